@@ -1,0 +1,51 @@
+# The two commands of the README: `make demo` and `make test`. Both install what is missing.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+ifdef CI
+  CMAKE_FLAGS += -DQIFENG_WERROR=ON
+endif
+
+.PHONY: all deps build demo test test-release test-asan test-tsan bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+build: deps
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build -j $(JOBS)
+
+demo: build
+	@scripts/demo
+
+# Release build with every test, then the sanitizer builds: AddressSanitizer with
+# UndefinedBehaviorSanitizer over every test that needs no window, and ThreadSanitizer over
+# the threaded parts (clock, player, recorder).
+test: test-release test-asan test-tsan
+
+test-release: build
+	@cd build && ctest -j $(JOBS) --output-on-failure --timeout 600
+
+test-asan: deps
+	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIFENG_GUI=OFF -DQIFENG_BENCH=OFF \
+	  -DQIFENG_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest -j $(JOBS) --output-on-failure --timeout 900 -LE 'slow'
+
+test-tsan: deps
+	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIFENG_GUI=OFF -DQIFENG_BENCH=OFF \
+	  -DQIFENG_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1 \
+	  ctest -j $(JOBS) --output-on-failure --timeout 900 -L 'qf_clock|qf_player|qf_recorder|tsan'
+
+bench: build
+	@scripts/bench
+
+fuzz: deps
+	@scripts/fuzz
+
+clean:
+	rm -rf build build-asan build-tsan build-fuzz

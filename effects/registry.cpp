@@ -1,0 +1,225 @@
+#include "effects/registry.h"
+
+#include <cctype>
+
+#include "effects/bars.h"
+#include "effects/curves.h"
+#include "effects/motion.h"
+#include "effects/pixels.h"
+#include "effects/polygons.h"
+#include "effects/rectlists.h"
+#include "effects/rolls.h"
+#include "effects/shreds.h"
+#include "effects/sweeps.h"
+#include "effects/wipes.h"
+
+// One row per style, in style order; the comment gives the number and the family's file.
+const TEffect Effects[kEffectCount] = {
+    {"Expand from right", nullptr},  // 1 wipes
+    {"Expand from left", nullptr},  // 2 wipes
+    {"Slide in from right", nullptr},  // 3 wipes
+    {"Slide in from left", nullptr},  // 4 wipes
+    {"Reveal from left", nullptr},  // 5 wipes
+    {"Reveal from right", nullptr},  // 6 wipes
+    {"Expand in from right", nullptr},  // 7 wipes
+    {"Expand in from left", nullptr},  // 8 wipes
+    {"Expand in to middle", nullptr},  // 9 wipes
+    {"Expand out from middle", nullptr},  // 10 wipes
+    {"Reveal out from middle", nullptr},  // 11 wipes
+    {"Reveal in from sides", nullptr},  // 12 wipes
+    {"Expand in from sides", nullptr},  // 13 wipes
+    {"Unroll from left", nullptr},  // 14 rolls
+    {"Unroll from right", nullptr},  // 15 rolls
+    {"Build up from right", nullptr},  // 16 rolls
+    {"Build up from left", nullptr},  // 17 rolls
+    {"Expand from bottom", nullptr},  // 18 wipes
+    {"Expand from top", nullptr},  // 19 wipes
+    {"Slide in from bottom", nullptr},  // 20 wipes
+    {"Slide in from top", nullptr},  // 21 wipes
+    {"Reveal from top", nullptr},  // 22 wipes
+    {"Reveal from bottom", nullptr},  // 23 wipes
+    {"Expand in from bottom", nullptr},  // 24 wipes
+    {"Expand in from top", nullptr},  // 25 wipes
+    {"Expand in to middle (horiz)", nullptr},  // 26 wipes
+    {"Expand out from middle (horiz)", nullptr},  // 27 wipes
+    {"Reveal from middle (horiz)", nullptr},  // 28 wipes
+    {"Slide in from top / bottom", nullptr},  // 29 wipes
+    {"Expand in from top / bottom", nullptr},  // 30 wipes
+    {"Unroll from top", nullptr},  // 31 rolls
+    {"Unroll from bottom", nullptr},  // 32 rolls
+    {"Expand from bottom", nullptr},  // 33 rolls
+    {"Expand in from top", nullptr},  // 34 rolls
+    {"Expand from bottom right", nullptr},  // 35 wipes
+    {"Expand from top right", nullptr},  // 36 wipes
+    {"Expand from top left", nullptr},  // 37 wipes
+    {"Expand from bottom left", nullptr},  // 38 wipes
+    {"Slide in from bottom right", nullptr},  // 39 wipes
+    {"Slide in from top right", nullptr},  // 40 wipes
+    {"Slide in from top left", nullptr},  // 41 wipes
+    {"Slide in from bottom left", nullptr},  // 42 wipes
+    {"Reveal from top left", nullptr},  // 43 wipes
+    {"Reveal from bottom left", nullptr},  // 44 wipes
+    {"Reveal from bottom right", nullptr},  // 45 wipes
+    {"Reveal from top right", nullptr},  // 46 wipes
+    {"Appear and Contract to top left", nullptr},  // 47 wipes
+    {"Appear and Contract to bottom left", nullptr},  // 48 wipes
+    {"Appear and Contract to bottom right", nullptr},  // 49 wipes
+    {"Appear and Contract to top right", nullptr},  // 50 wipes
+    {"Appear and Contract to middle", nullptr},  // 51 wipes
+    {"Expand out from centre", nullptr},  // 52 wipes
+    {"Reveal out from centre", nullptr},  // 53 wipes
+    {"Reveal in to centre", nullptr},  // 54 curves
+    {"Quarters Reveal in to middle", nullptr},  // 55 curves
+    {"Quarters Expand to middle", nullptr},  // 56 curves
+    {"Quarters Slide in to middle", nullptr},  // 57 curves
+    {"Curved Reveal from left", nullptr},  // 58 curves
+    {"Curved Reveal from right", nullptr},  // 59 curves
+    {"Bars in from right", nullptr},  // 60 bars
+    {"Bars in from left", nullptr},  // 61 bars
+    {"Bars left then right", nullptr},  // 62 bars
+    {"Bars right then left", nullptr},  // 63 bars
+    {"Bars from both sides", nullptr},  // 64 bars
+    {"Uneven shred from right", nullptr},  // 65 shreds
+    {"Uneven shred from left", nullptr},  // 66 shreds
+    {"Uneven shred out from middle (horiz)", nullptr},  // 67 shreds
+    {"Uneven shred in to middle (horiz)", nullptr},  // 68 shreds
+    {"Curved Reveal from top", nullptr},  // 69 curves
+    {"Curved Reveal from bottom", nullptr},  // 70 curves
+    {"Bars from bottom", nullptr},  // 71 bars
+    {"Bars from top", nullptr},  // 72 bars
+    {"Bars top then bottom", nullptr},  // 73 bars
+    {"Bars bottom then top", nullptr},  // 74 bars
+    {"Bars from top and bottom", nullptr},  // 75 bars
+    {"Unven shred from bottom", nullptr},  // 76 shreds
+    {"Uneven shred from top", nullptr},  // 77 shreds
+    {"Uneven shred from horizon", nullptr},  // 78 shreds
+    {"Uneven shred in to horizon", nullptr},  // 79 shreds
+    {"Curved reveal from top left", nullptr},  // 80 curves
+    {"Curved reveal from top right", nullptr},  // 81 curves
+    {"Curved reveal from bottom left", nullptr},  // 82 curves
+    {"Curved reveal from bottom right", nullptr},  // 83 curves
+    {"Elliptic reveal out from centre", nullptr},  // 84 curves
+    {"Elliptic reveal in to centre", nullptr},  // 85 curves
+    {"Criss Cross reveal from bottom right", nullptr},  // 86 bars
+    {"Criss Cross reveal from top right", nullptr},  // 87 bars
+    {"Criss Cross reveal from bottom left", nullptr},  // 88 bars
+    {"Criss Cross reveal from top left", nullptr},  // 89 bars
+    {"Criss Cross reveal bounce from top left", nullptr},  // 90 bars
+    {"Criss Cross reveal bounce from bottom left", nullptr},  // 91 bars
+    {"Criss Cross reveal bounce from top right", nullptr},  // 92 bars
+    {"Criss Cross reveal bounce from bottom right", nullptr},  // 93 bars
+    {"Criss Cross reveal from right top and bottom", nullptr},  // 94 bars
+    {"Criss Cross reveal from left top and bottom", nullptr},  // 95 bars
+    {"Criss Cross reveal from left right and bottom", nullptr},  // 96 bars
+    {"Criss Cross reveal from left right and top", nullptr},  // 97 bars
+    {"Criss Cross reveal from top left right and bottom", nullptr},  // 98 bars
+    {"Criss Cross reveal from bottom left top right", nullptr},  // 99 bars
+    {"Uneven shred from bottom and right", nullptr},  // 100 shreds
+    {"Uneven shred from top and right", nullptr},  // 101 shreds
+    {"Uneven shred from bottom and left", nullptr},  // 102 shreds
+    {"Uneven shred from top and left", nullptr},  // 103 shreds
+    {"Uneven shred from horiz and right", nullptr},  // 104 shreds
+    {"Uneven shred from horiz and left", nullptr},  // 105 shreds
+    {"Uneven shred from bottom and vert middle", nullptr},  // 106 shreds
+    {"Uneven shred from top and vert middle", nullptr},  // 107 shreds
+    {"Uneven shred from centre", nullptr},  // 108 shreds
+    {"Uneven shred to centre", nullptr},  // 109 shreds
+    {"Reveal diagonal from top left", nullptr},  // 110 polygons
+    {"Reveal diagonal from top right", nullptr},  // 111 polygons
+    {"Reveal diagonal from bottom left", nullptr},  // 112 polygons
+    {"Reveal diagonal from bottom right", nullptr},  // 113 polygons
+    {"Diagonal sweep from top left bottom right anticlockwise", nullptr},  // 114 polygons
+    {"Diagonal sweep from top left bottom right clockwise", nullptr},  // 115 polygons
+    {"Starburst clockwise from center", nullptr},  // 116 polygons
+    {"Starburst anticlockwise from center", nullptr},  // 117 polygons
+    {"Triangular shred", nullptr},  // 118 polygons
+    {"Fade", nullptr},  // 119 pixels
+    {"Pivot from top left", nullptr},  // 120 motion
+    {"Pivot from bottom left", nullptr},  // 121 motion
+    {"Pivot from top right", nullptr},  // 122 motion
+    {"Pivot from bottom right", nullptr},  // 123 motion
+    {"Speckle appear from right", nullptr},  // 124 rectlists
+    {"Speckle appear from left", nullptr},  // 125 rectlists
+    {"Speckle appear from bottom", nullptr},  // 126 rectlists
+    {"Speckle appear from top", nullptr},  // 127 rectlists
+    {"Random squares appear", nullptr},  // 128 rectlists
+    {"Push right", nullptr},  // 129 motion
+    {"Push left", nullptr},  // 130 motion
+    {"Push and squeeze right", nullptr},  // 131 motion
+    {"Push and squeeze left", nullptr},  // 132 motion
+    {"Push down", nullptr},  // 133 motion
+    {"Push up", nullptr},  // 134 motion
+    {"Push and sqeeze down", nullptr},  // 135 motion
+    {"Push and sqeeze up", nullptr},  // 136 motion
+    {"Blind vertically", nullptr},  // 137 rectlists
+    {"Blind horizontally", nullptr},  // 138 rectlists
+    {"Uneven blind from left", nullptr},  // 139 rectlists
+    {"Uneven blind from right", nullptr},  // 140 rectlists
+    {"Uneven blind from top", nullptr},  // 141 rectlists
+    {"Uneven blind from bottom", nullptr},  // 142 rectlists
+    {"Rectangular shred", nullptr},  // 143 rectlists
+    {"Sweep clockwise", nullptr},  // 144 sweeps
+    {"Sweep anticlockwise", nullptr},  // 145 sweeps
+    {"Rectangles apear from left and disapear to right", nullptr},  // 146 rectlists
+    {"Rectangles apear from right and disapear to left", nullptr},  // 147 rectlists
+    {"Rectangles apear from up and disapear to bottom", nullptr},  // 148 rectlists
+    {"Rectangles apear from bottom and disapear to up", nullptr},  // 149 rectlists
+    {"Rotational rectangle in center", nullptr},  // 150 sweeps
+    {"Rotational star in center", nullptr},  // 151 sweeps
+    {"Spiral rectangle", nullptr},  // 152 sweeps
+    {"Circular shred", nullptr},  // 153 polygons
+    {"Reveal V from left", nullptr},  // 154 polygons
+    {"Reveal V from right", nullptr},  // 155 polygons
+    {"Reveal V from top", nullptr},  // 156 polygons
+    {"Reveal V from bottom", nullptr},  // 157 polygons
+    {"Bow Tie Horizontal", nullptr},  // 158 polygons
+    {"Bow Tie Vertical", nullptr},  // 159 polygons
+    {"Diagonal Cross In", nullptr},  // 160 polygons
+    {"Diagonal Cross Out", nullptr},  // 161 polygons
+    {"Zigzag Horizontal", nullptr},  // 162 polygons
+    {"Zigzag Vertical", nullptr},  // 163 polygons
+    {"Diamond shred", nullptr},  // 164 polygons
+    {"Reveal diamond out from centre", nullptr},  // 165 polygons
+    {"Reveal diamond in to centre", nullptr},  // 166 polygons
+    {"Diagonal Box Out", nullptr},  // 167 polygons
+    {"Pixelate", nullptr},  // 168 pixels
+    {"Dissolve", nullptr},  // 169 pixels
+    {"Random Bars Horizontal", nullptr},  // 170 pixels
+    {"Random Bars Vertical", nullptr},  // 171 pixels
+    {"Channel Mix", nullptr},  // 172 pixels
+};
+
+namespace {
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+}  // namespace
+
+std::string_view StyleNameOf(int style) {
+  if (style == 0) return "Custom";
+  if (style < 1 || style > kEffectCount) return {};
+  return Effects[style - 1].Name;
+}
+
+int FindStyle(std::string_view name) {
+  if (EqualNoCase(name, "Custom")) return 0;
+  for (int i = 0; i < kEffectCount; ++i)
+    if (EqualNoCase(name, Effects[i].Name)) return i + 1;
+  return -1;
+}
+
+int GetStyleNames(std::vector<std::string>& list) {
+  list.reserve(list.size() + kEffectCount);
+  for (const TEffect& e : Effects) list.emplace_back(e.Name);
+  return kEffectCount;
+}
+
+int BuiltEffectCount() {
+  int n = 0;
+  for (const TEffect& e : Effects) n += e.Proc != nullptr;
+  return n;
+}

@@ -1,0 +1,30 @@
+// The registry of the 172 effects: entry k - 1 is style k. Style 0 is "Custom", drawn by the
+// player's OnCustomDraw event. A style whose family is not built yet has no procedure.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "effects/effect.h"
+
+struct TEffect {
+  const char* Name;
+  TEffectProc Proc;
+};
+
+using TShowStyle = uint8_t;
+constexpr int kEffectCount = 172;
+constexpr TShowStyle kMaxStyle = 172;
+
+extern const TEffect Effects[kEffectCount];
+
+// "Custom" for 0, the registry name for 1..172, empty above.
+std::string_view StyleNameOf(int style);
+// The style of a name: "Custom" is 0; otherwise the first registry entry whose name is equal
+// ignoring letter case. -1 when no name matches.
+int FindStyle(std::string_view name);
+// Appends the 172 names in registry order; returns 172.
+int GetStyleNames(std::vector<std::string>& list);
+// Number of styles that have a procedure.
+int BuiltEffectCount();

@@ -1,0 +1,52 @@
+#include "tests/support/testsupport.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+
+namespace testsupport {
+
+gdi::Bitmap Pattern(int32_t w, int32_t h, uint32_t seed) {
+  gdi::Bitmap b(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      uint32_t v = uint32_t(x) * 2654435761u ^ uint32_t(y) * 40503u ^ seed * 97u;
+      v ^= v >> 13;
+      v *= 0x5bd1e995u;
+      v ^= v >> 15;
+      b.SetPixel(x, y, v);
+    }
+  return b;
+}
+
+gdi::Bitmap Solid(int32_t w, int32_t h, uint32_t pixel) {
+  gdi::Bitmap b(w, h);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) b.SetPixel(x, y, pixel);
+  return b;
+}
+
+bool Equal(const gdi::Bitmap& a, const gdi::Bitmap& b) {
+  return a.Width() == b.Width() && a.Height() == b.Height() && DiffCount(a, b) == 0;
+}
+
+int64_t DiffCount(const gdi::Bitmap& a, const gdi::Bitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) throw std::logic_error("sizes differ");
+  int64_t n = 0;
+  for (int32_t y = 0; y < a.Height(); ++y)
+    for (int32_t x = 0; x < a.Width(); ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
+  return n;
+}
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "qifeng-test-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace testsupport

@@ -1,0 +1,30 @@
+// Helpers shared by the tests.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/gdi/bitmap.h"
+
+namespace testsupport {
+
+// A bitmap whose every pixel is distinct and depends on (x, y, seed); fourth byte varies.
+gdi::Bitmap Pattern(int32_t w, int32_t h, uint32_t seed = 1);
+// A bitmap of one colour.
+gdi::Bitmap Solid(int32_t w, int32_t h, uint32_t pixel);
+bool Equal(const gdi::Bitmap& a, const gdi::Bitmap& b);
+// Number of differing pixels (sizes must match).
+int64_t DiffCount(const gdi::Bitmap& a, const gdi::Bitmap& b);
+
+// A fresh directory under the system's temporary folder, removed with the object.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace testsupport
