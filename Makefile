@@ -1,4 +1,5 @@
 # The two commands of the README: `make demo` and `make test`. Both install what is missing.
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 ifdef CI
