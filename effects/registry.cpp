@@ -15,59 +15,59 @@
 
 // One row per style, in style order; the comment gives the number and the family's file.
 const TEffect Effects[kEffectCount] = {
-    {"Expand from right", nullptr},  // 1 wipes
-    {"Expand from left", nullptr},  // 2 wipes
-    {"Slide in from right", nullptr},  // 3 wipes
-    {"Slide in from left", nullptr},  // 4 wipes
-    {"Reveal from left", nullptr},  // 5 wipes
-    {"Reveal from right", nullptr},  // 6 wipes
-    {"Expand in from right", nullptr},  // 7 wipes
-    {"Expand in from left", nullptr},  // 8 wipes
-    {"Expand in to middle", nullptr},  // 9 wipes
-    {"Expand out from middle", nullptr},  // 10 wipes
-    {"Reveal out from middle", nullptr},  // 11 wipes
-    {"Reveal in from sides", nullptr},  // 12 wipes
-    {"Expand in from sides", nullptr},  // 13 wipes
+    {"Expand from right", ExpandFromRight},  // 1 wipes
+    {"Expand from left", ExpandFromLeft},  // 2 wipes
+    {"Slide in from right", SlideInFromRight},  // 3 wipes
+    {"Slide in from left", SlideInFromLeft},  // 4 wipes
+    {"Reveal from left", RevealFromLeft},  // 5 wipes
+    {"Reveal from right", RevealFromRight},  // 6 wipes
+    {"Expand in from right", ExpandInFromRight},  // 7 wipes
+    {"Expand in from left", ExpandInFromLeft},  // 8 wipes
+    {"Expand in to middle", ExpandInToMiddle},  // 9 wipes
+    {"Expand out from middle", ExpandOutFromMiddle},  // 10 wipes
+    {"Reveal out from middle", RevealOutFromMiddle},  // 11 wipes
+    {"Reveal in from sides", RevealInFromSides},  // 12 wipes
+    {"Expand in from sides", ExpandInFromSides},  // 13 wipes
     {"Unroll from left", nullptr},  // 14 rolls
     {"Unroll from right", nullptr},  // 15 rolls
     {"Build up from right", nullptr},  // 16 rolls
     {"Build up from left", nullptr},  // 17 rolls
-    {"Expand from bottom", nullptr},  // 18 wipes
-    {"Expand from top", nullptr},  // 19 wipes
-    {"Slide in from bottom", nullptr},  // 20 wipes
-    {"Slide in from top", nullptr},  // 21 wipes
-    {"Reveal from top", nullptr},  // 22 wipes
-    {"Reveal from bottom", nullptr},  // 23 wipes
-    {"Expand in from bottom", nullptr},  // 24 wipes
-    {"Expand in from top", nullptr},  // 25 wipes
-    {"Expand in to middle (horiz)", nullptr},  // 26 wipes
-    {"Expand out from middle (horiz)", nullptr},  // 27 wipes
-    {"Reveal from middle (horiz)", nullptr},  // 28 wipes
-    {"Slide in from top / bottom", nullptr},  // 29 wipes
-    {"Expand in from top / bottom", nullptr},  // 30 wipes
+    {"Expand from bottom", ExpandFromBottom},  // 18 wipes
+    {"Expand from top", ExpandFromTop},  // 19 wipes
+    {"Slide in from bottom", SlideInFromBottom},  // 20 wipes
+    {"Slide in from top", SlideInFromTop},  // 21 wipes
+    {"Reveal from top", RevealFromTop},  // 22 wipes
+    {"Reveal from bottom", RevealFromBottom},  // 23 wipes
+    {"Expand in from bottom", ExpandInFromBottom},  // 24 wipes
+    {"Expand in from top", ExpandInFromTop},  // 25 wipes
+    {"Expand in to middle (horiz)", ExpandInToMiddleHoriz},  // 26 wipes
+    {"Expand out from middle (horiz)", ExpandOutFromMiddleHoriz},  // 27 wipes
+    {"Reveal from middle (horiz)", RevealFromMiddleHoriz},  // 28 wipes
+    {"Slide in from top / bottom", SlideInFromTopBottom},  // 29 wipes
+    {"Expand in from top / bottom", ExpandInFromTopBottom},  // 30 wipes
     {"Unroll from top", nullptr},  // 31 rolls
     {"Unroll from bottom", nullptr},  // 32 rolls
     {"Expand from bottom", nullptr},  // 33 rolls
     {"Expand in from top", nullptr},  // 34 rolls
-    {"Expand from bottom right", nullptr},  // 35 wipes
-    {"Expand from top right", nullptr},  // 36 wipes
-    {"Expand from top left", nullptr},  // 37 wipes
-    {"Expand from bottom left", nullptr},  // 38 wipes
-    {"Slide in from bottom right", nullptr},  // 39 wipes
-    {"Slide in from top right", nullptr},  // 40 wipes
-    {"Slide in from top left", nullptr},  // 41 wipes
-    {"Slide in from bottom left", nullptr},  // 42 wipes
-    {"Reveal from top left", nullptr},  // 43 wipes
-    {"Reveal from bottom left", nullptr},  // 44 wipes
-    {"Reveal from bottom right", nullptr},  // 45 wipes
-    {"Reveal from top right", nullptr},  // 46 wipes
-    {"Appear and Contract to top left", nullptr},  // 47 wipes
-    {"Appear and Contract to bottom left", nullptr},  // 48 wipes
-    {"Appear and Contract to bottom right", nullptr},  // 49 wipes
-    {"Appear and Contract to top right", nullptr},  // 50 wipes
-    {"Appear and Contract to middle", nullptr},  // 51 wipes
-    {"Expand out from centre", nullptr},  // 52 wipes
-    {"Reveal out from centre", nullptr},  // 53 wipes
+    {"Expand from bottom right", ExpandFromBottomRight},  // 35 wipes
+    {"Expand from top right", ExpandFromTopRight},  // 36 wipes
+    {"Expand from top left", ExpandFromTopLeft},  // 37 wipes
+    {"Expand from bottom left", ExpandFromBottomLeft},  // 38 wipes
+    {"Slide in from bottom right", SlideInFromBottomRight},  // 39 wipes
+    {"Slide in from top right", SlideInFromTopRight},  // 40 wipes
+    {"Slide in from top left", SlideInFromTopLeft},  // 41 wipes
+    {"Slide in from bottom left", SlideInFromBottomLeft},  // 42 wipes
+    {"Reveal from top left", RevealFromTopLeft},  // 43 wipes
+    {"Reveal from bottom left", RevealFromBottomLeft},  // 44 wipes
+    {"Reveal from bottom right", RevealFromBottomRight},  // 45 wipes
+    {"Reveal from top right", RevealFromTopRight},  // 46 wipes
+    {"Appear and Contract to top left", AppearAndContractToTopLeft},  // 47 wipes
+    {"Appear and Contract to bottom left", AppearAndContractToBottomLeft},  // 48 wipes
+    {"Appear and Contract to bottom right", AppearAndContractToBottomRight},  // 49 wipes
+    {"Appear and Contract to top right", AppearAndContractToTopRight},  // 50 wipes
+    {"Appear and Contract to middle", AppearAndContractToMiddle},  // 51 wipes
+    {"Expand out from centre", ExpandOutFromCentre},  // 52 wipes
+    {"Reveal out from centre", RevealOutFromCentre},  // 53 wipes
     {"Reveal in to centre", nullptr},  // 54 curves
     {"Quarters Reveal in to middle", nullptr},  // 55 curves
     {"Quarters Expand to middle", nullptr},  // 56 curves
