@@ -28,10 +28,10 @@ const TEffect Effects[kEffectCount] = {
     {"Reveal out from middle", RevealOutFromMiddle},  // 11 wipes
     {"Reveal in from sides", RevealInFromSides},  // 12 wipes
     {"Expand in from sides", ExpandInFromSides},  // 13 wipes
-    {"Unroll from left", nullptr},  // 14 rolls
-    {"Unroll from right", nullptr},  // 15 rolls
-    {"Build up from right", nullptr},  // 16 rolls
-    {"Build up from left", nullptr},  // 17 rolls
+    {"Unroll from left", UnrollFromLeft},  // 14 rolls
+    {"Unroll from right", UnrollFromRight},  // 15 rolls
+    {"Build up from right", BuildUpFromRight},  // 16 rolls
+    {"Build up from left", BuildUpFromLeft},  // 17 rolls
     {"Expand from bottom", ExpandFromBottom},  // 18 wipes
     {"Expand from top", ExpandFromTop},  // 19 wipes
     {"Slide in from bottom", SlideInFromBottom},  // 20 wipes
@@ -45,10 +45,10 @@ const TEffect Effects[kEffectCount] = {
     {"Reveal from middle (horiz)", RevealFromMiddleHoriz},  // 28 wipes
     {"Slide in from top / bottom", SlideInFromTopBottom},  // 29 wipes
     {"Expand in from top / bottom", ExpandInFromTopBottom},  // 30 wipes
-    {"Unroll from top", nullptr},  // 31 rolls
-    {"Unroll from bottom", nullptr},  // 32 rolls
-    {"Expand from bottom", nullptr},  // 33 rolls
-    {"Expand in from top", nullptr},  // 34 rolls
+    {"Unroll from top", UnrollFromTop},  // 31 rolls
+    {"Unroll from bottom", UnrollFromBottom},  // 32 rolls
+    {"Expand from bottom", BuildUpFromBottom},  // 33 rolls
+    {"Expand in from top", BuildUpFromTop},  // 34 rolls
     {"Expand from bottom right", ExpandFromBottomRight},  // 35 wipes
     {"Expand from top right", ExpandFromTopRight},  // 36 wipes
     {"Expand from top left", ExpandFromTopLeft},  // 37 wipes
@@ -68,12 +68,12 @@ const TEffect Effects[kEffectCount] = {
     {"Appear and Contract to middle", AppearAndContractToMiddle},  // 51 wipes
     {"Expand out from centre", ExpandOutFromCentre},  // 52 wipes
     {"Reveal out from centre", RevealOutFromCentre},  // 53 wipes
-    {"Reveal in to centre", nullptr},  // 54 curves
-    {"Quarters Reveal in to middle", nullptr},  // 55 curves
-    {"Quarters Expand to middle", nullptr},  // 56 curves
-    {"Quarters Slide in to middle", nullptr},  // 57 curves
-    {"Curved Reveal from left", nullptr},  // 58 curves
-    {"Curved Reveal from right", nullptr},  // 59 curves
+    {"Reveal in to centre", RevealInToCentre},  // 54 curves
+    {"Quarters Reveal in to middle", QuartersRevealInToMiddle},  // 55 curves
+    {"Quarters Expand to middle", QuartersExpandToMiddle},  // 56 curves
+    {"Quarters Slide in to middle", QuartersSlideInToMiddle},  // 57 curves
+    {"Curved Reveal from left", CurvedRevealFromLeft},  // 58 curves
+    {"Curved Reveal from right", CurvedRevealFromRight},  // 59 curves
     {"Bars in from right", nullptr},  // 60 bars
     {"Bars in from left", nullptr},  // 61 bars
     {"Bars left then right", nullptr},  // 62 bars
@@ -83,8 +83,8 @@ const TEffect Effects[kEffectCount] = {
     {"Uneven shred from left", nullptr},  // 66 shreds
     {"Uneven shred out from middle (horiz)", nullptr},  // 67 shreds
     {"Uneven shred in to middle (horiz)", nullptr},  // 68 shreds
-    {"Curved Reveal from top", nullptr},  // 69 curves
-    {"Curved Reveal from bottom", nullptr},  // 70 curves
+    {"Curved Reveal from top", CurvedRevealFromTop},  // 69 curves
+    {"Curved Reveal from bottom", CurvedRevealFromBottom},  // 70 curves
     {"Bars from bottom", nullptr},  // 71 bars
     {"Bars from top", nullptr},  // 72 bars
     {"Bars top then bottom", nullptr},  // 73 bars
@@ -94,12 +94,12 @@ const TEffect Effects[kEffectCount] = {
     {"Uneven shred from top", nullptr},  // 77 shreds
     {"Uneven shred from horizon", nullptr},  // 78 shreds
     {"Uneven shred in to horizon", nullptr},  // 79 shreds
-    {"Curved reveal from top left", nullptr},  // 80 curves
-    {"Curved reveal from top right", nullptr},  // 81 curves
-    {"Curved reveal from bottom left", nullptr},  // 82 curves
-    {"Curved reveal from bottom right", nullptr},  // 83 curves
-    {"Elliptic reveal out from centre", nullptr},  // 84 curves
-    {"Elliptic reveal in to centre", nullptr},  // 85 curves
+    {"Curved reveal from top left", CurvedRevealFromTopLeft},  // 80 curves
+    {"Curved reveal from top right", CurvedRevealFromTopRight},  // 81 curves
+    {"Curved reveal from bottom left", CurvedRevealFromBottomLeft},  // 82 curves
+    {"Curved reveal from bottom right", CurvedRevealFromBottomRight},  // 83 curves
+    {"Elliptic reveal out from centre", EllipticRevealOutFromCentre},  // 84 curves
+    {"Elliptic reveal in to centre", EllipticRevealInToCentre},  // 85 curves
     {"Criss Cross reveal from bottom right", nullptr},  // 86 bars
     {"Criss Cross reveal from top right", nullptr},  // 87 bars
     {"Criss Cross reveal from bottom left", nullptr},  // 88 bars
