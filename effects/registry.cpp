@@ -74,56 +74,56 @@ const TEffect Effects[kEffectCount] = {
     {"Quarters Slide in to middle", QuartersSlideInToMiddle},  // 57 curves
     {"Curved Reveal from left", CurvedRevealFromLeft},  // 58 curves
     {"Curved Reveal from right", CurvedRevealFromRight},  // 59 curves
-    {"Bars in from right", nullptr},  // 60 bars
-    {"Bars in from left", nullptr},  // 61 bars
-    {"Bars left then right", nullptr},  // 62 bars
-    {"Bars right then left", nullptr},  // 63 bars
-    {"Bars from both sides", nullptr},  // 64 bars
-    {"Uneven shred from right", nullptr},  // 65 shreds
-    {"Uneven shred from left", nullptr},  // 66 shreds
-    {"Uneven shred out from middle (horiz)", nullptr},  // 67 shreds
-    {"Uneven shred in to middle (horiz)", nullptr},  // 68 shreds
+    {"Bars in from right", BarsInFromRight},  // 60 bars
+    {"Bars in from left", BarsInFromLeft},  // 61 bars
+    {"Bars left then right", BarsLeftThenRight},  // 62 bars
+    {"Bars right then left", BarsRightThenLeft},  // 63 bars
+    {"Bars from both sides", BarsFromBothSides},  // 64 bars
+    {"Uneven shred from right", UnevenShredFromRight},  // 65 shreds
+    {"Uneven shred from left", UnevenShredFromLeft},  // 66 shreds
+    {"Uneven shred out from middle (horiz)", UnevenShredOutFromMiddleHoriz},  // 67 shreds
+    {"Uneven shred in to middle (horiz)", UnevenShredInToMiddleHoriz},  // 68 shreds
     {"Curved Reveal from top", CurvedRevealFromTop},  // 69 curves
     {"Curved Reveal from bottom", CurvedRevealFromBottom},  // 70 curves
-    {"Bars from bottom", nullptr},  // 71 bars
-    {"Bars from top", nullptr},  // 72 bars
-    {"Bars top then bottom", nullptr},  // 73 bars
-    {"Bars bottom then top", nullptr},  // 74 bars
-    {"Bars from top and bottom", nullptr},  // 75 bars
-    {"Unven shred from bottom", nullptr},  // 76 shreds
-    {"Uneven shred from top", nullptr},  // 77 shreds
-    {"Uneven shred from horizon", nullptr},  // 78 shreds
-    {"Uneven shred in to horizon", nullptr},  // 79 shreds
+    {"Bars from bottom", BarsFromBottom},  // 71 bars
+    {"Bars from top", BarsFromTop},  // 72 bars
+    {"Bars top then bottom", BarsTopThenBottom},  // 73 bars
+    {"Bars bottom then top", BarsBottomThenTop},  // 74 bars
+    {"Bars from top and bottom", BarsFromTopAndBottom},  // 75 bars
+    {"Unven shred from bottom", UnevenShredFromBottom},  // 76 shreds
+    {"Uneven shred from top", UnevenShredFromTop},  // 77 shreds
+    {"Uneven shred from horizon", UnevenShredFromHorizon},  // 78 shreds
+    {"Uneven shred in to horizon", UnevenShredInToHorizon},  // 79 shreds
     {"Curved reveal from top left", CurvedRevealFromTopLeft},  // 80 curves
     {"Curved reveal from top right", CurvedRevealFromTopRight},  // 81 curves
     {"Curved reveal from bottom left", CurvedRevealFromBottomLeft},  // 82 curves
     {"Curved reveal from bottom right", CurvedRevealFromBottomRight},  // 83 curves
     {"Elliptic reveal out from centre", EllipticRevealOutFromCentre},  // 84 curves
     {"Elliptic reveal in to centre", EllipticRevealInToCentre},  // 85 curves
-    {"Criss Cross reveal from bottom right", nullptr},  // 86 bars
-    {"Criss Cross reveal from top right", nullptr},  // 87 bars
-    {"Criss Cross reveal from bottom left", nullptr},  // 88 bars
-    {"Criss Cross reveal from top left", nullptr},  // 89 bars
-    {"Criss Cross reveal bounce from top left", nullptr},  // 90 bars
-    {"Criss Cross reveal bounce from bottom left", nullptr},  // 91 bars
-    {"Criss Cross reveal bounce from top right", nullptr},  // 92 bars
-    {"Criss Cross reveal bounce from bottom right", nullptr},  // 93 bars
-    {"Criss Cross reveal from right top and bottom", nullptr},  // 94 bars
-    {"Criss Cross reveal from left top and bottom", nullptr},  // 95 bars
-    {"Criss Cross reveal from left right and bottom", nullptr},  // 96 bars
-    {"Criss Cross reveal from left right and top", nullptr},  // 97 bars
-    {"Criss Cross reveal from top left right and bottom", nullptr},  // 98 bars
-    {"Criss Cross reveal from bottom left top right", nullptr},  // 99 bars
-    {"Uneven shred from bottom and right", nullptr},  // 100 shreds
-    {"Uneven shred from top and right", nullptr},  // 101 shreds
-    {"Uneven shred from bottom and left", nullptr},  // 102 shreds
-    {"Uneven shred from top and left", nullptr},  // 103 shreds
-    {"Uneven shred from horiz and right", nullptr},  // 104 shreds
-    {"Uneven shred from horiz and left", nullptr},  // 105 shreds
-    {"Uneven shred from bottom and vert middle", nullptr},  // 106 shreds
-    {"Uneven shred from top and vert middle", nullptr},  // 107 shreds
-    {"Uneven shred from centre", nullptr},  // 108 shreds
-    {"Uneven shred to centre", nullptr},  // 109 shreds
+    {"Criss Cross reveal from bottom right", CrissCrossRevealFromBottomRight},  // 86 bars
+    {"Criss Cross reveal from top right", CrissCrossRevealFromTopRight},  // 87 bars
+    {"Criss Cross reveal from bottom left", CrissCrossRevealFromBottomLeft},  // 88 bars
+    {"Criss Cross reveal from top left", CrissCrossRevealFromTopLeft},  // 89 bars
+    {"Criss Cross reveal bounce from top left", CrissCrossRevealBounceFromTopLeft},  // 90 bars
+    {"Criss Cross reveal bounce from bottom left", CrissCrossRevealBounceFromBottomLeft},  // 91 bars
+    {"Criss Cross reveal bounce from top right", CrissCrossRevealBounceFromTopRight},  // 92 bars
+    {"Criss Cross reveal bounce from bottom right", CrissCrossRevealBounceFromBottomRight},  // 93 bars
+    {"Criss Cross reveal from right top and bottom", CrissCrossRevealFromRightTopAndBottom},  // 94 bars
+    {"Criss Cross reveal from left top and bottom", CrissCrossRevealFromLeftTopAndBottom},  // 95 bars
+    {"Criss Cross reveal from left right and bottom", CrissCrossRevealFromLeftRightAndBottom},  // 96 bars
+    {"Criss Cross reveal from left right and top", CrissCrossRevealFromLeftRightAndTop},  // 97 bars
+    {"Criss Cross reveal from top left right and bottom", CrissCrossRevealFromTopLeftRightAndBottom},  // 98 bars
+    {"Criss Cross reveal from bottom left top right", CrissCrossRevealFromBottomLeftTopRight},  // 99 bars
+    {"Uneven shred from bottom and right", UnevenShredFromBottomAndRight},  // 100 shreds
+    {"Uneven shred from top and right", UnevenShredFromTopAndRight},  // 101 shreds
+    {"Uneven shred from bottom and left", UnevenShredFromBottomAndLeft},  // 102 shreds
+    {"Uneven shred from top and left", UnevenShredFromTopAndLeft},  // 103 shreds
+    {"Uneven shred from horiz and right", UnevenShredFromHorizAndRight},  // 104 shreds
+    {"Uneven shred from horiz and left", UnevenShredFromHorizAndLeft},  // 105 shreds
+    {"Uneven shred from bottom and vert middle", UnevenShredFromBottomAndVertMiddle},  // 106 shreds
+    {"Uneven shred from top and vert middle", UnevenShredFromTopAndVertMiddle},  // 107 shreds
+    {"Uneven shred from centre", UnevenShredFromCentre},  // 108 shreds
+    {"Uneven shred to centre", UnevenShredToCentre},  // 109 shreds
     {"Reveal diagonal from top left", nullptr},  // 110 polygons
     {"Reveal diagonal from top right", nullptr},  // 111 polygons
     {"Reveal diagonal from bottom left", nullptr},  // 112 polygons
