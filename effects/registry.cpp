@@ -134,23 +134,23 @@ const TEffect Effects[kEffectCount] = {
     {"Starburst anticlockwise from center", nullptr},  // 117 polygons
     {"Triangular shred", nullptr},  // 118 polygons
     {"Fade", nullptr},  // 119 pixels
-    {"Pivot from top left", nullptr},  // 120 motion
-    {"Pivot from bottom left", nullptr},  // 121 motion
-    {"Pivot from top right", nullptr},  // 122 motion
-    {"Pivot from bottom right", nullptr},  // 123 motion
+    {"Pivot from top left", PivotFromTopLeft},  // 120 motion
+    {"Pivot from bottom left", PivotFromBottomLeft},  // 121 motion
+    {"Pivot from top right", PivotFromTopRight},  // 122 motion
+    {"Pivot from bottom right", PivotFromBottomRight},  // 123 motion
     {"Speckle appear from right", nullptr},  // 124 rectlists
     {"Speckle appear from left", nullptr},  // 125 rectlists
     {"Speckle appear from bottom", nullptr},  // 126 rectlists
     {"Speckle appear from top", nullptr},  // 127 rectlists
     {"Random squares appear", nullptr},  // 128 rectlists
-    {"Push right", nullptr},  // 129 motion
-    {"Push left", nullptr},  // 130 motion
-    {"Push and squeeze right", nullptr},  // 131 motion
-    {"Push and squeeze left", nullptr},  // 132 motion
-    {"Push down", nullptr},  // 133 motion
-    {"Push up", nullptr},  // 134 motion
-    {"Push and sqeeze down", nullptr},  // 135 motion
-    {"Push and sqeeze up", nullptr},  // 136 motion
+    {"Push right", PushRight},  // 129 motion
+    {"Push left", PushLeft},  // 130 motion
+    {"Push and squeeze right", PushAndSqueezeRight},  // 131 motion
+    {"Push and squeeze left", PushAndSqueezeLeft},  // 132 motion
+    {"Push down", PushDown},  // 133 motion
+    {"Push up", PushUp},  // 134 motion
+    {"Push and sqeeze down", PushAndSqueezeDown},  // 135 motion
+    {"Push and sqeeze up", PushAndSqueezeUp},  // 136 motion
     {"Blind vertically", nullptr},  // 137 rectlists
     {"Blind horizontally", nullptr},  // 138 rectlists
     {"Uneven blind from left", nullptr},  // 139 rectlists
@@ -158,15 +158,15 @@ const TEffect Effects[kEffectCount] = {
     {"Uneven blind from top", nullptr},  // 141 rectlists
     {"Uneven blind from bottom", nullptr},  // 142 rectlists
     {"Rectangular shred", nullptr},  // 143 rectlists
-    {"Sweep clockwise", nullptr},  // 144 sweeps
-    {"Sweep anticlockwise", nullptr},  // 145 sweeps
+    {"Sweep clockwise", SweepClockwise},  // 144 sweeps
+    {"Sweep anticlockwise", SweepAnticlockwise},  // 145 sweeps
     {"Rectangles apear from left and disapear to right", nullptr},  // 146 rectlists
     {"Rectangles apear from right and disapear to left", nullptr},  // 147 rectlists
     {"Rectangles apear from up and disapear to bottom", nullptr},  // 148 rectlists
     {"Rectangles apear from bottom and disapear to up", nullptr},  // 149 rectlists
-    {"Rotational rectangle in center", nullptr},  // 150 sweeps
-    {"Rotational star in center", nullptr},  // 151 sweeps
-    {"Spiral rectangle", nullptr},  // 152 sweeps
+    {"Rotational rectangle in center", RotationalRectangleInCenter},  // 150 sweeps
+    {"Rotational star in center", RotationalStarInCenter},  // 151 sweeps
+    {"Spiral rectangle", SpiralRectangle},  // 152 sweeps
     {"Circular shred", nullptr},  // 153 polygons
     {"Reveal V from left", nullptr},  // 154 polygons
     {"Reveal V from right", nullptr},  // 155 polygons
