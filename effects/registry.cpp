@@ -133,7 +133,7 @@ const TEffect Effects[kEffectCount] = {
     {"Starburst clockwise from center", nullptr},  // 116 polygons
     {"Starburst anticlockwise from center", nullptr},  // 117 polygons
     {"Triangular shred", nullptr},  // 118 polygons
-    {"Fade", nullptr},  // 119 pixels
+    {"Fade", Fade},  // 119 pixels
     {"Pivot from top left", PivotFromTopLeft},  // 120 motion
     {"Pivot from bottom left", PivotFromBottomLeft},  // 121 motion
     {"Pivot from top right", PivotFromTopRight},  // 122 motion
@@ -182,11 +182,11 @@ const TEffect Effects[kEffectCount] = {
     {"Reveal diamond out from centre", nullptr},  // 165 polygons
     {"Reveal diamond in to centre", nullptr},  // 166 polygons
     {"Diagonal Box Out", nullptr},  // 167 polygons
-    {"Pixelate", nullptr},  // 168 pixels
-    {"Dissolve", nullptr},  // 169 pixels
-    {"Random Bars Horizontal", nullptr},  // 170 pixels
-    {"Random Bars Vertical", nullptr},  // 171 pixels
-    {"Channel Mix", nullptr},  // 172 pixels
+    {"Pixelate", Pixelate},  // 168 pixels
+    {"Dissolve", Dissolve},  // 169 pixels
+    {"Random Bars Horizontal", RandomBarsHorizontal},  // 170 pixels
+    {"Random Bars Vertical", RandomBarsVertical},  // 171 pixels
+    {"Channel Mix", ChannelMix},  // 172 pixels
 };
 
 namespace {
