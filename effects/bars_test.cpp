@@ -43,8 +43,8 @@ int64_t WrongPixels(int style, int32_t W, int32_t H, int32_t X, int32_t Y, const
 TEST(BarSize, OneFiftiethOfTheShorterSidePlusOne) {
   struct Case {
     int32_t w, h, size;
-  } cases[] = {{400, 300, 7}, {300, 400, 7}, {49, 1000, 1}, {1000, 49, 1}, {50, 50, 2},
-               {1920, 1080, 22}, {0, 0, 1}, {1, 1, 1}};
+  } cases[] = {{400, 300, 7}, {300, 400, 7},    {49, 1000, 1}, {1000, 49, 1},
+               {50, 50, 2},   {1920, 1080, 22}, {0, 0, 1},     {1, 1, 1}};
   for (const Case& c : cases) EXPECT_EQ(BarSize(c.w, c.h), c.size) << c.w << " x " << c.h;
 }
 
@@ -70,11 +70,11 @@ TEST(CreateBarsRegion, RectangleCountsPerFrame) {
     int32_t A, B, W, H, hm, vm;
     size_t count;
   } cases[] = {
-      {200, 150, 400, 300, 1, 1, 52},      // 86, first pass
-      {600, 450, 400, 300, 1, 1, 102},     // 86, second pass
-      {100, 75, 400, 300, 3, 3, 104},      // 98
-      {1920, 1080, 1920, 1080, 1, 1, 71},  // 86 at 1920 x 1080, progress 50
-      {2880, 1620, 1920, 1080, 1, 1, 138}, // 86 at 1920 x 1080, progress 75
+      {200, 150, 400, 300, 1, 1, 52},       // 86, first pass
+      {600, 450, 400, 300, 1, 1, 102},      // 86, second pass
+      {100, 75, 400, 300, 3, 3, 104},       // 98
+      {1920, 1080, 1920, 1080, 1, 1, 71},   // 86 at 1920 x 1080, progress 50
+      {2880, 1620, 1920, 1080, 1, 1, 138},  // 86 at 1920 x 1080, progress 75
   };
   for (const Case& c : cases)
     EXPECT_EQ(Collected(c.A, c.B, c.W, c.H, c.hm, c.vm).size(), c.count)
@@ -117,10 +117,9 @@ TEST(BarsEffects, FramesShowTheBars) {
        [&](int32_t x, int32_t y) { return even(x, 7) || y >= 200; }},
       {"71 covers the last, partial bar", 71, 100, 100, 50, 50,
        [&](int32_t x, int32_t) { return even(x, 3); }},
-      {"86 first pass: even rows from the right and even columns from the bottom", 86, 400,
-       300, 100, 75, [&](int32_t x, int32_t y) {
-         return (even(y, 7) && x >= 200) || (even(x, 7) && y >= 150);
-       }},
+      {"86 first pass: even rows from the right and even columns from the bottom", 86, 400, 300,
+       100, 75,
+       [&](int32_t x, int32_t y) { return (even(y, 7) && x >= 200) || (even(x, 7) && y >= 150); }},
       {"X = 0 and Y = 0 show nothing", 98, 40, 30, 0, 0, [](int32_t, int32_t) { return false; }},
       {"99 early: squares at the bottom left and top right", 99, 100, 100, 10, 10,
        [&](int32_t x, int32_t y) {
