@@ -1,7 +1,12 @@
 #include "effects/rolls.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using gdi::BitBlt;
 using gdi::StretchBlt;
@@ -17,12 +22,33 @@ int32_t RollSize(int32_t E, int32_t P) {
 
 namespace {
 
-// Adds v to blue, green and red of p, each clamped to 0..255; the fourth byte is kept.
-inline uint32_t AddClamped(uint32_t p, int32_t v) {
-  const int32_t b = std::clamp(int32_t(p & 0xFF) + v, 0, 255);
-  const int32_t g = std::clamp(int32_t((p >> 8) & 0xFF) + v, 0, 255);
-  const int32_t r = std::clamp(int32_t((p >> 16) & 0xFF) + v, 0, 255);
-  return (p & 0xFF000000u) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+// p[j] = clamp(p[j] - sub[j] + add[j], 0, 255) with one of sub[j], add[j] zero: a saturating
+// subtraction and a saturating addition per byte.
+void SaturateBytes(uint8_t* __restrict p, const uint8_t* __restrict sub,
+                   const uint8_t* __restrict add, size_t n) {
+  size_t j = 0;
+#if defined(__SSE2__)
+  for (; j + 16 <= n; j += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + j));
+    const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + j));
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + j));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + j), _mm_adds_epu8(_mm_subs_epu8(v, s), a));
+  }
+#endif
+  for (; j < n; ++j) {
+    const uint8_t d = p[j] > sub[j] ? uint8_t(p[j] - sub[j]) : uint8_t(0);
+    const unsigned u = unsigned(d) + add[j];
+    p[j] = u > 255 ? uint8_t(255) : uint8_t(u);
+  }
+}
+
+// The saturating amounts of offset t for blue, green and red; the fourth byte gets none.
+inline void Amounts(int32_t t, uint8_t* sub, uint8_t* add) {
+  t = std::clamp(t, -255, 255);
+  for (int c = 0; c < 4; ++c) {
+    sub[c] = c < 3 && t < 0 ? uint8_t(-t) : 0;
+    add[c] = c < 3 && t > 0 ? uint8_t(t) : 0;
+  }
 }
 
 }  // namespace
@@ -57,11 +83,14 @@ void ShadeColumnBand(TBitmap& Bitmap, uint8_t Amount, int32_t Start, int32_t Cou
   const int64_t k0 = std::max<int64_t>(0, -int64_t(Start));
   const int64_t k1 = std::min<int64_t>(Count, int64_t(Bitmap.Width()) - Start);
   if (k0 >= k1) return;
-  uint32_t* row = Bitmap.Bits();
-  for (int32_t y = 0; y < Bitmap.Height(); ++y, row += Bitmap.Width()) {
-    uint32_t* p = row + Start;
-    for (int64_t k = k0; k < k1; ++k) p[k] = AddClamped(p[k], T[k]);
-  }
+  // The table as per-byte saturating amounts, so that each row is one pass over its bytes.
+  const size_t n = size_t(k1 - k0) * 4;
+  auto sub = std::make_unique<uint8_t[]>(n), add = std::make_unique<uint8_t[]>(n);
+  for (int64_t k = k0; k < k1; ++k) Amounts(T[k], &sub[size_t(k - k0) * 4], &add[size_t(k - k0) * 4]);
+  uint8_t* row = reinterpret_cast<uint8_t*>(Bitmap.Bits() + Start + k0);
+  const size_t stride = size_t(Bitmap.Width()) * 4;
+  for (int32_t y = 0; y < Bitmap.Height(); ++y, row += stride)
+    SaturateBytes(row, sub.get(), add.get(), n);
 }
 
 void ShadeRowBand(TBitmap& Bitmap, uint8_t Amount, int32_t Start, int32_t Count) {
@@ -77,11 +106,25 @@ void ShadeRowBand(TBitmap& Bitmap, uint8_t Amount, int32_t Start, int32_t Count)
   }
   int32_t v = -int32_t(Amount);
   int32_t Next = Every;
+  // One row's worth of amounts, refilled whenever the offset changes.
+  const size_t n = size_t(Bitmap.Width()) * 4;
+  auto sub = std::make_unique<uint8_t[]>(n), add = std::make_unique<uint8_t[]>(n);
+  int32_t filled = 0;
+  bool any = false;
   for (int32_t i = 1; i <= Count; ++i) {
     const int64_t y = int64_t(Start) + Count - i;  // from the band's bottom row up
-    if (y >= 0 && y < Bitmap.Height()) {
-      uint32_t* p = Bitmap.Scanline(int32_t(y));
-      for (int32_t x = 0; x < Bitmap.Width(); ++x) p[x] = AddClamped(p[x], v);
+    if (y >= 0 && y < Bitmap.Height() && n > 0) {
+      if (!any || filled != v) {
+        uint8_t s4[4], a4[4];
+        Amounts(v, s4, a4);
+        uint32_t s32, a32;
+        std::memcpy(&s32, s4, 4);
+        std::memcpy(&a32, a4, 4);
+        for (size_t j = 0; j < n; j += 4) std::memcpy(&sub[j], &s32, 4), std::memcpy(&add[j], &a32, 4);
+        filled = v;
+        any = true;
+      }
+      SaturateBytes(reinterpret_cast<uint8_t*>(Bitmap.Scanline(int32_t(y))), sub.get(), add.get(), n);
     }
     if (i == Next) {
       if (i < Half)
