@@ -1,0 +1,565 @@
+#include "player/slideplayer.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "platform/gdi/mathutil.h"
+
+namespace player {
+
+using gdi::Rect;
+
+TCustomSlidePlayer::TCustomSlidePlayer(IPlayerWindow& window, qclock::Clock& clock)
+    : FWindow(window), FClock(clock) {
+  FPicture.OnChange = [this] { PictureChanged(); };
+  FBgPicture.OnChange = [this] { BgPictureChanged(); };
+  FWindow.AttachPlayer(this);
+}
+
+TCustomSlidePlayer::~TCustomSlidePlayer() {
+  FDestroying = true;
+  Stop();
+  FPicture.OnChange = nullptr;
+  FBgPicture.OnChange = nullptr;
+  FWindow.AttachPlayer(nullptr);
+}
+
+bool TCustomSlidePlayer::Empty() const {
+  auto g = FPicture.Graphic();
+  return !g || g->Empty();
+}
+
+// --- Setters ---------------------------------------------------------------------------
+
+void TCustomSlidePlayer::SetStyle(int v) {
+  if (v < 0 || v > kMaxStyle || v == FStyle) return;
+  FStyle = TShowStyle(v);
+  if (FBusy && FManual && !FStopping) {
+    std::lock_guard lk(FLock);
+    if (BuildFrame()) FWindow.Invalidate(FViewRect);
+  }
+}
+
+std::string TCustomSlidePlayer::StyleName() const { return std::string(StyleNameOf(FStyle)); }
+
+void TCustomSlidePlayer::SetStyleName(const std::string& name) {
+  const int s = FindStyle(name);
+  if (s >= 0) SetStyle(s);
+}
+
+void TCustomSlidePlayer::SetStep(uint16_t v) {
+  // Values above 100 are stored as 99, not 100.
+  if (v == 0)
+    v = 1;
+  else if (v > 100)
+    v = 99;
+  FStep = v;
+}
+
+void TCustomSlidePlayer::SetManual(bool v) {
+  if (v == FManual) return;
+  FManual = v;
+  StopTimer();
+  if (!FBusy)
+    FProgress = FReverse ? 100 : 0;
+  else if (!v)
+    StartAnimation();
+}
+
+void TCustomSlidePlayer::SetCenter(bool v) {
+  if (v == FCenter) return;
+  FCenter = v;
+  CalcViewRect();
+  if (!FDisplay.IsEmpty()) FWindow.InvalidateAll();
+}
+
+void TCustomSlidePlayer::SetStretch(bool v) {
+  if (v == FStretch) return;
+  FStretch = v;
+  CalcViewRect();
+  if (!FDisplay.IsEmpty()) FWindow.InvalidateAll();
+}
+
+void TCustomSlidePlayer::SetProportional(bool v) {
+  if (v == FProportional) return;
+  FProportional = v;
+  CalcViewRect();
+  if (!FDisplay.IsEmpty()) FWindow.InvalidateAll();
+}
+
+void TCustomSlidePlayer::SetFrameWidth(int32_t v) {
+  v = std::max(v, 0);
+  if (v == FFrameWidth) return;
+  FFrameWidth = v;
+  if (FAutoSize) FWindow.AdjustSize();
+  if (!FDisplay.IsEmpty()) {
+    CalcViewRect();
+    FWindow.InvalidateAll();
+  }
+}
+
+void TCustomSlidePlayer::SetFrameColor(gdi::Color v) {
+  if (v == FFrameColor) return;
+  FFrameColor = v;
+  if (FFrameWidth != 0 && !FDisplay.IsEmpty()) FWindow.InvalidateAll();
+}
+
+void TCustomSlidePlayer::SetColor(gdi::Color v) {
+  if (v == FColor) return;
+  FColor = v;
+  FWindow.InvalidateAll();
+}
+
+void TCustomSlidePlayer::SetAutoSize(bool v) {
+  if (v == FAutoSize) return;
+  FAutoSize = v;
+  if (v) FWindow.AdjustSize();
+}
+
+void TCustomSlidePlayer::SetBgMode(TBackgroundMode v) {
+  if (v == FBgMode) return;
+  FBgMode = v;
+  if (FBgPicture.HasGraphic()) {
+    if (FBaseIsBackground && FBase) UpdateBaseBackground();
+    FWindow.InvalidateAll();
+  }
+}
+
+void TCustomSlidePlayer::BgPictureChanged() {
+  if (FBgMode == bmNone) return;
+  if (FBaseIsBackground && FBase) UpdateBaseBackground();
+  FWindow.InvalidateAll();
+}
+
+void TCustomSlidePlayer::PictureChanged() {
+  if (FDestroying) return;
+  if (FPicture.HasGraphic() && FAutoSize) FWindow.AdjustSize();
+  DoChange();
+}
+
+// --- Events ------------------------------------------------------------------------------
+
+void TCustomSlidePlayer::DoChange() {
+  if (OnChange) OnChange(*this);
+}
+void TCustomSlidePlayer::DoProgress() {
+  if (OnProgress) OnProgress(*this);
+}
+void TCustomSlidePlayer::DoCustomDraw(TBitmap& Picture, TBitmap& Screen) {
+  if (OnCustomDraw) OnCustomDraw(*this, Picture, Screen);
+}
+void TCustomSlidePlayer::DoBeforeNewFrame(TBitmap& Picture, TBitmap& Screen) {
+  if (OnBeforeNewFrame) OnBeforeNewFrame(*this, Picture, Screen);
+}
+void TCustomSlidePlayer::DoAfterNewFrame(TBitmap& Picture, TBitmap& Screen) {
+  if (OnAfterNewFrame) OnAfterNewFrame(*this, Picture, Screen);
+}
+void TCustomSlidePlayer::DoComplete() {
+  if (OnComplete) OnComplete(*this);
+}
+void TCustomSlidePlayer::DoStart(TBitmap& Picture, TBitmap& Screen) {
+  if (OnStart) OnStart(*this, Picture, Screen);
+}
+void TCustomSlidePlayer::DoStop() {
+  if (OnStop) OnStop(*this);
+}
+
+// --- The transition ----------------------------------------------------------------------
+
+void TCustomSlidePlayer::Execute() {
+  if (!FPicture.HasGraphic() || FBusy) return;
+  FBusy = true;
+  try {
+    if (!FWindow.HandleAllocated()) FWindow.HandleNeeded();
+    PrepareTransition();
+    if (!FManual && !FStopping && FBusy) StartAnimation();
+  } catch (...) {
+    StopTimer();
+    {
+      std::lock_guard lk(FLock);
+      FImage.reset();
+      FBase.reset();
+    }
+    FBusy = false;
+    throw;
+  }
+}
+
+void TCustomSlidePlayer::PrepareTransition() {
+  auto graphic = FPicture.Graphic();
+  const int32_t W = std::max(graphic->Width(), 0), H = std::max(graphic->Height(), 0);
+  {
+    std::lock_guard lk(FLock);
+    ++FSerial;
+    FEnding = false;
+    if (FOverDraw && !FDisplay.IsEmpty() && FDisplay.Width() == W && FDisplay.Height() == H) {
+      FBaseIsBackground = false;
+      FBase = std::make_unique<gdi::Bitmap>(FDisplay.Clone());
+    } else {
+      FBaseIsBackground = true;
+      FBase = std::make_unique<gdi::Bitmap>(W, H);
+    }
+    FImage = std::make_unique<gdi::Bitmap>(W, H);
+    FImage->Fill(FColor);
+    // Drawing never changes the picture, so its change notification cannot fire here.
+    graphic->Draw(*FImage, 0, 0);
+    FDisplay.SetSize(W, H);
+    FImageRect = {0, 0, W, H};
+    CalcViewRect();  // renders the background into FBase when it is the base
+    gdi::BitBlt(FDisplay, 0, 0, W, H, *FBase, 0, 0);
+    FProgress = FReverse ? 100 : 0;
+  }
+  FWindow.InvalidateAll();
+  DoStart(*FImage, *FBase);
+}
+
+void TCustomSlidePlayer::StartAnimation() {
+  FLastTick = FClock.Now();
+  if (FThreaded) {
+    StartTimer();
+    return;
+  }
+  const uint32_t serial = FSerial;
+  // The loop also ends when the transition it drives has gone: a Stop handled while it
+  // waited ends it completely, and what runs then is no longer ours.
+  auto ours = [&] { return FBusy && FSerial == serial; };
+  for (;;) {
+    if (!ours() || !AdvanceProgress() || FManual || FStopping || !ours()) break;
+    const uint32_t mark = FClock.Now() + FDelay;
+    do {
+      FWindow.ProcessMessages();
+    } while (int32_t(FClock.Now() - mark) < 0 && ours() && !FStopping);
+  }
+  if (ours() && (FStopping || !FManual)) EndTransition();
+}
+
+void TCustomSlidePlayer::StartTimer() {
+  if (FTimerID != 0 || !FWindow.HandleAllocated()) return;
+  qclock::TimeCaps caps;
+  if (!FClock.Caps(caps)) caps = {0, 0};
+  uint16_t delay = FDelay;
+  if (delay > caps.periodMax) delay = uint16_t(std::min<uint32_t>(caps.periodMax, 0xFFFF));
+  FTimerResolution = delay / 10;
+  if (FTimerResolution < caps.periodMin) {
+    FTimerResolution = caps.periodMin;
+    if (delay < caps.periodMin) delay = uint16_t(std::min<uint32_t>(caps.periodMin, 0xFFFF));
+  }
+  FDelay = delay;
+  if (delay > 0) FTimerID = FClock.SetTimer(delay, FTimerResolution, [this] { TimerCallback(); });
+}
+
+void TCustomSlidePlayer::StopTimer() {
+  const qclock::TimerId id = FTimerID.exchange(0);
+  if (id == 0) return;
+  FClock.KillTimer(id);
+  FClock.Sleep(0);
+  // The barrier: a frame being built or shown on the timer's thread completes first.
+  std::lock_guard lk(FLock);
+}
+
+void TCustomSlidePlayer::TimerCallback() {
+  if (AdvanceProgress()) return;
+  // Marked before the timer goes, so that a Stop racing this end clears it after us.
+  FEnding = true;
+  StopTimer();
+  FWindow.Post({SPM_COMPLETE, 0, 0});
+}
+
+bool TCustomSlidePlayer::AdvanceProgress() {
+  const uint32_t now = FClock.Now();
+  int32_t s = FStep;
+  if (FExactTiming) {
+    const uint16_t delay = FDelay;
+    // With no delay there is no time to scale by: a whole step per clock step.
+    if (delay != 0) {
+      const uint32_t dt = std::min<uint32_t>(now - FLastTick, INT32_MAX);
+      s = std::clamp(gdi::MulDiv(FStep, int32_t(dt), delay), 0, 100);
+    }
+  }
+  FLastTick = now;
+  const int32_t p = FProgress;
+  int32_t v;
+  if (FReverse)
+    v = s < p ? p - s : 0;
+  else
+    v = p < 100 - s ? p + s : 100;
+  SetProgress(v);
+  return FReverse ? FProgress != 0 : FProgress != 100;
+}
+
+void TCustomSlidePlayer::SetProgress(int v) {
+  if (v > 100) v = 100;
+  if (v < 0) v = 0;
+  if (!FBusy || v == FProgress) return;
+  FProgress = uint8_t(v);
+  {
+    std::lock_guard lk(FLock);
+    // The transition may have ended between the test above and here (a Stop that freed
+    // the bitmaps while the timer's thread was on its way): then there is nothing to show.
+    if (!BuildFrame()) return;
+    if (FWindow.HandleAllocated()) {
+      std::lock_guard dl(FDisplay.CanvasLock());
+      gdi::Bitmap& dc = FWindow.Surface();
+      std::lock_guard sl(dc.CanvasLock());
+      gdi::SetStretchBltMode(dc, gdi::COLORONCOLOR);
+      gdi::StretchBlt(dc, FViewRect.Left, FViewRect.Top, FViewRect.Width(), FViewRect.Height(),
+                      FDisplay, 0, 0, FImageRect.Width(), FImageRect.Height());
+    }
+    if (FWindow.HandleAllocated()) FWindow.Validate(FViewRect);
+  }
+  if (FWindow.HandleAllocated() && FThreaded && !FManual)
+    FWindow.Post({SPM_PROGRESS, v, 0});
+  else
+    DoProgress();
+}
+
+bool TCustomSlidePlayer::BuildFrame() {
+  std::lock_guard lk(FLock);
+  if (!FBusy || !FImage || !FBase) return false;
+  gdi::Bitmap& Image = *FImage;
+  gdi::Bitmap& Display = FDisplay;
+  const int32_t W = FImageRect.Width(), H = FImageRect.Height();
+  std::lock_guard il(Image.CanvasLock());
+  std::lock_guard dl(Display.CanvasLock());
+  {
+    std::lock_guard bl(FBase->CanvasLock());
+    gdi::BitBlt(Display, 0, 0, W, H, *FBase, 0, 0);
+  }
+  DoBeforeNewFrame(Image, Display);
+  const uint8_t P = FProgress;
+  const TShowStyle style = FStyle;
+  if (P == 100) {
+    gdi::BitBlt(Display, 0, 0, W, H, Image, 0, 0);
+  } else if (P != 0) {
+    if (style == 0) {
+      DoCustomDraw(Image, Display);
+    } else if (TEffectProc proc = Effects[style - 1].Proc) {
+      gdi::SetStretchBltMode(Display, gdi::COLORONCOLOR);
+      const ProgressShare xy = ComputeShare(W, H, P);
+      proc(Display, Image, W, H, xy.X, xy.Y, P);
+    }
+    // A style whose effect is not built yet shows the base frame.
+  }
+  DoAfterNewFrame(Image, Display);
+  return true;
+}
+
+void TCustomSlidePlayer::EndTransition() {
+  {
+    std::lock_guard lk(FLock);
+    FBusy = false;
+    FEnding = false;
+    FImage.reset();
+    FBase.reset();
+  }
+  if (FDestroying) return;
+  if (!FStopping) DoComplete();
+  DoStop();
+}
+
+void TCustomSlidePlayer::Stop() {
+  if (!FBusy || FStopping) return;
+  FStopping = true;
+  try {
+    StopTimer();
+    EndTransition();
+  } catch (...) {
+    FStopping = false;
+    throw;
+  }
+  FStopping = false;
+}
+
+void TCustomSlidePlayer::Clear() {
+  if (FBusy) return;
+  {
+    std::lock_guard lk(FLock);
+    if (FDisplay.IsEmpty()) return;
+    FDisplay.SetSize(0, 0);
+    FImageRect = {};
+    FViewRect = {};
+  }
+  FWindow.InvalidateAll();
+}
+
+void TCustomSlidePlayer::HandleMessage(const Message& m) {
+  switch (m.msg) {
+    case SPM_COMPLETE:
+      // Left over from a transition that a Stop ended first, or from one before the
+      // transition running now: nothing to do.
+      if (!FBusy || !FEnding || FStopping) return;
+      EndTransition();
+      break;
+    case SPM_PROGRESS:
+      DoProgress();
+      break;
+    default:
+      break;
+  }
+}
+
+void TCustomSlidePlayer::WindowDestroyed() { Stop(); }
+
+// --- Placement ---------------------------------------------------------------------------
+
+void TCustomSlidePlayer::CalcViewRect() {
+  std::lock_guard lk(FLock);
+  const int32_t AW = FWindow.ClientWidth() - 2 * FFrameWidth;
+  const int32_t AH = FWindow.ClientHeight() - 2 * FFrameWidth;
+  int32_t w = FImageRect.Width(), h = FImageRect.Height();
+  if (FProportional && w > 0 && h > 0 && (FStretch || AW < w || h > AH)) {
+    if (double(AH) / h > double(AW) / w) {
+      h = gdi::MulDiv(h, AW, w);
+      w = AW;
+    } else {
+      w = gdi::MulDiv(w, AH, h);
+      h = AH;
+    }
+  } else if (FStretch) {
+    w = AW;
+    h = AH;
+  }
+  Rect r{0, 0, w, h};
+  if (FCenter)
+    r = r.Offset(FFrameWidth + gdi::Div(AW - w, 2), FFrameWidth + gdi::Div(AH - h, 2));
+  else
+    r = r.Offset(FFrameWidth, FFrameWidth);
+  FViewRect = r;
+  if (FBaseIsBackground && FBase) UpdateBaseBackground();
+}
+
+void TCustomSlidePlayer::UpdateBaseBackground() {
+  std::lock_guard lk(FLock);
+  if (!FBase) return;
+  gdi::Bitmap tmp(std::max(FViewRect.Width(), 0), std::max(FViewRect.Height(), 0));
+  gdi::SetViewportOrgEx(tmp, -FViewRect.Left, -FViewRect.Top);
+  DrawBackground(tmp, {0, 0, FWindow.ClientWidth(), FWindow.ClientHeight()});
+  gdi::SetViewportOrgEx(tmp, 0, 0);
+  {
+    std::lock_guard bl(FBase->CanvasLock());
+    gdi::StretchBlt(*FBase, FImageRect.Left, FImageRect.Top, FImageRect.Width(),
+                    FImageRect.Height(), tmp, 0, 0, tmp.Width(), tmp.Height());
+  }
+  if (FBusy && FManual && !FStopping) BuildFrame();
+}
+
+bool TCustomSlidePlayer::CanAutoSize(int32_t& NewWidth, int32_t& NewHeight) {
+  if (!FPicture.HasGraphic() || FAlign == TAlign::alClient) return true;
+  if (FAlign != TAlign::alTop && FAlign != TAlign::alBottom)
+    NewWidth = FPicture.Width() + 2 * FFrameWidth + (FWindow.Width() - FWindow.ClientWidth());
+  if (FAlign != TAlign::alLeft && FAlign != TAlign::alRight)
+    NewHeight = FPicture.Height() + 2 * FFrameWidth + (FWindow.Height() - FWindow.ClientHeight());
+  return true;
+}
+
+void TCustomSlidePlayer::Resized() {
+  CalcViewRect();
+  if (!FDisplay.IsEmpty()) FWindow.InvalidateAll();
+}
+
+void TCustomSlidePlayer::MouseEnter() {
+  if (OnMouseEnter) OnMouseEnter(*this);
+}
+void TCustomSlidePlayer::MouseLeave() {
+  if (OnMouseLeave) OnMouseLeave(*this);
+}
+
+// --- Painting ----------------------------------------------------------------------------
+
+void DrawTiled(gdi::Bitmap& canvas, const Rect& r, const TGraphic& graphic) {
+  const int32_t GW = graphic.Width(), GH = graphic.Height();
+  if (GW <= 0 || GH <= 0) return;
+  gdi::SaveDC(canvas);
+  gdi::IntersectClipRect(canvas, r.Left, r.Top, r.Right, r.Bottom);
+  Rect c;
+  gdi::GetClipBox(canvas, &c);
+  c.Left -= gdi::Mod(c.Left - r.Left, GW);
+  c.Top -= gdi::Mod(c.Top - r.Top, GH);
+  for (int32_t t = c.Top; t < c.Bottom; t += GH)
+    for (int32_t l = c.Left; l < c.Right; l += GW) {
+      const Rect tile{l, t, l + GW, t + GH};
+      if (gdi::RectVisible(canvas, tile)) graphic.Draw(canvas, tile);
+    }
+  gdi::RestoreDC(canvas, -1);
+}
+
+void TCustomSlidePlayer::DrawBackground(gdi::Bitmap& canvas, const Rect& r) {
+  if (!gdi::RectVisible(canvas, r)) return;
+  auto g = FBgPicture.Graphic();
+  const TBackgroundMode mode = (g && !g->Empty()) ? FBgMode : bmNone;
+  switch (mode) {
+    case bmTiled:
+      DrawTiled(canvas, r, *g);
+      break;
+    case bmStretched:
+      g->Draw(canvas, r);
+      break;
+    case bmCentered: {
+      const Rect G = gdi::Bounds(gdi::Div(r.Right - r.Left - g->Width(), 2),
+                                 gdi::Div(r.Bottom - r.Top - g->Height(), 2), g->Width(),
+                                 g->Height());
+      g->Draw(canvas, G);
+      gdi::SaveDC(canvas);
+      gdi::ExcludeClipRect(canvas, G.Left, G.Top, G.Right, G.Bottom);
+      gdi::FillRect(canvas, r, FColor);
+      gdi::RestoreDC(canvas, -1);
+      break;
+    }
+    case bmNone:
+      gdi::FillRect(canvas, r, FColor);
+      break;
+  }
+}
+
+void TCustomSlidePlayer::DrawContents(gdi::Bitmap& canvas) {
+  const Rect client{0, 0, FWindow.ClientWidth(), FWindow.ClientHeight()};
+  if (FDisplay.IsEmpty()) {
+    DrawBackground(canvas, client);
+    return;
+  }
+  if (gdi::RectVisible(canvas, FViewRect)) {
+    std::lock_guard dl(FDisplay.CanvasLock());
+    gdi::SetStretchBltMode(canvas, gdi::COLORONCOLOR);
+    gdi::StretchBlt(canvas, FViewRect.Left, FViewRect.Top, FViewRect.Width(), FViewRect.Height(),
+                    FDisplay, FImageRect.Left, FImageRect.Top, FImageRect.Width(),
+                    FImageRect.Height());
+  }
+  Rect R = FViewRect;
+  if (FFrameWidth != 0) {
+    R = R.Inflate(FFrameWidth);
+    if (gdi::RectVisible(canvas, R)) gdi::FrameRect(canvas, R, FFrameWidth, FFrameColor);
+  }
+  gdi::SaveDC(canvas);
+  gdi::ExcludeClipRect(canvas, R.Left, R.Top, R.Right, R.Bottom);
+  try {
+    DrawBackground(canvas, client);
+  } catch (...) {
+    gdi::RestoreDC(canvas, -1);
+    throw;
+  }
+  gdi::RestoreDC(canvas, -1);
+}
+
+void TCustomSlidePlayer::Paint(const Rect& area) {
+  std::lock_guard lk(FLock);
+  gdi::Bitmap& dc = FWindow.Surface();
+  std::lock_guard sl(dc.CanvasLock());
+  gdi::SaveDC(dc);
+  gdi::IntersectClipRect(dc, area.Left, area.Top, area.Right, area.Bottom);
+  try {
+    if (!FDisplay.IsEmpty() && FViewRect.Contains(area)) {
+      std::lock_guard dl(FDisplay.CanvasLock());
+      gdi::SetStretchBltMode(dc, gdi::COLORONCOLOR);
+      gdi::StretchBlt(dc, FViewRect.Left, FViewRect.Top, FViewRect.Width(), FViewRect.Height(),
+                      FDisplay, 0, 0, FImageRect.Width(), FImageRect.Height());
+    } else {
+      DrawContents(dc);
+    }
+  } catch (...) {
+    gdi::RestoreDC(dc, -1);
+    throw;
+  }
+  gdi::RestoreDC(dc, -1);
+}
+
+}  // namespace player
