@@ -69,8 +69,19 @@ class PictureError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Decodes a file into a graphic (see TPicture::LoadFromFile).
+// The largest picture accepted: sides up to 16383 pixels (the pivot effects' fixed-point
+// rotation holds no more) and at most 200 million pixels in all.
+constexpr int32_t kMaxPictureSide = 16383;
+constexpr int64_t kMaxPicturePixels = 200'000'000;
+
+// Decodes a file into a graphic (see TPicture::LoadFromFile). The formats, by extension in
+// any letter case: png; jpg, jpeg (turned upright by their EXIF orientation); bmp; ico (its
+// largest image); wmf; emf (metafiles drawn at the size their header gives, 96 dots per inch,
+// transparent where they draw nothing). A truncated, corrupt, empty, oversized or mislabelled
+// file raises PictureError "<file name>: <what is wrong>"; no partial picture is ever made.
 std::shared_ptr<const TGraphic> LoadGraphic(const std::string& path);
+// The same for bytes already in memory; `name` gives the extension and the name in errors.
+std::shared_ptr<const TGraphic> DecodeGraphic(const std::string& name, const void* data, size_t size);
 
 // Makes a 32-bit graphic of a bitmap's pixels (opaque).
 std::shared_ptr<const TGraphic> GraphicFromBitmap(const gdi::Bitmap& bmp);
