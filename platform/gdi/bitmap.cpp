@@ -237,6 +237,32 @@ void BitBlt(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Bitma
     });
     return;
   }
+  if (dst.State().clip) {
+    // Band by band, each row across all of the band's rectangles: a clip made of many narrow
+    // columns (bars, shreds) then walks memory row after row instead of once per column.
+    std::vector<Rect> rects;
+    detail::VisibleRects(dst, d, rects);
+    for (size_t end = rects.size(); end > 0;) {
+      size_t begin = end - 1;
+      while (begin > 0 && rects[begin - 1].Top == rects[end - 1].Top) --begin;
+      const Rect& band = rects[begin];
+      if (end - begin == 1 && band.Left == 0 && band.Width() == dst.Width() && dx == 0 &&
+          src.Width() == dst.Width()) {
+        // Whole rows on both sides are contiguous in memory (rows bottom-up).
+        std::memcpy(dst.Scanline(band.Bottom - 1), src.Scanline(band.Bottom - 1 + dy),
+                    size_t(band.Width()) * 4 * size_t(band.Height()));
+      } else {
+        for (int32_t yy = band.Bottom - 1; yy >= band.Top; --yy) {
+          uint32_t* drow = dst.Scanline(yy);
+          const uint32_t* srow = src.Scanline(yy + dy) + dx;
+          for (size_t k = begin; k < end; ++k)
+            CopyRow(drow + rects[k].Left, srow + rects[k].Left, size_t(rects[k].Width()));
+        }
+      }
+      end = begin;
+    }
+    return;
+  }
   ForEachVisible(dst, d, [&](const Rect& r) {
     const size_t bytes = size_t(r.Width()) * 4;
     if (r.Left == 0 && r.Width() == dst.Width() && dx == 0 && src.Width() == dst.Width()) {
