@@ -1,0 +1,309 @@
+// Polygon and shape reveals: the new picture is uncovered inside polygons whose corners move
+// with the progress, or inside a grid of growing shapes.
+#include "effects/polygons.h"
+
+#include <algorithm>
+#include <utility>
+
+using gdi::CombineRgn;
+using gdi::Point;
+using gdi::Region;
+using gdi::RGN_OR;
+using gdi::RGN_XOR;
+
+namespace {
+
+// Removes Display's clip when it leaves scope, on every path.
+struct ClipGuard {
+  TBitmap& dc;
+  ~ClipGuard() { gdi::SelectClipRgn(dc, nullptr); }
+};
+
+// Copies all of Image onto Display inside R, then selects no clip again and deletes R. A null
+// R (a grid without cells) draws nothing.
+void Reveal(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, Region R) {
+  if (!R) return;
+  ClipGuard guard{Display};
+  gdi::SelectClipRgn(Display, R);
+  gdi::BitBlt(Display, 0, 0, W, H, Image, 0, 0);
+}
+
+// R := R op S.
+void Join(Region& R, const Region& S, int op) { CombineRgn(R, R, S, op); }
+
+// The union of Parts, joined pairwise so that each join meets shapes of similar size; null
+// when there are none.
+Region UnionOf(std::vector<Region> Parts) {
+  if (Parts.empty()) return Region();
+  for (size_t step = 1; step < Parts.size(); step *= 2)
+    for (size_t i = 0; i + step < Parts.size(); i += 2 * step) Join(Parts[i], Parts[i + step], RGN_OR);
+  return std::move(Parts[0]);
+}
+
+// The four triangles of the diagonal cross: left, right, top, bottom, with tips hx and hy in.
+std::array<Region, 4> CrossTriangles(int32_t W, int32_t H, int32_t hx, int32_t hy) {
+  const int32_t hW = W / 2, hH = H / 2;
+  return {CreatePolygonRegion({0, hH - hy, hx, hH, 0, hH + hy}),
+          CreatePolygonRegion({W, hH - hy, W - hx, hH, W, hH + hy}),
+          CreatePolygonRegion({hW - hx, 0, hW, hy, hW + hx, 0}),
+          CreatePolygonRegion({hW - hx, H, hW, H - hy, hW + hx, H})};
+}
+
+}  // namespace
+
+Region CreatePolygonRegion(std::span<const int32_t> Coords) {
+  std::vector<Point> pts(Coords.size() / 2);
+  for (size_t i = 0; i < pts.size(); ++i) pts[i] = {Coords[2 * i], Coords[2 * i + 1]};
+  return gdi::CreatePolygonRgn(pts, gdi::WINDING);
+}
+
+Region CreatePolygonRegion(std::initializer_list<int32_t> Coords) {
+  return CreatePolygonRegion(std::span<const int32_t>(Coords.begin(), Coords.size()));
+}
+
+std::array<int32_t, 48> ZigzagHorizontalCoords(int32_t W, int32_t H, int32_t Y, uint8_t Progress) {
+  const int32_t hH = H / 2, n = H / 10, t = W / 10;
+  const int32_t e = gdi::MulDiv(n, Progress, 100) + Y / 2;
+  const int32_t A0 = hH + n - e, A1 = hH - n - e, A2 = hH + n + e, A3 = hH - n + e;
+  std::array<int32_t, 48> c{};
+  for (int32_t k = 0; k <= 11; ++k) {
+    c[2 * k] = k * t;
+    c[2 * k + 1] = k % 2 == 0 ? A0 : A1;
+  }
+  for (int32_t k = 11, i = 12; k >= 0; --k, ++i) {
+    c[2 * i] = k * t;
+    c[2 * i + 1] = k % 2 == 0 ? A2 : A3;
+  }
+  return c;
+}
+
+std::array<int32_t, 48> ZigzagVerticalCoords(int32_t W, int32_t H, int32_t X, uint8_t Progress) {
+  const int32_t hW = W / 2, n = W / 10, t = H / 10;
+  const int32_t e = gdi::MulDiv(n, Progress, 100) + X / 2;
+  const int32_t A0 = hW + n - e, A1 = hW - n - e, A2 = hW + n + e, A3 = hW - n + e;
+  std::array<int32_t, 48> c{};
+  for (int32_t k = 0; k <= 11; ++k) {
+    c[2 * k] = k % 2 == 0 ? A0 : A1;
+    c[2 * k + 1] = k * t;
+  }
+  for (int32_t k = 11, i = 12; k >= 0; --k, ++i) {
+    c[2 * i] = k % 2 == 0 ? A2 : A3;
+    c[2 * i + 1] = k * t;
+  }
+  return c;
+}
+
+std::vector<Point> ShredCentres(int32_t W, int32_t CellW, int32_t CellH, int32_t RowLimit) {
+  std::vector<Point> centres;
+  for (int64_t cx = CellW; cx - CellW < W; cx += 2 * int64_t(CellW))
+    for (int64_t cy = CellH; cy - CellH < RowLimit; cy += 2 * int64_t(CellH))
+      centres.push_back({int32_t(cx), int32_t(cy)});
+  return centres;
+}
+
+// 110 "Reveal diagonal from top left"
+void RevealDiagonalFromTopLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
+                               int32_t X, int32_t Y, uint8_t) {
+  Reveal(Display, Image, W, H, CreatePolygonRegion({0, 0, 2 * X, 0, 0, 2 * Y}));
+}
+
+// 111 "Reveal diagonal from top right"
+void RevealDiagonalFromTopRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
+                                int32_t X, int32_t Y, uint8_t) {
+  Reveal(Display, Image, W, H, CreatePolygonRegion({W, 0, W - 2 * X, 0, W, 2 * Y}));
+}
+
+// 112 "Reveal diagonal from bottom left"
+void RevealDiagonalFromBottomLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
+                                  int32_t X, int32_t Y, uint8_t) {
+  Reveal(Display, Image, W, H, CreatePolygonRegion({0, H, 2 * X, H, 0, H - 2 * Y}));
+}
+
+// 113 "Reveal diagonal from bottom right"
+void RevealDiagonalFromBottomRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
+                                   int32_t X, int32_t Y, uint8_t) {
+  Region R = CreatePolygonRegion({W, H, W - 2 * X, H, W, H - 2 * Y});
+  ClipGuard guard{Display};
+  gdi::SelectClipRgn(Display, R);
+  gdi::DeleteObject(R);  // the clip is a copy of its own
+  gdi::Draw(Display, 0, 0, Image);
+}
+
+// 114 "Diagonal sweep from top left bottom right anticlockwise"
+void DiagonalSweepAnticlockwise(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
+                                int32_t X, int32_t, uint8_t) {
+  Region R = CreatePolygonRegion({0, H, 0, 0, X, H});
+  Join(R, CreatePolygonRegion({W, H, W, 0, W - X, 0}), RGN_OR);
+  Reveal(Display, Image, W, H, std::move(R));
+}
+
+// 115 "Diagonal sweep from top left bottom right clockwise"
+void DiagonalSweepClockwise(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
+                            int32_t, int32_t Y, uint8_t) {
+  Region R = CreatePolygonRegion({W, 0, 0, 0, W, Y});
+  Join(R, CreatePolygonRegion({W, H, 0, H, 0, H - Y}), RGN_OR);
+  Reveal(Display, Image, W, H, std::move(R));
+}
+
+// 116 "Starburst clockwise from center"
+void StarburstClockwiseFromCenter(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
+                                  int32_t X, int32_t Y, uint8_t) {
+  const int32_t hW = W / 2, hH = H / 2;
+  Region R = CreatePolygonRegion({hW, hH, 0, 0, X, 0});
+  Join(R, CreatePolygonRegion({hW, hH, 0, H, 0, H - Y}), RGN_OR);
+  Join(R, CreatePolygonRegion({hW, hH, W, H, W - X, H}), RGN_OR);
+  Join(R, CreatePolygonRegion({hW, hH, W, 0, W, Y}), RGN_OR);
+  Reveal(Display, Image, W, H, std::move(R));
+}
+
+// 117 "Starburst anticlockwise from center"
+void StarburstAnticlockwiseFromCenter(TBitmap& Display, const TBitmap& Image, int32_t W,
+                                      int32_t H, int32_t X, int32_t Y, uint8_t) {
+  const int32_t hW = W / 2, hH = H / 2;
+  Region R = CreatePolygonRegion({hW, hH, 0, 0, 0, Y});
+  Join(R, CreatePolygonRegion({hW, hH, 0, H, X, H}), RGN_OR);
+  Join(R, CreatePolygonRegion({hW, hH, W, H, W, H - Y}), RGN_OR);
+  Join(R, CreatePolygonRegion({hW, hH, W, 0, W - X, 0}), RGN_OR);
+  Reveal(Display, Image, W, H, std::move(R));
+}
+
+// 118 "Triangular shred"
+void TriangularShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t,
+                     int32_t, uint8_t Progress) {
+  const int32_t cw = W / 10 + 1, ch = H / 10 + 1;
+  const int32_t a = gdi::MulDiv(cw, Progress, 50), b = gdi::MulDiv(ch, Progress, 50);
+  std::vector<Region> shapes;
+  for (const Point c : ShredCentres(W, cw, ch, H + ch))
+    shapes.push_back(CreatePolygonRegion({c.x - a, c.y - b, c.x, c.y + b, c.x + a, c.y - b}));
+  Reveal(Display, Image, W, H, UnionOf(std::move(shapes)));
+}
+
+// 153 "Circular shred"
+void CircularShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t,
+                   int32_t, uint8_t Progress) {
+  const int32_t n = std::min(W, H) / 10 + 1;
+  const int32_t r = gdi::MulDiv(3 * n, Progress, 200);
+  std::vector<Region> shapes;
+  for (const Point c : ShredCentres(W, n, n, H))
+    shapes.push_back(gdi::CreateEllipticRgn(c.x - r, c.y - r, c.x + r, c.y + r));
+  Reveal(Display, Image, W, H, UnionOf(std::move(shapes)));
+}
+
+// 154 "Reveal V from left"
+void RevealVFromLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                     int32_t Y, uint8_t) {
+  const int32_t hH = H / 2;
+  Reveal(Display, Image, W, H, CreatePolygonRegion({0, hH - Y, 2 * X, hH, 0, hH + Y}));
+}
+
+// 155 "Reveal V from right"
+void RevealVFromRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                      int32_t Y, uint8_t) {
+  const int32_t hH = H / 2;
+  Reveal(Display, Image, W, H, CreatePolygonRegion({W, hH - Y, W - 2 * X, hH, W, hH + Y}));
+}
+
+// 156 "Reveal V from top"
+void RevealVFromTop(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                    int32_t Y, uint8_t) {
+  const int32_t hW = W / 2;
+  Reveal(Display, Image, W, H, CreatePolygonRegion({hW - X, 0, hW, 2 * Y, hW + X, 0}));
+}
+
+// 157 "Reveal V from bottom"
+void RevealVFromBottom(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                       int32_t Y, uint8_t) {
+  const int32_t hW = W / 2;
+  Reveal(Display, Image, W, H, CreatePolygonRegion({hW - X, H, hW, H - 2 * Y, hW + X, H}));
+}
+
+// 158 "Bow Tie Horizontal"
+void BowTieHorizontal(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                      int32_t Y, uint8_t) {
+  const int32_t hH = H / 2;
+  Region R = CreatePolygonRegion({0, hH - Y, X, hH, 0, hH + Y});
+  Join(R, CreatePolygonRegion({W, hH - Y, W - X, hH, W, hH + Y}), RGN_OR);
+  Reveal(Display, Image, W, H, std::move(R));
+}
+
+// 159 "Bow Tie Vertical"
+void BowTieVertical(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                    int32_t Y, uint8_t) {
+  const int32_t hW = W / 2;
+  Region R = CreatePolygonRegion({hW - X, 0, hW, 2 * Y, hW + X, 0});
+  Join(R, CreatePolygonRegion({hW - X, H, hW, H - 2 * Y, hW + X, H}), RGN_OR);
+  Reveal(Display, Image, W, H, std::move(R));
+}
+
+// 160 "Diagonal Cross In"
+void DiagonalCrossIn(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                     int32_t Y, uint8_t) {
+  auto [left, right, top, bottom] = CrossTriangles(W, H, X / 2, Y / 2);
+  Join(left, right, RGN_OR);
+  Join(left, top, RGN_OR);
+  Join(left, bottom, RGN_OR);
+  Reveal(Display, Image, W, H, std::move(left));
+}
+
+// 161 "Diagonal Cross Out"
+void DiagonalCrossOut(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                      int32_t Y, uint8_t) {
+  const auto [left, right, top, bottom] = CrossTriangles(W, H, (W - X) / 2, (H - Y) / 2);
+  Region R = gdi::CreateRectRgn(0, 0, W, H);
+  Join(R, left, RGN_XOR);
+  Join(R, right, RGN_XOR);
+  Join(R, top, RGN_XOR);
+  Join(R, bottom, RGN_XOR);
+  Reveal(Display, Image, W, H, std::move(R));
+}
+
+// 162 "Zigzag Horizontal"
+void ZigzagHorizontal(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t,
+                      int32_t Y, uint8_t Progress) {
+  Reveal(Display, Image, W, H, CreatePolygonRegion(ZigzagHorizontalCoords(W, H, Y, Progress)));
+}
+
+// 163 "Zigzag Vertical"
+void ZigzagVertical(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                    int32_t, uint8_t Progress) {
+  Reveal(Display, Image, W, H, CreatePolygonRegion(ZigzagVerticalCoords(W, H, X, Progress)));
+}
+
+// 164 "Diamond shred"
+void DiamondShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t, int32_t,
+                  uint8_t Progress) {
+  const int32_t n = std::min(W, H) / 10 + 1;
+  const int32_t r = gdi::MulDiv(n, Progress, 50);
+  std::vector<Region> shapes;
+  for (const Point c : ShredCentres(W, n, n, H))
+    shapes.push_back(
+        CreatePolygonRegion({c.x - r, c.y, c.x, c.y - r, c.x + r, c.y, c.x, c.y + r}));
+  Reveal(Display, Image, W, H, UnionOf(std::move(shapes)));
+}
+
+// 165 "Reveal diamond out from centre"
+void RevealDiamondOutFromCentre(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
+                                int32_t X, int32_t Y, uint8_t) {
+  const int32_t hW = W / 2, hH = H / 2;
+  Reveal(Display, Image, W, H,
+         CreatePolygonRegion({hW - X, hH, hW, hH - Y, hW + X, hH, hW, hH + Y}));
+}
+
+// 166 "Reveal diamond in to centre"
+void RevealDiamondInToCentre(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
+                             int32_t X, int32_t Y, uint8_t) {
+  const int32_t hW = W / 2, hH = H / 2;
+  Region R = gdi::CreateRectRgn(0, 0, W, H);
+  Join(R, CreatePolygonRegion({X - hW, hH, hW, Y - hH, 3 * hW - X, hH, hW, 3 * hH - Y}),
+       RGN_XOR);
+  Reveal(Display, Image, W, H, std::move(R));
+}
+
+// 167 "Diagonal Box Out"
+void DiagonalBoxOut(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                    int32_t Y, uint8_t) {
+  const int32_t hW = W / 2, hH = H / 2, hx = X / 2, hy = Y / 2;
+  Region R = CreatePolygonRegion({-hx, hH, hW, -hy, 2 * hW + hx, hH, hW, 2 * hH + hy});
+  Join(R, CreatePolygonRegion({hx, hH, hW, hy, 2 * hW - hx, hH, hW, 2 * hH - hy}), RGN_XOR);
+  Reveal(Display, Image, W, H, std::move(R));
+}
