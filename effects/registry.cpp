@@ -124,25 +124,25 @@ const TEffect Effects[kEffectCount] = {
     {"Uneven shred from top and vert middle", UnevenShredFromTopAndVertMiddle},  // 107 shreds
     {"Uneven shred from centre", UnevenShredFromCentre},  // 108 shreds
     {"Uneven shred to centre", UnevenShredToCentre},  // 109 shreds
-    {"Reveal diagonal from top left", nullptr},  // 110 polygons
-    {"Reveal diagonal from top right", nullptr},  // 111 polygons
-    {"Reveal diagonal from bottom left", nullptr},  // 112 polygons
-    {"Reveal diagonal from bottom right", nullptr},  // 113 polygons
-    {"Diagonal sweep from top left bottom right anticlockwise", nullptr},  // 114 polygons
-    {"Diagonal sweep from top left bottom right clockwise", nullptr},  // 115 polygons
-    {"Starburst clockwise from center", nullptr},  // 116 polygons
-    {"Starburst anticlockwise from center", nullptr},  // 117 polygons
-    {"Triangular shred", nullptr},  // 118 polygons
+    {"Reveal diagonal from top left", RevealDiagonalFromTopLeft},  // 110 polygons
+    {"Reveal diagonal from top right", RevealDiagonalFromTopRight},  // 111 polygons
+    {"Reveal diagonal from bottom left", RevealDiagonalFromBottomLeft},  // 112 polygons
+    {"Reveal diagonal from bottom right", RevealDiagonalFromBottomRight},  // 113 polygons
+    {"Diagonal sweep from top left bottom right anticlockwise", DiagonalSweepAnticlockwise},  // 114 polygons
+    {"Diagonal sweep from top left bottom right clockwise", DiagonalSweepClockwise},  // 115 polygons
+    {"Starburst clockwise from center", StarburstClockwiseFromCenter},  // 116 polygons
+    {"Starburst anticlockwise from center", StarburstAnticlockwiseFromCenter},  // 117 polygons
+    {"Triangular shred", TriangularShred},  // 118 polygons
     {"Fade", Fade},  // 119 pixels
     {"Pivot from top left", PivotFromTopLeft},  // 120 motion
     {"Pivot from bottom left", PivotFromBottomLeft},  // 121 motion
     {"Pivot from top right", PivotFromTopRight},  // 122 motion
     {"Pivot from bottom right", PivotFromBottomRight},  // 123 motion
-    {"Speckle appear from right", nullptr},  // 124 rectlists
-    {"Speckle appear from left", nullptr},  // 125 rectlists
-    {"Speckle appear from bottom", nullptr},  // 126 rectlists
-    {"Speckle appear from top", nullptr},  // 127 rectlists
-    {"Random squares appear", nullptr},  // 128 rectlists
+    {"Speckle appear from right", SpeckleAppearFromRight},  // 124 rectlists
+    {"Speckle appear from left", SpeckleAppearFromLeft},  // 125 rectlists
+    {"Speckle appear from bottom", SpeckleAppearFromBottom},  // 126 rectlists
+    {"Speckle appear from top", SpeckleAppearFromTop},  // 127 rectlists
+    {"Random squares appear", RandomSquaresAppear},  // 128 rectlists
     {"Push right", PushRight},  // 129 motion
     {"Push left", PushLeft},  // 130 motion
     {"Push and squeeze right", PushAndSqueezeRight},  // 131 motion
@@ -151,37 +151,37 @@ const TEffect Effects[kEffectCount] = {
     {"Push up", PushUp},  // 134 motion
     {"Push and sqeeze down", PushAndSqueezeDown},  // 135 motion
     {"Push and sqeeze up", PushAndSqueezeUp},  // 136 motion
-    {"Blind vertically", nullptr},  // 137 rectlists
-    {"Blind horizontally", nullptr},  // 138 rectlists
-    {"Uneven blind from left", nullptr},  // 139 rectlists
-    {"Uneven blind from right", nullptr},  // 140 rectlists
-    {"Uneven blind from top", nullptr},  // 141 rectlists
-    {"Uneven blind from bottom", nullptr},  // 142 rectlists
-    {"Rectangular shred", nullptr},  // 143 rectlists
+    {"Blind vertically", BlindVertically},  // 137 rectlists
+    {"Blind horizontally", BlindHorizontally},  // 138 rectlists
+    {"Uneven blind from left", UnevenBlindFromLeft},  // 139 rectlists
+    {"Uneven blind from right", UnevenBlindFromRight},  // 140 rectlists
+    {"Uneven blind from top", UnevenBlindFromTop},  // 141 rectlists
+    {"Uneven blind from bottom", UnevenBlindFromBottom},  // 142 rectlists
+    {"Rectangular shred", RectangularShred},  // 143 rectlists
     {"Sweep clockwise", SweepClockwise},  // 144 sweeps
     {"Sweep anticlockwise", SweepAnticlockwise},  // 145 sweeps
-    {"Rectangles apear from left and disapear to right", nullptr},  // 146 rectlists
-    {"Rectangles apear from right and disapear to left", nullptr},  // 147 rectlists
-    {"Rectangles apear from up and disapear to bottom", nullptr},  // 148 rectlists
-    {"Rectangles apear from bottom and disapear to up", nullptr},  // 149 rectlists
+    {"Rectangles apear from left and disapear to right", RectanglesFromLeftToRight},  // 146 rectlists
+    {"Rectangles apear from right and disapear to left", RectanglesFromRightToLeft},  // 147 rectlists
+    {"Rectangles apear from up and disapear to bottom", RectanglesFromTopToBottom},  // 148 rectlists
+    {"Rectangles apear from bottom and disapear to up", RectanglesFromBottomToTop},  // 149 rectlists
     {"Rotational rectangle in center", RotationalRectangleInCenter},  // 150 sweeps
     {"Rotational star in center", RotationalStarInCenter},  // 151 sweeps
     {"Spiral rectangle", SpiralRectangle},  // 152 sweeps
-    {"Circular shred", nullptr},  // 153 polygons
-    {"Reveal V from left", nullptr},  // 154 polygons
-    {"Reveal V from right", nullptr},  // 155 polygons
-    {"Reveal V from top", nullptr},  // 156 polygons
-    {"Reveal V from bottom", nullptr},  // 157 polygons
-    {"Bow Tie Horizontal", nullptr},  // 158 polygons
-    {"Bow Tie Vertical", nullptr},  // 159 polygons
-    {"Diagonal Cross In", nullptr},  // 160 polygons
-    {"Diagonal Cross Out", nullptr},  // 161 polygons
-    {"Zigzag Horizontal", nullptr},  // 162 polygons
-    {"Zigzag Vertical", nullptr},  // 163 polygons
-    {"Diamond shred", nullptr},  // 164 polygons
-    {"Reveal diamond out from centre", nullptr},  // 165 polygons
-    {"Reveal diamond in to centre", nullptr},  // 166 polygons
-    {"Diagonal Box Out", nullptr},  // 167 polygons
+    {"Circular shred", CircularShred},  // 153 polygons
+    {"Reveal V from left", RevealVFromLeft},  // 154 polygons
+    {"Reveal V from right", RevealVFromRight},  // 155 polygons
+    {"Reveal V from top", RevealVFromTop},  // 156 polygons
+    {"Reveal V from bottom", RevealVFromBottom},  // 157 polygons
+    {"Bow Tie Horizontal", BowTieHorizontal},  // 158 polygons
+    {"Bow Tie Vertical", BowTieVertical},  // 159 polygons
+    {"Diagonal Cross In", DiagonalCrossIn},  // 160 polygons
+    {"Diagonal Cross Out", DiagonalCrossOut},  // 161 polygons
+    {"Zigzag Horizontal", ZigzagHorizontal},  // 162 polygons
+    {"Zigzag Vertical", ZigzagVertical},  // 163 polygons
+    {"Diamond shred", DiamondShred},  // 164 polygons
+    {"Reveal diamond out from centre", RevealDiamondOutFromCentre},  // 165 polygons
+    {"Reveal diamond in to centre", RevealDiamondInToCentre},  // 166 polygons
+    {"Diagonal Box Out", DiagonalBoxOut},  // 167 polygons
     {"Pixelate", Pixelate},  // 168 pixels
     {"Dissolve", Dissolve},  // 169 pixels
     {"Random Bars Horizontal", RandomBarsHorizontal},  // 170 pixels
