@@ -1,0 +1,113 @@
+#include "app/slideshow.h"
+
+#include <sys/stat.h>
+
+#include "app/playlist.h"
+#include "effects/registry.h"
+#include "platform/gdi/random.h"
+#include "platform/picture/picture.h"
+#include "player/slideplayer.h"
+
+TSlideShow::TSlideShow(TCustomSlidePlayer& player, TShowTimer& timer, TSlideShowHost& host)
+    : player_(player), timer_(timer), host_(host) {
+  timer_.OnTimer = [this] { TimerTimer(); };
+}
+
+TSlideShow::~TSlideShow() { timer_.OnTimer = nullptr; }
+
+void TSlideShow::LoadFolder(const std::string& path) {
+  std::vector<std::string> list = ListPictures(path);
+  lastListed_ = path.empty() ? lastListed_ : StripTrailingSeparator(path);
+  if (list.empty()) {
+    host_.WarnNoPictures(path + "\r\n" + "没发现图片");
+    return;
+  }
+  FFileList = std::move(list);
+  FPictureFolder = StripTrailingSeparator(path);
+  pending_ = false;
+  ended_ = false;
+  shown_ = 0;
+  LoadNextPicture();
+}
+
+void TSlideShow::LoadNextPicture() {
+  player_.SetProportional(Proportional);
+  // Entries that vanished since the listing are passed over; the picture in the player
+  // stays until one loads.
+  while (FFileIndex < int(FFileList.size())) {
+    const std::string path = EntryPath(FPictureFolder, FFileList[size_t(FFileIndex)]);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+      ++FFileIndex;
+      continue;
+    }
+    if (SkipUndecodable) {
+      try {
+        player_.Picture().LoadFromFile(path);
+      } catch (const std::exception& e) {
+        ++FFileIndex;
+        host_.PictureSkipped(path, e.what());
+        continue;
+      }
+    } else {
+      player_.Picture().LoadFromFile(path);  // an error leaves FFileIndex where it was
+    }
+    ++FFileIndex;
+    pending_ = true;
+    return;
+  }
+}
+
+void TSlideShow::PlayNext() {
+  if (FFileList.empty()) return;
+  if (player_.Busy()) player_.Stop();
+  if (!pending_) {
+    // Every picture has had its transition and been held for one interval.
+    EndShow();
+    return;
+  }
+  switch (Order) {
+    case PlayOrder::Sequential:
+      if (StyleCount > 0) StyleIndex = (StyleIndex + 1) % StyleCount;
+      host_.StyleIndexChanged(StyleIndex);
+      break;
+    case PlayOrder::Random:
+      StyleIndex = gdi::Random(StyleCount);
+      host_.StyleIndexChanged(StyleIndex);
+      break;
+    default:
+      break;
+  }
+  cbStyleChange();
+  player_.Execute();
+  UpdateTimer();
+}
+
+void TSlideShow::cbStyleChange() {
+  const int i = StyleIndex;
+  if (i + 1 == int(player_.Style())) return;
+  player_.SetStyle(i + 1);
+}
+
+void TSlideShow::UpdateTimer() { timer_.SetEnabled(!player_.Busy() && !FFileList.empty() && !ended_); }
+
+void TSlideShow::TimerTimer() {
+  PlayNext();
+  UpdateTimer();
+}
+
+void TSlideShow::SlidePlayerStart() {
+  UpdateTimer();
+  pending_ = false;  // the transition has its own copy of the picture
+  ++shown_;
+  LoadNextPicture();
+}
+
+void TSlideShow::SlidePlayerStop() { UpdateTimer(); }
+
+void TSlideShow::EndShow() {
+  ended_ = true;
+  player_.Stop();
+  timer_.SetEnabled(false);
+  host_.EndOfShow();
+}

@@ -1,0 +1,102 @@
+// The slideshow: the playlist of a folder, the timer that paces it, the choice of the next
+// effect, and the end of the show. The main window and the command-line renderer share it;
+// each supplies the host (timer, messages, the Stop command) and the player.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace player {
+class TCustomSlidePlayer;
+}
+using player::TCustomSlidePlayer;
+
+// The slideshow's timer: ticks every Interval() ms while enabled; enabling it starts the
+// count anew.
+class TShowTimer {
+ public:
+  virtual ~TShowTimer() = default;
+  virtual void SetEnabled(bool on) = 0;
+  virtual bool Enabled() const = 0;
+  std::function<void()> OnTimer;
+};
+
+// What the slideshow asks of its window or renderer.
+class TSlideShowHost {
+ public:
+  virtual ~TSlideShowHost() = default;
+  // A folder without pictures: text is the folder, a line break and "没发现图片".
+  virtual void WarnNoPictures(const std::string& text) = 0;
+  // The show has ended: run the Stop command.
+  virtual void EndOfShow() = 0;
+  // A picture that could not be decoded was skipped (only when SkipUndecodable is set).
+  virtual void PictureSkipped(const std::string& /*path*/, const std::string& /*error*/) {}
+  // The style chosen for the next transition changed (the effect list's selection).
+  virtual void StyleIndexChanged(int /*index*/) {}
+};
+
+enum class PlayOrder { None = -1, Sequential = 0, Random = 1, Fixed = 2 };
+
+class TSlideShow {
+ public:
+  TSlideShow(TCustomSlidePlayer& player, TShowTimer& timer, TSlideShowHost& host);
+  ~TSlideShow();
+  TSlideShow(const TSlideShow&) = delete;
+  TSlideShow& operator=(const TSlideShow&) = delete;
+
+  // Settings the window's controls hold.
+  PlayOrder Order = PlayOrder::None;
+  int StyleIndex = -1;  // selected item of the effect list: style StyleIndex + 1; -1 none
+  int StyleCount = 0;   // items in the effect list (172 once filled)
+  bool Proportional = true;
+  // Command line: a picture that cannot be decoded is reported and skipped. Window: the
+  // error propagates to the caller, and the show halts there.
+  bool SkipUndecodable = false;
+
+  // Replaces the playlist with the pictures of path and loads the first one, or warns when
+  // there is none (the former playlist stays). Callers reset FileIndex first.
+  void LoadFolder(const std::string& path);
+  // Loads the next entry that still exists into the player's Picture.
+  void LoadNextPicture();
+  // Chooses the next effect and starts the transition; ends the show when every picture
+  // has been shown.
+  void PlayNext();
+  // The timer runs exactly when the player is idle and the playlist is not empty.
+  void UpdateTimer();
+  // The timer's tick.
+  void TimerTimer();
+  // Applies the selected effect to the player.
+  void cbStyleChange();
+
+  // The player's OnStart and OnStop.
+  void SlidePlayerStart();
+  void SlidePlayerStop();
+
+  // Ends the show now: player stopped, timer off, the host's Stop command.
+  void EndShow();
+
+  int FileIndex() const { return FFileIndex; }
+  void SetFileIndex(int i) { FFileIndex = i; }
+  const std::vector<std::string>& FileList() const { return FFileList; }
+  const std::string& PictureFolder() const { return FPictureFolder; }
+  // The folder listed last (where relative names resolve); empty before any listing.
+  const std::string& LastListed() const { return lastListed_; }
+  // A picture has been loaded that no transition has shown yet.
+  bool HasPending() const { return pending_; }
+  // Pictures whose transition has started since the playlist was loaded.
+  int Shown() const { return shown_; }
+  bool Ended() const { return ended_; }
+
+ private:
+  TCustomSlidePlayer& player_;
+  TShowTimer& timer_;
+  TSlideShowHost& host_;
+  int FFileIndex = 0;
+  std::string FPictureFolder;
+  std::vector<std::string> FFileList;
+  std::string lastListed_;
+  bool pending_ = false;
+  bool ended_ = false;
+  int shown_ = 0;
+};

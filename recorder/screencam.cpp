@@ -1,0 +1,233 @@
+#include "recorder/screencam.h"
+
+#include "platform/vfw/avirecording.h"
+
+#include <cstring>
+#include <new>
+
+namespace recorder {
+namespace {
+
+// The arrow: '#' outline, '.' fill, ' ' transparent; the tip is the top-left pixel.
+constexpr const char* kArrow[] = {
+    "#",           "##",          "#.#",         "#..#",        "#...#",
+    "#....#",      "#.....#",     "#......#",    "#.......#",   "#........#",
+    "#.........#", "#......#####", "#...#..#",   "#..# #..#",   "#.#  #..#",
+    "##    #..#",  "#     #..#",  "       #..#", "        ##",
+};
+
+// The fixed colour table of 8-bit frames: a 6 x 6 x 6 cube, then 40 greys.
+struct Palette8 {
+  uint32_t entry[256];
+  Palette8() {
+    int i = 0;
+    for (int r = 0; r < 6; ++r)
+      for (int g = 0; g < 6; ++g)
+        for (int b = 0; b < 6; ++b) entry[i++] = gdi::RGB(uint8_t(r * 51), uint8_t(g * 51), uint8_t(b * 51));
+    for (int k = 0; k < 40; ++k) {
+      const uint8_t v = uint8_t(8 + k * 6);
+      entry[i++] = gdi::RGB(v, v, v);
+    }
+  }
+  static uint8_t Index(uint32_t px) {
+    const int r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+    return uint8_t(((r + 25) / 51) * 36 + ((g + 25) / 51) * 6 + (b + 25) / 51);
+  }
+};
+const Palette8 kPalette;
+
+}  // namespace
+
+int32_t CaptureIndex(uint32_t t, int32_t interval) {
+  const uint32_t iv = uint32_t(interval);
+  const uint32_t q = t / iv, r = t % iv;
+  if (2 * uint64_t(r) > iv) return int32_t(q + 1);
+  if (2 * uint64_t(r) == iv) return int32_t(q + (q & 1));
+  return int32_t(q);
+}
+
+void DrawArrow(gdi::Bitmap& dst, int32_t x, int32_t y) {
+  for (int32_t row = 0; row < int32_t(std::size(kArrow)); ++row) {
+    const int32_t yy = y + row;
+    if (yy < 0 || yy >= dst.Height()) continue;
+    for (int32_t col = 0; kArrow[row][col]; ++col) {
+      const int32_t xx = x + col;
+      const char c = kArrow[row][col];
+      if (xx < 0 || xx >= dst.Width() || c == ' ') continue;
+      dst.SetPixel(xx, yy, c == '#' ? 0x000000u : 0xFFFFFFu);
+    }
+  }
+}
+
+PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits) {
+  if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return nullptr;
+  const int32_t w = bmp.Width(), h = bmp.Height();
+  const int64_t stride = ((int64_t(w) * bits + 31) / 32) * 4;
+  const size_t colors = bits <= 8 ? size_t(1) << bits : 0;
+  const size_t total = 40 + 4 * colors + size_t(stride) * size_t(h);
+  PFrame f(new (std::nothrow) TFrame);
+  if (!f) return nullptr;
+  f->data.reset(new (std::nothrow) uint8_t[total]());
+  if (!f->data) return nullptr;
+  f->size = total;
+  vfw::BITMAPINFOHEADER hdr{};
+  hdr.Size = 40;
+  hdr.Width = w;
+  hdr.Height = h;
+  hdr.Planes = 1;
+  hdr.BitCount = uint16_t(bits);
+  hdr.Compression = vfw::BI_RGB;
+  hdr.SizeImage = uint32_t(stride * h);
+  hdr.ClrUsed = uint32_t(colors);
+  std::memcpy(f->data.get(), &hdr, sizeof hdr);
+  if (colors) std::memcpy(f->data.get() + 40, kPalette.entry, 4 * colors);
+  uint8_t* px = f->data.get() + 40 + 4 * colors;
+  // Both are stored bottom row first: row k of memory is picture row h - 1 - k.
+  for (int32_t k = 0; k < h; ++k) {
+    const uint32_t* s = bmp.Bits() + size_t(k) * size_t(w);
+    uint8_t* d = px + size_t(k) * size_t(stride);
+    switch (bits) {
+      case 32: std::memcpy(d, s, size_t(w) * 4); break;
+      case 24:
+        for (int32_t x = 0; x < w; ++x) {
+          d[3 * x] = uint8_t(s[x]);
+          d[3 * x + 1] = uint8_t(s[x] >> 8);
+          d[3 * x + 2] = uint8_t(s[x] >> 16);
+        }
+        break;
+      case 16:
+        for (int32_t x = 0; x < w; ++x) {
+          const uint32_t p = s[x];
+          const uint16_t v = uint16_t(((p >> 19) & 0x1F) << 10 | ((p >> 11) & 0x1F) << 5 | ((p >> 3) & 0x1F));
+          std::memcpy(d + 2 * x, &v, 2);
+        }
+        break;
+      case 8:
+        for (int32_t x = 0; x < w; ++x) d[x] = Palette8::Index(s[x]);
+        break;
+    }
+  }
+  return f;
+}
+
+TScreenCam::TScreenCam(player::IPlayerWindow& wnd, qclock::Clock& clock, TRecorderUi& ui,
+                       PointerFn pointer)
+    : wnd_(wnd), clock_(clock), ui_(ui), pointer_(std::move(pointer)) {
+  FBitsPerPixel = 32;  // the depth of the window's surface
+  alive_ = std::make_shared<TScreenCam*>(this);
+}
+
+TScreenCam::~TScreenCam() {
+  StopAndWait();
+  alive_.reset();
+}
+
+void TScreenCam::Start(const TF_avi& holder, const std::string& fileName, player::IPlayerWindow& wnd) {
+  if (FRecording || FThread) return;
+  finished_ = false;
+  const qclock::ParticipantId id = clock_.Enlist();
+  FRecording = true;
+  std::weak_ptr<TScreenCam*> alive = alive_;
+  FThread = std::make_unique<std::thread>([this, holder, fileName, &wnd, id, alive] {
+    {
+      qclock::WorkerScope scope(clock_, id);
+      result_ = RecordAVI(holder, fileName, wnd);
+      clock_.Post([alive] {
+        if (auto self = alive.lock()) (*self)->ThreadDone();
+      });
+    }
+    finished_ = true;
+  });
+}
+
+void TScreenCam::StopAndWait() {
+  Stop();
+  if (!FThread) return;
+  while (!finished_) clock_.ProcessMessages();
+  if (FThread && FThread->joinable()) FThread->join();
+  if (FThread) ThreadDone();
+}
+
+void TScreenCam::ThreadDone() {
+  FRecording = false;
+  if (!FThread) return;
+  if (FThread->joinable()) FThread->join();
+  FThread.reset();
+  if (OnDone) OnDone(*this);
+}
+
+PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, player::IPlayerWindow& wnd) {
+  gdi::Bitmap copy(std::max(w, 0), std::max(h, 0));
+  {
+    gdi::Bitmap& surface = wnd.Surface();
+    std::lock_guard<std::mutex> lock(surface.CanvasLock());
+    gdi::BitBlt(copy, 0, 0, w, h, surface, x, y);
+  }
+  if (FRecordCursor && pointer_) {
+    if (std::optional<gdi::Point> p = pointer_()) DrawArrow(copy, p->x - x, p->y - y);
+  }
+  PFrame f = BitmapToDIB(copy, FBitsPerPixel);
+  if (!f) ui_.Message(kMsgCapture, "Error", MsgIcon::Warning);
+  return f;
+}
+
+int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, player::IPlayerWindow& wnd) {
+  const int32_t X = holder.Left, Y = holder.Top, W = holder.Width, H = holder.Height;
+  framesWritten_ = 0;
+  if (!vfw::AviRecording::VersionCheck()) {
+    ui_.Message(kMsgVersion, "Error", MsgIcon::Error);
+    return 0;
+  }
+  PFrame sample = CaptureFrame(X, Y, W, H, wnd);
+  if (!sample) return 0;  // no frame to set the stream up from; nothing was created
+
+  vfw::RecordingSettings settings;
+  settings.playbackRate = uint32_t(FPlaybackRate);
+  settings.compressor = FCompressor;
+  settings.keyFrameEvery = uint32_t(FKeyFrameEvery);
+  settings.quality = uint32_t(FQuality);
+  settings.threads = CompressorThreads;
+  bool failed = false;
+  {
+    vfw::AviRecording avi(settings);
+    failed = avi.Open(fileName, sample->data.get()) != vfw::AVIERR_OK;
+    FreeFrame(sample);
+    if (!failed) {
+      // A frame every FFrameInterval ms, written at the position of its capture time.
+      const int32_t slice = FFrameInterval / 10 > 0 ? FFrameInterval / 10 : 1;
+      int32_t lastIndex = 0;
+      FStartTime = clock_.Now();
+      while (FRecording) {
+        const uint32_t t = clock_.Now() - FStartTime;
+        PFrame frame = CaptureFrame(X, Y, W, H, wnd);
+        const int32_t index = CaptureIndex(t, FFrameInterval);
+        // Index 0 is written once; later a frame is written only when its index moved on.
+        const bool due = framesWritten_ == 0 ? index >= 0 : index > lastIndex;
+        if (frame && due) {
+          if (avi.Write(frame->data.get(), index) != vfw::AVIERR_OK) {
+            failed = true;
+            break;
+          }
+          lastIndex = index;
+          ++framesWritten_;
+        }
+        FreeFrame(frame);
+        const uint32_t spent = clock_.Now() - FStartTime - t;
+        if (FFrameInterval >= 0 && spent < uint32_t(FFrameInterval)) {
+          const int32_t rest = FFrameInterval - int32_t(spent);
+          const int32_t n = rest / slice, r = rest - n * slice;
+          for (int32_t i = 0; i < n && FRecording; ++i) clock_.Sleep(uint32_t(slice));
+          if (FRecording && r > 0) clock_.Sleep(uint32_t(r));
+        }
+      }
+    }
+    avi.Close();  // the file is complete from here on
+  }
+  if (failed) {
+    ui_.Message(kMsgCreate, "Error", MsgIcon::Warning);
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace recorder

@@ -1,0 +1,130 @@
+// The window recorder: a worker thread films a rectangle of a player window's surface ten
+// times a second into an AVI file (Microsoft Video 1), writing each frame at the stream
+// position of its capture time, until it is stopped.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "platform/clock/clock.h"
+#include "platform/gdi/bitmap.h"
+#include "platform/vfw/vfw.h"
+#include "player/window.h"
+
+namespace recorder {
+
+enum class MsgIcon { Warning, Error, None };
+
+// Where the recorder's worker shows what the user must see. Message returns when the user
+// has dismissed it (the worker waits meanwhile). Called on the worker thread.
+class TRecorderUi {
+ public:
+  virtual ~TRecorderUi() = default;
+  virtual void Message(const std::string& text, const std::string& caption, MsgIcon icon) = 0;
+};
+
+// The messages, as the user sees them.
+inline constexpr const char* kMsgVersion = "Failure: Video for Windows version too old!";
+inline constexpr const char* kMsgCreate = "Error Creating AVI file";
+inline constexpr const char* kMsgCapture = "Error capturing a frame!";
+inline constexpr const char* kMsgBits = "检索位图位的错误";
+
+// Carries the capture rectangle, in the recorded window's client coordinates.
+struct TF_avi {
+  int32_t Left = 0, Top = 0, Width = 0, Height = 0;
+};
+
+// A packed device-independent bitmap: 40-byte header, colour table, rows bottom row first.
+struct TFrame {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+  const vfw::BITMAPINFOHEADER& Header() const {
+    return *reinterpret_cast<const vfw::BITMAPINFOHEADER*>(data.get());
+  }
+  uint32_t ColorsUsed() const { return Header().ClrUsed; }
+  size_t FormatSize() const { return 40 + 4 * size_t(ColorsUsed()); }
+  const uint8_t* Pixels() const { return data.get() + FormatSize(); }
+};
+using PFrame = std::unique_ptr<TFrame>;
+
+// Frees a frame and clears the reference; nothing for none.
+inline void FreeFrame(PFrame& f) { f.reset(); }
+
+// The packed bitmap of bmp at bits per pixel (8, 16, 24 or 32; 8 uses a fixed 256-colour
+// table), or none when the memory cannot be had or the depth is not one of those.
+PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits);
+
+// The recorder's pointer image: an arrow with its tip at the top-left corner.
+void DrawArrow(gdi::Bitmap& dst, int32_t x, int32_t y);
+
+class TScreenCam {
+ public:
+  // A new idle recorder for window wnd; the pointer position, when given, is in the window's
+  // client coordinates (none: no pointer over it).
+  using PointerFn = std::function<std::optional<gdi::Point>()>;
+  TScreenCam(player::IPlayerWindow& wnd, qclock::Clock& clock, TRecorderUi& ui,
+             PointerFn pointer = nullptr);
+  // Stops a recording that still runs and waits for its file to be complete.
+  ~TScreenCam();
+  TScreenCam(const TScreenCam&) = delete;
+  TScreenCam& operator=(const TScreenCam&) = delete;
+
+  // Starts recording on a new worker; ignored while recording. Returns at once.
+  void Start(const TF_avi& holder, const std::string& fileName, player::IPlayerWindow& wnd);
+  // Asks the worker to finish; returns at once.
+  void Stop() { FRecording = false; }
+  // Stops and waits until the worker has closed the file (shutdown). Under a virtual clock
+  // the waiting thread keeps driving the clock.
+  void StopAndWait();
+
+  bool Recording() const { return FRecording; }
+  bool Running() const { return FThread != nullptr; }
+  // The worker has closed the file (it may still await ThreadDone).
+  bool Finished() const { return finished_; }
+  // 1 after a completed recording, 0 after a failed one, -1 before any.
+  int Result() const { return result_; }
+  // Frames written and the last position written, for the command line's report.
+  int FramesWritten() const { return framesWritten_; }
+
+  // The whole recording (run by the worker): 1 when the file was completed, 0 on failure.
+  int RecordAVI(const TF_avi& holder, const std::string& fileName, player::IPlayerWindow& wnd);
+  // One frame of the rectangle (x, y, w, h) of the window's surface, or none.
+  PFrame CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, player::IPlayerWindow& wnd);
+  // The worker's end, on the GUI thread.
+  void ThreadDone();
+
+  // After ThreadDone (GUI thread).
+  std::function<void(TScreenCam&)> OnDone;
+
+  // Settings (as a new recorder has them).
+  int32_t FBitsPerPixel = 32;
+  vfw::FOURCC FCompressor = vfw::MakeFourCC('M', 'S', 'V', 'C');
+  int32_t FPlaybackRate = 10;
+  int32_t FFrameInterval = 100;
+  int32_t FKeyFrameEvery = 5;
+  int32_t FQuality = 6550;
+  bool FRecordCursor = true;
+  int CompressorThreads = 0;  // 0: the compressor's choice
+
+ private:
+  player::IPlayerWindow& wnd_;
+  qclock::Clock& clock_;
+  TRecorderUi& ui_;
+  PointerFn pointer_;
+  std::atomic<bool> FRecording{false};
+  uint32_t FStartTime = 0;
+  std::unique_ptr<std::thread> FThread;
+  std::atomic<bool> finished_{false};
+  std::shared_ptr<TScreenCam*> alive_;  // posted work checks the recorder still exists
+  int result_ = -1;
+  int framesWritten_ = 0;
+};
+
+// Stream position of a capture t ms after the start: t / interval rounded half to even.
+int32_t CaptureIndex(uint32_t t, int32_t interval);
+
+}  // namespace recorder
