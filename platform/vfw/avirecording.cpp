@@ -1,0 +1,99 @@
+#include "platform/vfw/avirecording.h"
+
+#include <cstring>
+
+namespace vfw {
+
+namespace {
+BITMAPINFOHEADER HeaderOf(const uint8_t* dib) {
+  BITMAPINFOHEADER h;
+  std::memcpy(&h, dib, sizeof h);
+  return h;
+}
+}  // namespace
+
+bool AviRecording::VersionCheck(uint32_t version) { return (version >> 16) >= 0x010A; }
+
+HRESULT AviRecording::Open(const std::string& fileName, const uint8_t* sample) {
+  if (!sample) return AVIERR_BADPARAM;
+  Close();
+  entered_ = true;
+  AVIFileInit();
+  HRESULT r = AVIFileOpen(&file_, fileName.c_str(), OF_WRITE | OF_CREATE, nullptr);
+  if (r != AVIERR_OK) return r;
+
+  const BITMAPINFOHEADER h = HeaderOf(sample);
+  std::memset(&info_, 0, sizeof info_);
+  info_.StreamType = streamtypeVIDEO;
+  info_.Scale = 1;
+  info_.Rate = settings_.playbackRate;
+  info_.SuggestedBufferSize = h.SizeImage;
+  info_.Frame = RECT{0, 0, h.Width, h.Height};
+  r = AVIFileCreateStream(file_, &raw_, &info_);
+  if (r != AVIERR_OK) return r;
+
+  std::memset(&options_, 0, sizeof options_);
+  options_.StreamType = streamtypeVIDEO;
+  options_.Handler = settings_.compressor;
+  options_.KeyFrameEvery = settings_.keyFrameEvery;
+  options_.Quality = settings_.quality;
+  options_.Flags = AVICOMPRESSF_KEYFRAMES | AVICOMPRESSF_VALID;
+  r = AVIMakeCompressedStream(&compressed_, raw_, &options_, nullptr);
+  if (r != AVIERR_OK) return r;
+  if (settings_.threads) AVIStreamSetCompressorThreads(compressed_, settings_.threads);
+
+  return AVIStreamSetFormat(compressed_, 0, sample, int32_t(DibPixelOffset(h)));
+}
+
+HRESULT AviRecording::Write(const uint8_t* frame, int32_t position) {
+  if (!frame) return AVIERR_BADPARAM;
+  const BITMAPINFOHEADER h = HeaderOf(frame);
+  return AVIStreamWrite(compressed_, position, 1, frame + DibPixelOffset(h),
+                        int32_t(h.SizeImage), 0, nullptr, nullptr);
+}
+
+void AviRecording::Close() {
+  if (!entered_) return;
+  entered_ = false;
+  AVISaveOptionsFree(1, optionsList_);
+  if (file_) AVIFileRelease(file_);
+  if (raw_) AVIStreamRelease(raw_);
+  if (compressed_) AVIStreamRelease(compressed_);
+  file_ = nullptr;
+  raw_ = compressed_ = nullptr;
+  AVIFileExit();
+}
+
+int RecordFrames(const std::string& fileName, const std::vector<TimedFrame>& frames,
+                 const std::function<void(const Message&)>& show,
+                 const RecordingSettings& settings, uint32_t version) {
+  if (!AviRecording::VersionCheck(version)) {
+    if (show) show(kVersionTooOld);
+    return 0;
+  }
+  if (frames.empty()) return 0;
+  AviRecording avi(settings);
+  bool ok = avi.Open(fileName, frames.front().dib) == AVIERR_OK;
+  for (size_t i = 0; ok && i < frames.size(); ++i)
+    ok = avi.Write(frames[i].dib, frames[i].position) == AVIERR_OK;
+  avi.Close();
+  if (!ok && show) show(kCreateFailed);
+  return ok ? 1 : 0;
+}
+
+std::vector<uint8_t> MakeDib(int32_t width, int32_t height, int bits) {
+  BITMAPINFOHEADER h{};
+  h.Size = sizeof h;
+  h.Width = width;
+  h.Height = height;
+  h.Planes = 1;
+  h.BitCount = uint16_t(bits);
+  h.Compression = BI_RGB;
+  h.SizeImage = uint32_t(DibStride(width, bits) * (height < 0 ? -int64_t(height) : height));
+  h.ClrUsed = bits <= 8 ? 1u << bits : 0;
+  std::vector<uint8_t> dib(DibPixelOffset(h) + h.SizeImage, 0);
+  std::memcpy(dib.data(), &h, sizeof h);
+  return dib;
+}
+
+}  // namespace vfw

@@ -1,0 +1,464 @@
+#include "platform/vfw/msvc_encoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace msvc {
+namespace {
+
+// Pixel i of a block is row i / 4 (0 = bottom row), column i % 4; flag bit i belongs to it.
+// Quadrant q of the eight-colour form: 0 bottom left, 1 bottom right, 2 top left, 3 top right.
+constexpr int kQuad[4][4] = {{0, 1, 4, 5}, {2, 3, 6, 7}, {8, 9, 12, 13}, {10, 11, 14, 15}};
+constexpr uint16_t kQuadMask[4] = {0x0033, 0x00CC, 0x3300, 0xCC00};
+
+// Bits of each form, for the rate side of the choice.
+struct Rates {
+  int one, two, eight;
+};
+constexpr Rates kRates16{16, 48, 144};
+constexpr Rates kRates8{16, 32, 80};
+constexpr int kSkipBits = 2;
+// The error that rounding to 15-bit colour adds to a block on average: 48 samples of about
+// 5 squared levels.
+constexpr int kRoundingError = 256;
+
+struct Levels {
+  uint8_t q[256];  // nearest 5-bit level, as decoders widen it back
+  Levels() {
+    for (int v = 0; v < 256; ++v) {
+      int best = 0, bestd = 1 << 30;
+      for (int l = 0; l < 32; ++l) {
+        int d = std::abs(((l << 3) | (l >> 2)) - v);
+        if (d < bestd) bestd = d, best = l;
+      }
+      q[v] = uint8_t(best);
+    }
+  }
+};
+const Levels kLevels;
+
+inline uint16_t To555(int r, int g, int b) {
+  return uint16_t(kLevels.q[r] << 10 | kLevels.q[g] << 5 | kLevels.q[b]);
+}
+
+struct Block {
+  int r[16], g[16], b[16];
+  uint8_t idx[16];  // 8-bit input: the pixel's index
+};
+
+// A split of some pixels of a block into the ones above their mean luminance (group a) and
+// the rest (group b), with each group's mean colour and the squared error of both means.
+struct Split {
+  uint16_t bits = 0;  // flag bits of the pixels of group a
+  int na = 0, nb = 0;
+  int ra = 0, ga = 0, ba = 0, rb = 0, gb = 0, bb = 0;  // means
+  int err = 0;
+};
+
+inline int Luma(const Block& k, int i) { return 2 * k.r[i] + 5 * k.g[i] + k.b[i]; }
+
+inline int GroupError(int64_t s, int64_t sq, int n) { return n ? int(sq - s * s / n) : 0; }
+
+template <int N>
+Split SplitPixels(const Block& k, const int* ids) {
+  int y[N], sumy = 0;
+  for (int j = 0; j < N; ++j) sumy += y[j] = Luma(k, ids[j]);
+  int sa[3] = {0, 0, 0}, sb[3] = {0, 0, 0}, qa = 0, qb = 0;
+  Split s;
+  for (int j = 0; j < N; ++j) {
+    int i = ids[j];
+    int q = k.r[i] * k.r[i] + k.g[i] * k.g[i] + k.b[i] * k.b[i];
+    if (y[j] * N > sumy) {
+      s.bits |= uint16_t(1u << i);
+      ++s.na, sa[0] += k.r[i], sa[1] += k.g[i], sa[2] += k.b[i], qa += q;
+    } else {
+      ++s.nb, sb[0] += k.r[i], sb[1] += k.g[i], sb[2] += k.b[i], qb += q;
+    }
+  }
+  int sqa = qa, sqb = qb;
+  s.err = sqa + sqb;
+  if (s.na) {
+    s.ra = (sa[0] + s.na / 2) / s.na, s.ga = (sa[1] + s.na / 2) / s.na;
+    s.ba = (sa[2] + s.na / 2) / s.na;
+    s.err -= int((int64_t(sa[0]) * sa[0] + int64_t(sa[1]) * sa[1] + int64_t(sa[2]) * sa[2]) / s.na);
+  }
+  if (s.nb) {
+    s.rb = (sb[0] + s.nb / 2) / s.nb, s.gb = (sb[1] + s.nb / 2) / s.nb;
+    s.bb = (sb[2] + s.nb / 2) / s.nb;
+    s.err -= int((int64_t(sb[0]) * sb[0] + int64_t(sb[1]) * sb[1] + int64_t(sb[2]) * sb[2]) / s.nb);
+  }
+  return s;
+}
+
+constexpr int kAll[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+
+inline void Put16(std::vector<uint8_t>& o, uint16_t v) {
+  o.push_back(uint8_t(v));
+  o.push_back(uint8_t(v >> 8));
+}
+
+void EmitSkip(std::vector<uint8_t>& o, int64_t n) {
+  while (n > 0) {
+    int k = int(std::min<int64_t>(n, 1023));
+    o.push_back(uint8_t(k));
+    o.push_back(uint8_t(0x84 + (k >> 8)));
+    n -= k;
+  }
+}
+
+inline int Dist(int r, int g, int b, uint32_t c) {
+  int dr = r - int(c >> 16 & 255), dg = g - int(c >> 8 & 255), db = b - int(c & 255);
+  return dr * dr + dg * dg + db * db;
+}
+
+// The index among the given pixels of the block whose colour is nearest to (r, g, b).
+uint8_t NearestIndex(const Block& k, uint16_t members, int r, int g, int b,
+                     const uint32_t* palette) {
+  int best = -1, bestd = 1 << 30;
+  for (int i = 0; i < 16; ++i)
+    if (members >> i & 1) {
+      int d = Dist(r, g, b, palette[k.idx[i]]);
+      if (d < bestd) bestd = d, best = i;
+    }
+  return best < 0 ? 0 : k.idx[best];
+}
+
+}  // namespace
+
+struct Encoder::Row {
+  std::vector<uint8_t> bytes;
+  int64_t lead = 0, trail = 0;
+  bool coded = false;
+};
+
+Encoder::Encoder(const Settings& s) : settings_(s) {
+  settings_.quality = std::clamp(settings_.quality, 0, 10000);
+  settings_.keyFrameEvery = std::max(settings_.keyFrameEvery, 0);
+  // The rate weight grows with the square of the distance from the best quality; at the
+  // default a 4 x 4 block trades about 20 squared levels of error for one bit.
+  double d = (10000 - settings_.quality) / 3450.0;
+  lambda_ = int64_t(16 * 20 * d * d + 0.5);
+  skipLimit_ = lambda_ * kRates16.one;
+}
+
+Encoder::~Encoder() = default;
+
+std::string Encoder::SetInput(const void* format, size_t formatSize) {
+  if (!format || formatSize < sizeof(vfw::BITMAPINFOHEADER)) return "the format is too short";
+  vfw::BITMAPINFOHEADER h;
+  std::memcpy(&h, format, sizeof h);
+  if (h.Size < sizeof h || h.Size > formatSize) return "bad header size";
+  if (h.Compression != vfw::BI_RGB) return "the frames must be uncompressed RGB";
+  if (h.Planes != 1) return "the frames must have one plane";
+  if (h.BitCount != 32 && h.BitCount != 24 && h.BitCount != 16 && h.BitCount != 8)
+    return "frames of " + std::to_string(h.BitCount) + " bits per pixel are not taken";
+  if (h.Width <= 0 || h.Height == 0 || h.Width > 32768 || h.Height > 32768 ||
+      h.Height < -32768)
+    return "bad frame size";
+  bits_ = h.BitCount;
+  w_ = h.Width;
+  topDown_ = h.Height < 0;
+  h_ = topDown_ ? -h.Height : h.Height;
+  cw_ = (w_ + 3) & ~3;
+  ch_ = (h_ + 3) & ~3;
+  stride_ = size_t(vfw::DibStride(w_, bits_));
+  inImageSize_ = stride_ * size_t(h_);
+  palette_.clear();
+  if (bits_ == 8) {
+    uint32_t n = vfw::DibColorCount(h);
+    if (n > 256) return "too many colours";
+    if (h.Size + size_t(n) * 4 > formatSize) return "the colour table is missing";
+    palette_.assign(256, 0);
+    const uint8_t* t = static_cast<const uint8_t*>(format) + h.Size;
+    for (uint32_t i = 0; i < n; ++i)
+      palette_[i] = uint32_t(t[4 * i + 2]) << 16 | uint32_t(t[4 * i + 1]) << 8 | t[4 * i];
+  }
+
+  vfw::BITMAPINFOHEADER o{};
+  o.Size = sizeof o;
+  o.Width = cw_;
+  o.Height = ch_;
+  o.Planes = 1;
+  o.BitCount = uint16_t(bits_ == 8 ? 8 : 16);
+  o.Compression = vfw::kMsvcFourCC;
+  o.SizeImage = uint32_t(size_t(cw_) * size_t(ch_) * (bits_ == 8 ? 1 : 2));
+  o.ClrUsed = bits_ == 8 ? 256 : 0;
+  outFormat_.assign(reinterpret_cast<const uint8_t*>(&o), reinterpret_cast<const uint8_t*>(&o + 1));
+  for (uint32_t c : palette_) {
+    outFormat_.push_back(uint8_t(c));
+    outFormat_.push_back(uint8_t(c >> 8));
+    outFormat_.push_back(uint8_t(c >> 16));
+    outFormat_.push_back(0);
+  }
+  ref_.assign(size_t(cw_) * size_t(ch_), 0);
+  rows_.assign(size_t(ch_ / 4), Row{});
+  frame_ = 0;
+  return {};
+}
+
+bool Encoder::Encode(const uint8_t* pixels, std::vector<uint8_t>& packet) {
+  int k = settings_.keyFrameEvery;
+  bool key = frame_ == 0 || (k > 0 && frame_ % k == 0);
+  ++frame_;
+  int rows = ch_ / 4;
+  int threads = settings_.threads;
+  if (threads <= 0)
+    threads = size_t(cw_) * size_t(ch_) >= 640 * 480
+                  ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))
+                  : 1;
+  threads = std::clamp(threads, 1, std::max(rows, 1));
+  if (threads == 1) {
+    EncodeRows(pixels, key, 0, 1);
+  } else {
+    std::atomic<int> next{0};
+    auto work = [&] {
+      for (int by; (by = next.fetch_add(1)) < rows;) EncodeRow(pixels, key, by, rows_[by]);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+  }
+  // Join the rows; skip runs carry over from one row into the next.
+  packet.clear();
+  int64_t carry = 0;
+  for (const Row& r : rows_) {
+    if (!r.coded) {
+      carry += cw_ / 4;
+      continue;
+    }
+    EmitSkip(packet, carry + r.lead);
+    packet.insert(packet.end(), r.bytes.begin(), r.bytes.end());
+    carry = r.trail;
+  }
+  EmitSkip(packet, carry);
+  return key;
+}
+
+void Encoder::EncodeRows(const uint8_t* pixels, bool key, int first, int step) {
+  for (int by = first; by < ch_ / 4; by += step) EncodeRow(pixels, key, by, rows_[by]);
+}
+
+void Encoder::EncodeRow(const uint8_t* pixels, bool key, int by, Row& out) {
+  out.bytes.clear();
+  out.lead = out.trail = 0;
+  out.coded = false;
+  const bool pal = bits_ == 8;
+  const Rates rates = pal ? kRates8 : kRates16;
+  // The input rows under this row of blocks (coded rows count from the bottom; the padding
+  // rows below the picture repeat its bottom row).
+  const uint8_t* src[4];
+  for (int r = 0; r < 4; ++r) {
+    int y = std::max(by * 4 + r - (ch_ - h_), 0);  // input row, from the bottom
+    src[r] = pixels + stride_ * size_t(topDown_ ? h_ - 1 - y : y);
+  }
+  const int bpp = bits_ / 8;
+  const int64_t lam = lambda_;
+  int64_t pending = 0;
+  Block k;
+  for (int bx = 0; bx < cw_ / 4; ++bx) {
+    // Load the block, repeating the last column into the padding.
+    for (int r = 0; r < 4; ++r) {
+      for (int c = 0; c < 4; ++c) {
+        int x = std::min(bx * 4 + c, w_ - 1);
+        const uint8_t* p = src[r] + size_t(x) * bpp;
+        int i = r * 4 + c;
+        if (bpp >= 3) {
+          k.b[i] = p[0], k.g[i] = p[1], k.r[i] = p[2];
+        } else if (bpp == 2) {
+          uint32_t e = Expand555(uint16_t(p[0] | p[1] << 8));
+          k.r[i] = int(e >> 16), k.g[i] = int(e >> 8 & 255), k.b[i] = int(e & 255);
+        } else {
+          uint32_t e = palette_[p[0]];
+          k.idx[i] = p[0];
+          k.r[i] = int(e >> 16), k.g[i] = int(e >> 8 & 255), k.b[i] = int(e & 255);
+        }
+      }
+    }
+    uint32_t* ref[4];
+    for (int r = 0; r < 4; ++r) ref[r] = &ref_[size_t(by * 4 + r) * size_t(cw_) + size_t(bx) * 4];
+
+    int64_t skipErr = -1;
+    if (!key) {
+      int e = 0;
+      for (int i = 0; i < 16; ++i) e += Dist(k.r[i], k.g[i], k.b[i], ref[i >> 2][i & 3]);
+      if (16 * int64_t(e) <= skipLimit_) {
+        ++pending;
+        continue;
+      }
+      skipErr = e;
+    }
+
+    // One colour: the error of the mean.
+    int sr = 0, sg = 0, sb = 0, sq = 0;
+    for (int i = 0; i < 16; ++i) {
+      sr += k.r[i], sg += k.g[i], sb += k.b[i];
+      sq += k.r[i] * k.r[i] + k.g[i] * k.g[i] + k.b[i] * k.b[i];
+    }
+    int64_t e1 = sq - (int64_t(sr) * sr + int64_t(sg) * sg + int64_t(sb) * sb) / 16;
+    int64_t j1 = 16 * (e1 + kRoundingError) + lam * rates.one;
+    int mode = 1;
+    int64_t best = j1;
+    Split two, quad[4];
+    if (16 * e1 > lam * (rates.two - rates.one)) {
+      two = SplitPixels<16>(k, kAll);
+      int64_t j2 = 16 * (int64_t(two.err) + kRoundingError) + lam * rates.two;
+      if (two.na && two.nb && j2 < best) best = j2, mode = 2;
+      if (16 * int64_t(two.err) > lam * (rates.eight - rates.two)) {
+        int64_t e8 = 0;
+        for (int q = 0; q < 4; ++q) e8 += (quad[q] = SplitPixels<4>(k, kQuad[q])).err;
+        int64_t j8 = 16 * (e8 + kRoundingError) + lam * rates.eight;
+        if (j8 < best) best = j8, mode = 8;
+      }
+    }
+    if (skipErr >= 0 && 16 * skipErr + lam * kSkipBits <= best) {
+      ++pending;
+      continue;
+    }
+
+    if (!out.coded) out.lead = pending;
+    else EmitSkip(out.bytes, pending);
+    pending = 0;
+    out.coded = true;
+    std::vector<uint8_t>& o = out.bytes;
+    uint32_t shown[16];
+
+    if (pal) {
+      if (mode == 1) {
+        uint8_t c = NearestIndex(k, 0xFFFF, (sr + 8) / 16, (sg + 8) / 16, (sb + 8) / 16, palette_.data());
+        o.push_back(c);
+        o.push_back(0x80);
+        for (uint32_t& s : shown) s = palette_[c];
+      } else if (mode == 2) {
+        uint16_t bits = two.bits;
+        uint8_t a = NearestIndex(k, bits, two.ra, two.ga, two.ba, palette_.data());
+        uint8_t b = NearestIndex(k, uint16_t(~bits), two.rb, two.gb, two.bb, palette_.data());
+        if (bits & 0x8000) bits = uint16_t(~bits), std::swap(a, b);
+        Put16(o, bits);
+        o.push_back(a);
+        o.push_back(b);
+        for (int i = 0; i < 16; ++i) shown[i] = palette_[bits >> i & 1 ? a : b];
+      } else {
+        uint16_t bits = 0;
+        uint8_t c[8];
+        for (int q = 0; q < 4; ++q) {
+          const Split& s = quad[q];
+          uint16_t m = kQuadMask[q];
+          c[2 * q] = s.na ? NearestIndex(k, s.bits, s.ra, s.ga, s.ba, palette_.data()) : 0;
+          c[2 * q + 1] = NearestIndex(k, uint16_t(m & ~s.bits), s.rb, s.gb, s.bb, palette_.data());
+          if (!s.na) c[2 * q] = c[2 * q + 1];
+          bits |= s.bits;
+        }
+        // This form is marked by a top byte of 0x90 or more: the top right pixel set and one
+        // more of the top row.
+        if (!(bits & 0x8000)) bits ^= kQuadMask[3], std::swap(c[6], c[7]);
+        if (!(bits & 0x7000)) bits ^= kQuadMask[2], std::swap(c[4], c[5]);
+        Put16(o, bits);
+        o.insert(o.end(), c, c + 8);
+        for (int q = 0; q < 4; ++q)
+          for (int i : kQuad[q]) shown[i] = palette_[c[2 * q + (bits >> i & 1 ? 0 : 1)]];
+      }
+    } else {
+      if (mode == 1) {
+        uint16_t c = To555((sr + 8) / 16, (sg + 8) / 16, (sb + 8) / 16);
+        if ((c >> 10) == 1) {
+          // A top byte of 0x84..0x87 would read as a skip: the two-colour form instead.
+          Put16(o, 1);
+          Put16(o, c);
+          Put16(o, c);
+        } else {
+          Put16(o, uint16_t(0x8000 | c));
+        }
+        for (uint32_t& s : shown) s = Expand555(c);
+      } else if (mode == 2) {
+        uint16_t bits = two.bits;
+        uint16_t a = To555(two.ra, two.ga, two.ba), b = To555(two.rb, two.gb, two.bb);
+        if (bits & 0x8000) bits = uint16_t(~bits), std::swap(a, b);
+        Put16(o, bits);
+        Put16(o, a);
+        Put16(o, b);
+        uint32_t ea = Expand555(a), eb = Expand555(b);
+        for (int i = 0; i < 16; ++i) shown[i] = bits >> i & 1 ? ea : eb;
+      } else {
+        uint16_t bits = 0;
+        uint16_t c[8];
+        for (int q = 0; q < 4; ++q) {
+          const Split& s = quad[q];
+          c[2 * q + 1] = To555(s.rb, s.gb, s.bb);
+          c[2 * q] = s.na ? To555(s.ra, s.ga, s.ba) : c[2 * q + 1];
+          bits |= s.bits;
+        }
+        // The top right pixel's bit must be clear, and the flags must not all be clear.
+        if (bits & 0x8000) bits ^= kQuadMask[3], std::swap(c[6], c[7]);
+        if (!bits) bits ^= kQuadMask[0], std::swap(c[0], c[1]);
+        Put16(o, bits);
+        Put16(o, uint16_t(c[0] | 0x8000));  // the top bit of the first colour marks the form
+        for (int j = 1; j < 8; ++j) Put16(o, c[j]);
+        for (int q = 0; q < 4; ++q)
+          for (int i : kQuad[q]) shown[i] = Expand555(c[2 * q + (bits >> i & 1 ? 0 : 1)]);
+      }
+    }
+    for (int i = 0; i < 16; ++i) ref[i >> 2][i & 3] = shown[i];
+  }
+  if (!out.coded) out.lead = pending;
+  out.trail = out.coded ? pending : 0;
+}
+
+bool DecodeFrame(const uint8_t* d, size_t size, int32_t w, int32_t h, const uint32_t* palette,
+                 uint32_t* picture) {
+  const int64_t bw = w / 4, total = bw * (h / 4);
+  size_t p = 0;
+  auto word = [&](uint16_t& v) {
+    if (p + 2 > size) return false;
+    v = uint16_t(d[p] | d[p + 1] << 8);
+    p += 2;
+    return true;
+  };
+  for (int64_t blk = 0; blk < total;) {
+    uint16_t code;
+    if (!word(code)) return false;
+    uint8_t hi = uint8_t(code >> 8);
+    if ((hi & 0xFC) == 0x84) {
+      blk += code - 0x8400;
+      continue;
+    }
+    uint32_t px[16];
+    if (palette) {
+      if (hi < 0x80 || hi >= 0x90) {
+        int n = hi < 0x80 ? 2 : 8;
+        if (p + size_t(n) > size) return false;
+        const uint8_t* c = d + p;
+        p += size_t(n);
+        for (int i = 0; i < 16; ++i) {
+          int pair = n == 2 ? 0 : (i >= 8 ? 2 : 0) + ((i & 3) >= 2 ? 1 : 0);
+          px[i] = palette[c[2 * pair + (code >> i & 1 ? 0 : 1)]];
+        }
+      } else {
+        for (uint32_t& v : px) v = palette[code & 0xFF];
+      }
+    } else if (hi < 0x80) {
+      uint16_t c[8];
+      if (!word(c[0]) || !word(c[1])) return false;
+      bool eight = c[0] & 0x8000;
+      if (eight)
+        for (int j = 2; j < 8; ++j)
+          if (!word(c[j])) return false;
+      for (int i = 0; i < 16; ++i) {
+        int pair = eight ? (i >= 8 ? 2 : 0) + ((i & 3) >= 2 ? 1 : 0) : 0;
+        px[i] = Expand555(uint16_t(c[2 * pair + (code >> i & 1 ? 0 : 1)] & 0x7FFF));
+      }
+    } else {
+      for (uint32_t& v : px) v = Expand555(uint16_t(code & 0x7FFF));
+    }
+    if (blk >= total) return false;
+    int64_t bx = blk % bw, by = blk / bw;
+    for (int i = 0; i < 16; ++i)
+      picture[size_t(by * 4 + i / 4) * size_t(w) + size_t(bx * 4 + i % 4)] = px[i];
+    ++blk;
+  }
+  return true;
+}
+
+}  // namespace msvc

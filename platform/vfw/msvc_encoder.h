@@ -1,0 +1,93 @@
+// Microsoft Video 1 encoder: uncompressed device-independent bitmaps in, packets out.
+//
+// The picture is coded in 4 x 4 blocks, bottom row of blocks first. Each block is skipped
+// (between key frames, when it is close enough to what the decoder already shows), filled
+// with one colour, or coded with two colours (one bit per pixel) or eight (two per 2 x 2
+// quadrant). The choice weighs each block's error against its size by a factor that the
+// quality sets; there is no iterative clustering: the two colours of a block or quadrant are
+// the means of its pixels above and below their mean luminance.
+//
+// Input depths: 32 and 24 bits (coded as 15-bit RGB), 16 bits (15-bit RGB, taken as it is)
+// and 8 bits with a colour table (coded as indices of that table). A width or height that is
+// not a multiple of 4 is coded padded to the next multiple, repeating the last column and the
+// bottom row; the output format declares the padded size.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/vfw/vfw.h"
+
+namespace msvc {
+
+constexpr int kDefaultQuality = 6550;
+constexpr int kDefaultKeyFrameEvery = 5;
+
+struct Settings {
+  int quality = kDefaultQuality;          // 0..10000
+  int keyFrameEvery = kDefaultKeyFrameEvery;  // 0: only the first frame is a key frame
+  int threads = 0;                        // 0: chosen by frame size and machine
+};
+
+class Encoder {
+ public:
+  explicit Encoder(const Settings& settings = {});
+  ~Encoder();
+  Encoder(const Encoder&) = delete;
+  Encoder& operator=(const Encoder&) = delete;
+
+  // Takes the input format: a header and the colour table after it (format points to
+  // formatSize bytes). Returns an empty string, or why the format is not taken.
+  std::string SetInput(const void* format, size_t formatSize);
+
+  // The output format once the input is set: the header of the compressed bitmap, with the
+  // colour table after it in the 8-bit form.
+  const std::vector<uint8_t>& OutputFormat() const { return outFormat_; }
+  int32_t CodedWidth() const { return cw_; }
+  int32_t CodedHeight() const { return ch_; }
+  // Bytes of pixel data one input frame has.
+  size_t InputImageSize() const { return inImageSize_; }
+
+  // Encodes the frame's pixels (InputImageSize() bytes, in the input format) into packet and
+  // returns whether it is a key frame. Every keyFrameEvery-th frame, counted from the first,
+  // is one.
+  bool Encode(const uint8_t* pixels, std::vector<uint8_t>& packet);
+
+ private:
+  struct Row;
+  void EncodeRows(const uint8_t* pixels, bool key, int first, int step);
+  void EncodeRow(const uint8_t* pixels, bool key, int by, Row& out);
+
+  Settings settings_;
+  int32_t w_ = 0, h_ = 0;    // input size
+  int32_t cw_ = 0, ch_ = 0;  // coded size, multiples of 4
+  int bits_ = 0;
+  bool topDown_ = false;
+  size_t stride_ = 0, inImageSize_ = 0;
+  std::vector<uint32_t> palette_;  // 8 bits: 0x00RRGGBB per index
+  std::vector<uint8_t> outFormat_;
+  std::vector<uint32_t> ref_;  // what the decoder shows: coded size, bottom-up, 0x00RRGGBB
+  std::vector<Row> rows_;
+  int64_t frame_ = 0;
+  int64_t lambda_ = 0;     // rate weight, in error units per bit, times 16
+  int64_t skipLimit_ = 0;  // an inter block within this error of the reference is skipped
+};
+
+// Decodes one packet onto picture (w x h, both multiples of 4, bottom-up, 0x00RRGGBB per
+// pixel, holding the previous frame) in the 16-bit form, or with palette in the 8-bit form.
+// Returns false on a malformed packet. A plain reference of the bitstream, for tests.
+bool DecodeFrame(const uint8_t* data, size_t size, int32_t w, int32_t h,
+                 const uint32_t* palette, uint32_t* picture);
+
+// 15-bit RGB to 8 bits per channel as decoders widen it: (v << 3) | (v >> 2).
+constexpr uint32_t Expand555(uint16_t c) {
+  uint32_t r = (c >> 10) & 31, g = (c >> 5) & 31, b = c & 31;
+  r = (r << 3) | (r >> 2);
+  g = (g << 3) | (g >> 2);
+  b = (b << 3) | (b >> 2);
+  return r << 16 | g << 8 | b;
+}
+
+}  // namespace msvc
