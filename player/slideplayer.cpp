@@ -298,9 +298,9 @@ void TCustomSlidePlayer::SetProgress(int v) {
     // the bitmaps while the timer's thread was on its way): then there is nothing to show.
     if (!BuildFrame()) return;
     if (FWindow.HandleAllocated()) {
-      std::lock_guard dl(FDisplay.CanvasLock());
       gdi::Bitmap& dc = FWindow.Surface();
       std::lock_guard sl(dc.CanvasLock());
+      std::lock_guard dl(FDisplay.CanvasLock());
       gdi::SetStretchBltMode(dc, gdi::COLORONCOLOR);
       gdi::StretchBlt(dc, FViewRect.Left, FViewRect.Top, FViewRect.Width(), FViewRect.Height(),
                       FDisplay, 0, 0, FImageRect.Width(), FImageRect.Height());

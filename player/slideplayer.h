@@ -7,8 +7,8 @@
 // Threads: everything runs on the GUI thread except, in threaded automatic mode, the timer
 // callback (progress, BuildFrame with the frame events, the copy to the surface). FLock is
 // held around building a frame, copying it to the surface, all painting, and any change of
-// the view rectangle or the base frame; bitmap canvas locks are taken inside it in the
-// order Image, Display, Base, surface.
+// the view rectangle or the base frame; canvas locks are taken inside it, the surface's
+// before Display's, and Image, Display, Base in that order.
 #pragma once
 #include <atomic>
 #include <cstdint>
