@@ -1,6 +1,9 @@
 // The subcommands of the qifeng command-line tool. Each takes the arguments after its name
 // and returns the process exit code; errors are one line on stderr.
 #pragma once
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,27 @@ struct Command {
 };
 
 int CmdEffects(const Args& args);
+int CmdFrame(const Args& args);
+int CmdTransition(const Args& args);
+int CmdRender(const Args& args);
+
+// Shared by `frame` and `transition` (app/cmd_frame.cpp).
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+struct TransitionArgs {
+  int style = -1, progress = -1, step = 5;
+  std::string from, to, out;
+  uint32_t color = 0;
+  std::optional<uint32_t> handle, randSeed;
+};
+// Throws UsageError for bad or missing options (frame: --progress/--handle/--randseed;
+// transition: --step).
+TransitionArgs ParseTransitionArgs(const Args& args, bool frame);
+namespace player { struct OfflineTransition; }
+player::OfflineTransition LoadTransition(const TransitionArgs& a);  // throws on bad pictures
+namespace gdi { class Bitmap; }
+bool WritePng(const gdi::Bitmap& b, const std::string& path);
 
 // The table main() dispatches on.
 extern const Command kCommands[];

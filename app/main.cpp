@@ -6,6 +6,9 @@
 
 const Command kCommands[] = {
     {"effects", "list the transition effects, number and name", CmdEffects},
+    {"frame", "one frame of a transition as PNG", CmdFrame},
+    {"transition", "every frame of a transition, as PNGs or raw BGRA", CmdTransition},
+    {"render", "film the slideshow of a folder into an AVI video", CmdRender},
 };
 const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
 
