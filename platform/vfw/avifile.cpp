@@ -220,6 +220,20 @@ struct RawStream : AviStream {
       f.failed = true;
       return AVIERR_FILEWRITE;
     }
+    // Positions before the first frame are skipped ones too: an empty frame at 0 makes the
+    // muxer count them.
+    if (f.lastPosition < 0 && position > 0) {
+      static uint8_t none[AV_INPUT_BUFFER_PADDING_SIZE];
+      if (HRESULT r = Mux(none, 0, 0, false); r != AVIERR_OK) return r;
+    }
+    HRESULT r = Mux(buffer, size, position, flags & AVIIF_KEYFRAME);
+    if (r != AVIERR_OK) return r;
+    f.lastPosition = position;
+    return f.Flushed() ? AVIERR_OK : AVIERR_FILEWRITE;
+  }
+
+  HRESULT Mux(const void* buffer, int32_t size, int64_t position, bool key) {
+    AviFile& f = *file;
     AVPacket* pkt = av_packet_alloc();
     if (!pkt) return AVIERR_MEMORY;
     pkt->data = static_cast<uint8_t*>(const_cast<void*>(buffer));
@@ -227,15 +241,14 @@ struct RawStream : AviStream {
     pkt->pts = pkt->dts = position;
     pkt->duration = 1;
     pkt->stream_index = 0;
-    if (flags & AVIIF_KEYFRAME) pkt->flags |= AV_PKT_FLAG_KEY;
+    if (key) pkt->flags |= AV_PKT_FLAG_KEY;
     int r = av_write_frame(f.ctx, pkt);
     av_packet_free(&pkt);
     if (r < 0) {
       f.failed = true;
       return f.pb->error ? AVIERR_FILEWRITE : AVIERR_INTERNAL;
     }
-    f.lastPosition = position;
-    return f.Flushed() ? AVIERR_OK : AVIERR_FILEWRITE;
+    return AVIERR_OK;
   }
 };
 

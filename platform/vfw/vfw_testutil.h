@@ -42,11 +42,10 @@ inline Proc Run(const std::string& cmd) {
   return p;
 }
 
-// The decoded frames of a file as ffmpeg outputs them: one per stream position (a skipped
-// position repeats the frame before), 24-bit RGB, top row first.
+// The frames ffmpeg decodes from a file, one per frame stored, 24-bit RGB, top row first.
 inline std::vector<std::vector<uint8_t>> FfmpegFrames(const std::string& path, int w, int h,
                                                       std::string* warnings) {
-  Proc p = Run("ffmpeg -nostdin -v warning -i '" + path + "' -f rawvideo -pix_fmt rgb24 -");
+  Proc p = Run("ffmpeg -nostdin -v warning -i '" + path + "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
   if (warnings) *warnings = p.err;
   std::vector<std::vector<uint8_t>> frames;
   size_t n = size_t(w) * size_t(h) * 3;
