@@ -193,6 +193,7 @@ std::string Plain(const QString& s) { return s.trimmed().toStdString(); }
 std::shared_ptr<const TGraphic> DecodeRaster(const std::string& name, const QByteArray& bytes, Kind kind) {
   if (kind == Kind::Png) CheckPngWhole(name, bytes);
   if (kind == Kind::Bmp) CheckBmpWhole(name, bytes);
+  if (kind == Kind::Jpeg && !JpegHasEnd(bytes)) Fail(name, kCutShort);
 
   QByteArray data = bytes;  // shares, no copy
   QBuffer buf(&data);
@@ -234,7 +235,6 @@ std::shared_ptr<const TGraphic> DecodeRaster(const std::string& name, const QByt
   const bool ok = reader.read(&img) && !img.isNull();
   const QStringList& warnings = capture.list;
   if (!ok || !warnings.isEmpty()) {
-    if (kind == Kind::Jpeg && !JpegHasEnd(bytes)) Fail(name, kCutShort);
     if (!warnings.isEmpty() && warnings.join(' ').contains("Premature end")) Fail(name, kCutShort);
     const std::string why = warnings.isEmpty() ? Plain(reader.errorString()) : Plain(warnings.first());
     Fail(name, std::string("the ") + KindName(kind) + " data is corrupt (" + why + ")");
