@@ -31,13 +31,84 @@ void Reveal(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, Region
 // R := R op S.
 void Join(Region& R, const Region& S, int op) { CombineRgn(R, R, S, op); }
 
-// The union of Parts, joined pairwise so that each join meets shapes of similar size; null
-// when there are none.
-Region UnionOf(std::vector<Region> Parts) {
-  if (Parts.empty()) return Region();
-  for (size_t step = 1; step < Parts.size(); step *= 2)
-    for (size_t i = 0; i + step < Parts.size(); i += 2 * step) Join(Parts[i], Parts[i + step], RGN_OR);
-  return std::move(Parts[0]);
+// The union of Shape, drawn about the first of Centres, and of its copies moved to the others;
+// null when there are no centres. A shape drawn about a point shifted by whole pixels is the
+// same shape shifted, so one shape is drawn and its copies are joined row by row: on each row
+// the spans of every copy that reaches the row are sorted and merged, and rows with equal spans
+// form one band. The result is the union that joining the shapes one by one gives.
+Region GridOf(const Region& Shape, const std::vector<Point>& Centres) {
+  if (Centres.empty()) return Region();
+  const std::vector<gdi::Rect> rects = Shape.Rects();
+  if (rects.empty()) return Region::Empty();
+
+  // The shape's bands: rows [top, bottom) with the rectangles [first, last) of rects.
+  struct Band {
+    int32_t top, bottom;
+    size_t first, last;
+  };
+  std::vector<Band> bands;
+  for (size_t i = 0; i < rects.size(); ++i) {
+    if (bands.empty() || rects[i].Top != bands.back().top)
+      bands.push_back({rects[i].Top, rects[i].Bottom, i, i});
+    bands.back().last = i + 1;
+  }
+
+  // The copies by row offset, each with its column offsets.
+  struct GridRow {
+    int64_t dy;
+    std::vector<int64_t> dx;
+    size_t band = 0;  // the band under the row being built
+  };
+  std::vector<GridRow> grid;
+  const Point first = Centres.front();
+  for (const Point c : Centres) {
+    const int64_t dy = int64_t(c.y) - first.y, dx = int64_t(c.x) - first.x;
+    auto it = std::find_if(grid.begin(), grid.end(), [dy](const GridRow& g) { return g.dy == dy; });
+    if (it == grid.end()) it = grid.insert(grid.end(), GridRow{dy, {}});
+    it->dx.push_back(dx);
+  }
+  int64_t y0 = INT64_MAX, y1 = INT64_MIN;
+  for (GridRow& g : grid) {
+    std::sort(g.dx.begin(), g.dx.end());
+    y0 = std::min(y0, g.dy + bands.front().top);
+    y1 = std::max(y1, g.dy + bands.back().bottom);
+  }
+
+  std::vector<std::pair<int64_t, int64_t>> spans, band;
+  std::vector<gdi::Rect> boxes;
+  boxes.reserve(rects.size() * Centres.size());
+  int64_t bandTop = 0;
+  auto flush = [&](int64_t bottom) {
+    for (auto [l, r] : band) boxes.push_back({int32_t(l), int32_t(bandTop), int32_t(r), int32_t(bottom)});
+    band.clear();
+  };
+  for (int64_t y = y0; y < y1; ++y) {
+    spans.clear();
+    for (GridRow& g : grid) {
+      const int64_t sy = y - g.dy;
+      while (g.band < bands.size() && bands[g.band].bottom <= sy) ++g.band;
+      if (g.band == bands.size() || bands[g.band].top > sy) continue;
+      const Band& b = bands[g.band];
+      for (const int64_t dx : g.dx)
+        for (size_t i = b.first; i < b.last; ++i) spans.push_back({rects[i].Left + dx, rects[i].Right + dx});
+    }
+    if (!std::is_sorted(spans.begin(), spans.end())) std::sort(spans.begin(), spans.end());
+    size_t n = 0;
+    for (size_t i = 0; i < spans.size(); ++i) {
+      if (n > 0 && spans[i].first <= spans[n - 1].second)
+        spans[n - 1].second = std::max(spans[n - 1].second, spans[i].second);
+      else
+        spans[n++] = spans[i];
+    }
+    spans.resize(n);
+    if (spans != band) {
+      flush(y);
+      band = spans;
+      bandTop = y;
+    }
+  }
+  flush(y1);
+  return gdi::RegionFromRects(boxes);
 }
 
 // The four triangles of the diagonal cross: left, right, top, bottom, with tips hx and hy in.
@@ -172,10 +243,11 @@ void TriangularShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t 
                      int32_t, uint8_t Progress) {
   const int32_t cw = W / 10 + 1, ch = H / 10 + 1;
   const int32_t a = gdi::MulDiv(cw, Progress, 50), b = gdi::MulDiv(ch, Progress, 50);
-  std::vector<Region> shapes;
-  for (const Point c : ShredCentres(W, cw, ch, H + ch))
-    shapes.push_back(CreatePolygonRegion({c.x - a, c.y - b, c.x, c.y + b, c.x + a, c.y - b}));
-  Reveal(Display, Image, W, H, UnionOf(std::move(shapes)));
+  const std::vector<Point> centres = ShredCentres(W, cw, ch, H + ch);
+  if (centres.empty()) return;
+  const Point c = centres.front();
+  const Region shape = CreatePolygonRegion({c.x - a, c.y - b, c.x, c.y + b, c.x + a, c.y - b});
+  Reveal(Display, Image, W, H, GridOf(shape, centres));
 }
 
 // 153 "Circular shred"
@@ -183,10 +255,11 @@ void CircularShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                    int32_t, uint8_t Progress) {
   const int32_t n = std::min(W, H) / 10 + 1;
   const int32_t r = gdi::MulDiv(3 * n, Progress, 200);
-  std::vector<Region> shapes;
-  for (const Point c : ShredCentres(W, n, n, H))
-    shapes.push_back(gdi::CreateEllipticRgn(c.x - r, c.y - r, c.x + r, c.y + r));
-  Reveal(Display, Image, W, H, UnionOf(std::move(shapes)));
+  const std::vector<Point> centres = ShredCentres(W, n, n, H);
+  if (centres.empty()) return;
+  const Point c = centres.front();
+  const Region shape = gdi::CreateEllipticRgn(c.x - r, c.y - r, c.x + r, c.y + r);
+  Reveal(Display, Image, W, H, GridOf(shape, centres));
 }
 
 // 154 "Reveal V from left"
@@ -274,11 +347,12 @@ void DiamondShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, 
                   uint8_t Progress) {
   const int32_t n = std::min(W, H) / 10 + 1;
   const int32_t r = gdi::MulDiv(n, Progress, 50);
-  std::vector<Region> shapes;
-  for (const Point c : ShredCentres(W, n, n, H))
-    shapes.push_back(
-        CreatePolygonRegion({c.x - r, c.y, c.x, c.y - r, c.x + r, c.y, c.x, c.y + r}));
-  Reveal(Display, Image, W, H, UnionOf(std::move(shapes)));
+  const std::vector<Point> centres = ShredCentres(W, n, n, H);
+  if (centres.empty()) return;
+  const Point c = centres.front();
+  const Region shape =
+      CreatePolygonRegion({c.x - r, c.y, c.x, c.y - r, c.x + r, c.y, c.x, c.y + r});
+  Reveal(Display, Image, W, H, GridOf(shape, centres));
 }
 
 // 165 "Reveal diamond out from centre"
