@@ -37,7 +37,8 @@ long double PivotAngle(uint8_t Progress) { return (100 - Progress) * kPi / 200; 
 // The fixed-point sums are formed in 64 bits, which equals the 32-bit sums wherever those do not
 // overflow (pictures up to 16383 pixels a side) and stays exact beyond. Along a row u grows by
 // one per pixel, so the two sums grow by C and S: they are stepped, not multiplied, and each
-// row is first narrowed, exactly, to the span whose source lies inside Src.
+// row is first narrowed, exactly, to the span whose source lies inside Src. Rows are drawn in
+// bands, a tile of columns at a time, so that the source pixels a tile reads stay in cache.
 void RotateBitmap(TBitmap& Dst, const TBitmap& Src, int32_t CX, int32_t CY, long double Angle) {
   const int64_t S = gdi::Trunc(std::sin(-Angle) * 65536);
   const int64_t C = gdi::Trunc(std::cos(-Angle) * 65536);
@@ -45,22 +46,41 @@ void RotateBitmap(TBitmap& Dst, const TBitmap& Src, int32_t CX, int32_t CY, long
   const int64_t Wd = Dst.Width(), Hd = Dst.Height();
   if (Ws <= 0 || Hs <= 0 || Wd <= 0 || Hd <= 0) return;
   const uint32_t* src = Src.Bits();  // row from the bottom sv starts at src + sv * Ws
-  for (int64_t y = 0; y < Hd; ++y) {
-    const int64_t v = Hs - y - CY;
-    // Sums at x = 0 (u = 1 - CX).
-    const int64_t A0 = (1 - int64_t(CX)) * C - v * S;
-    const int64_t B0 = (1 - int64_t(CX)) * S + v * C;
-    int64_t lo = 0, hi = Wd;
-    // 0 <= CX + (A asr 16) < Ws and 0 <= CY + (B asr 16) < Hs.
-    ClipLinear(A0, C, -int64_t(CX) * 65536, (Ws - CX) * 65536, lo, hi);
-    ClipLinear(B0, S, -int64_t(CY) * 65536, (Hs - CY) * 65536, lo, hi);
-    if (lo >= hi) continue;
-    uint32_t* d = Dst.Scanline(int32_t(y));
-    int64_t A = A0 + lo * C, B = B0 + lo * S;
-    for (int64_t x = lo; x < hi; ++x) {
-      d[x] = src[(CY + (B >> 16)) * Ws + CX + (A >> 16)];
-      A += C;
-      B += S;
+  constexpr int64_t kBand = 16, kTile = 128;
+  struct Span {
+    int64_t lo, hi, A0, B0;  // the inside columns [lo, hi) and the sums at x = 0
+  } spans[kBand];
+  for (int64_t y0 = 0; y0 < Hd; y0 += kBand) {
+    const int64_t y1 = std::min(Hd, y0 + kBand);
+    int64_t first = Wd, last = 0;
+    for (int64_t y = y0; y < y1; ++y) {
+      Span& sp = spans[y - y0];
+      const int64_t v = Hs - y - CY;
+      sp.A0 = (1 - int64_t(CX)) * C - v * S;  // u = 1 - CX at x = 0
+      sp.B0 = (1 - int64_t(CX)) * S + v * C;
+      sp.lo = 0;
+      sp.hi = Wd;
+      // 0 <= CX + (A asr 16) < Ws and 0 <= CY + (B asr 16) < Hs.
+      ClipLinear(sp.A0, C, -int64_t(CX) * 65536, (Ws - CX) * 65536, sp.lo, sp.hi);
+      ClipLinear(sp.B0, S, -int64_t(CY) * 65536, (Hs - CY) * 65536, sp.lo, sp.hi);
+      if (sp.lo < sp.hi) {
+        first = std::min(first, sp.lo);
+        last = std::max(last, sp.hi);
+      }
+    }
+    for (int64_t tx = first; tx < last; tx += kTile) {
+      for (int64_t y = y0; y < y1; ++y) {
+        const Span& sp = spans[y - y0];
+        const int64_t lo = std::max(sp.lo, tx), hi = std::min(sp.hi, tx + kTile);
+        if (lo >= hi) continue;
+        uint32_t* d = Dst.Scanline(int32_t(y));
+        int64_t A = sp.A0 + lo * C, B = sp.B0 + lo * S;
+        for (int64_t x = lo; x < hi; ++x) {
+          d[x] = src[(CY + (B >> 16)) * Ws + CX + (A >> 16)];
+          A += C;
+          B += S;
+        }
+      }
     }
   }
 }

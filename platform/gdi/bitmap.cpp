@@ -129,14 +129,66 @@ void StretchImpl(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
   ay.Map(d.Top, d.Bottom, rows);
   if (d.IsEmpty()) return;
 
-  // A source that is the destination itself is read as it stands before any write.
-  Bitmap copy;
+  const int32_t left = d.Left, top = d.Top;
+  // A source that is the destination itself is read as it stands before any write. Without a
+  // clip, when every row reads a row at or above itself (at or below), writing the rows from
+  // the bottom up (top down) overwrites no row still to be read.
+  if (kPlain && &srcIn == &dst && !dst.State().clip) {
+    bool readsBelow = true, readsAbove = true;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      readsBelow &= rows[i] >= top + int32_t(i);
+      readsAbove &= rows[i] <= top + int32_t(i);
+    }
+    if (readsBelow || readsAbove) {
+      bool straight = true;  // columns copied unscaled
+      bool readsLeft = true, readsRight = true;  // every column reads at or left (right) of itself
+      for (size_t i = 0; i < cols.size(); ++i) {
+        straight &= cols[i] == cols[0] + int32_t(i);
+        readsLeft &= cols[i] <= left + int32_t(i);
+        readsRight &= cols[i] >= left + int32_t(i);
+      }
+      const size_t n = cols.size();
+      const int32_t* m = cols.data() - left;
+      std::vector<uint32_t> rowBuf;
+      auto row = [&](int32_t yy) {
+        const int32_t sr = rows[size_t(yy - top)];
+        uint32_t* o = dst.Scanline(yy);
+        const uint32_t* s = dst.Scanline(sr);
+        if (straight) {
+          std::memmove(o + left, s + cols[0], n * 4);
+          return;
+        }
+        if (sr == yy) {
+          // Within its own row, right to left (left to right) writes no column still to be
+          // read; otherwise the row is read from a copy.
+          if (readsLeft) {
+            for (int32_t xx = d.Right - 1; xx >= left; --xx) o[xx] = s[m[xx]];
+            return;
+          }
+          if (readsRight) {
+            for (int32_t xx = left; xx < d.Right; ++xx) o[xx] = s[m[xx]];
+            return;
+          }
+          rowBuf.assign(s, s + dst.Width());
+          s = rowBuf.data();
+        }
+        for (int32_t xx = left; xx < d.Right; ++xx) o[xx] = s[m[xx]];
+      };
+      if (readsAbove)
+        for (int32_t yy = d.Bottom - 1; yy >= top; --yy) row(yy);
+      else
+        for (int32_t yy = top; yy < d.Bottom; ++yy) row(yy);
+      return;
+    }
+  }
+  // Otherwise from a copy, kept per thread so that its memory is not faulted in anew for
+  // every frame.
+  thread_local Bitmap copy;
   const Bitmap* src = &srcIn;
   if (&srcIn == &dst) {
     copy.Assign(srcIn);
     src = &copy;
   }
-  const int32_t left = d.Left, top = d.Top;
   ForEachVisible(dst, d, [&](const Rect& r) {
     for (int32_t yy = r.Bottom - 1; yy >= r.Top; --yy) {
       uint32_t* o = dst.Scanline(yy);
@@ -225,6 +277,30 @@ void BitBlt(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Bitma
   const int32_t dx = sx - x, dy = sy - y;  // source = destination + (dx, dy)
   if (&src == &dst) {
     if (dx == 0 && dy == 0) return;
+    if (!dst.State().clip) {
+      // Rows in an order that reads every source row before it is overwritten; memmove
+      // within a row, or over whole contiguous rows.
+      const size_t n = size_t(d.Width());
+      if (dx == 0 && n == size_t(dst.Width())) {
+        std::memmove(dst.Scanline(d.Bottom - 1), dst.Scanline(d.Bottom - 1 + dy),
+                     n * 4 * size_t(d.Height()));
+      } else if (dy == 0) {
+        // Through a row buffer: an overlapping memmove within a row is slower than two copies.
+        std::vector<uint32_t> row(n);
+        for (int32_t yy = d.Top; yy < d.Bottom; ++yy) {
+          uint32_t* p = dst.Scanline(yy);
+          std::memcpy(row.data(), p + d.Left + dx, n * 4);
+          std::memcpy(p + d.Left, row.data(), n * 4);
+        }
+      } else if (dy > 0) {
+        for (int32_t yy = d.Top; yy < d.Bottom; ++yy)
+          std::memmove(dst.Scanline(yy) + d.Left, dst.Scanline(yy + dy) + d.Left + dx, n * 4);
+      } else {
+        for (int32_t yy = d.Bottom - 1; yy >= d.Top; --yy)
+          std::memmove(dst.Scanline(yy) + d.Left, dst.Scanline(yy + dy) + d.Left + dx, n * 4);
+      }
+      return;
+    }
     // Read the whole source block first.
     const Rect s = d.Offset(dx, dy);
     Bitmap tmp(s.Width(), s.Height());

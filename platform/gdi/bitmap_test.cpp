@@ -70,6 +70,22 @@ TEST(BitBlt, OverlappingCopyReadsTheSourceFirst) {
     }
 }
 
+TEST(BitBlt, OverlappingWholeRowsAndClippedMovesReadTheSourceFirst) {
+  for (int dy : {-3, 3})
+    for (bool clip : {false, true}) {
+      Bitmap b = Pattern(12, 9), ref = b.Clone();
+      Region r = CreateRectRgn(0, 2, 7, 8);
+      if (clip) SelectClipRgn(b, r);
+      BitBlt(b, 0, dy, 12, 9, b, 0, 0);
+      SelectClipRgn(b, nullptr);
+      for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 12; ++x) {
+          const bool moved = y - dy >= 0 && y - dy < 9 && (!clip || r.Contains(x, y));
+          ASSERT_EQ(b.Pixel(x, y), moved ? ref.Pixel(x, y - dy) : ref.Pixel(x, y)) << dy << clip;
+        }
+    }
+}
+
 TEST(StretchBlt, IdentityAtScaleOneAndNearestPixelWhenEnlarging) {
   Bitmap src = Pattern(7, 5);
   Bitmap a(7, 5), b(7, 5);
@@ -121,6 +137,32 @@ TEST(StretchBlt, SelfSourceIsReadBeforeWriting) {
   Bitmap want = ref.Clone();
   StretchBlt(want, -8, -6, 56, 42, ref, 4, 3, 32, 24);
   EXPECT_TRUE(testsupport::Equal(b, want));
+}
+
+// Squeezes, shifts and mirrors of a bitmap onto itself, with and without a clip, equal the
+// same stretch read from a copy.
+TEST(StretchBlt, SelfSourceSqueezesAndShifts) {
+  struct Case {
+    int32_t x, y, w, h, sx, sy, sw, sh;
+  } cases[] = {
+      {10, 0, 30, 30, 0, 0, 40, 30},  {0, 0, 30, 30, 0, 0, 40, 30},   {0, 8, 40, 22, 0, 0, 40, 30},
+      {0, 0, 40, 22, 0, 0, 40, 30},   {0, 29, 40, 1, 0, 0, 40, 30},   {3, 2, 40, 25, 0, 0, 40, 30},
+      {0, 4, 40, 26, 0, 0, 40, 26},   {39, 0, -40, 30, 0, 0, 40, 30}, {0, 5, 40, 20, 0, 29, 40, -30},
+      {-5, 0, 50, 30, 0, 0, 40, 30},  {0, 0, 40, 30, 5, 0, 30, 30},   {0, 0, 40, 30, 0, 0, 30, 30},
+  };
+  for (const Case& c : cases)
+    for (bool clip : {false, true}) {
+      Bitmap b = Pattern(40, 30), ref = b.Clone(), want = b.Clone();
+      Region r = CreateEllipticRgn(2, 3, 35, 27);
+      if (clip) {
+        SelectClipRgn(b, r);
+        SelectClipRgn(want, r);
+      }
+      StretchBlt(b, c.x, c.y, c.w, c.h, b, c.sx, c.sy, c.sw, c.sh);
+      StretchBlt(want, c.x, c.y, c.w, c.h, ref, c.sx, c.sy, c.sw, c.sh);
+      EXPECT_TRUE(testsupport::Equal(b, want)) << c.x << "," << c.y << " " << c.w << "x" << c.h
+                                               << (clip ? " clipped" : "");
+    }
 }
 
 TEST(Clip, SelectCopiesTheRegionAndNullRemovesIt) {
