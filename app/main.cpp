@@ -9,6 +9,7 @@ const Command kCommands[] = {
     {"frame", "one frame of a transition as PNG", CmdFrame},
     {"transition", "every frame of a transition, as PNGs or raw BGRA", CmdTransition},
     {"render", "film the slideshow of a folder into an AVI video", CmdRender},
+    {"encode", "raw BGRA frames into a Microsoft Video 1 AVI file", CmdEncode},
 };
 const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
 

@@ -67,7 +67,7 @@ PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits) {
   const size_t total = 40 + 4 * colors + size_t(stride) * size_t(h);
   PFrame f(new (std::nothrow) TFrame);
   if (!f) return nullptr;
-  f->data.reset(new (std::nothrow) uint8_t[total]());
+  f->data.reset(new (std::nothrow) uint8_t[total]);  // every byte is written below
   if (!f->data) return nullptr;
   f->size = total;
   vfw::BITMAPINFOHEADER hdr{};
@@ -86,6 +86,8 @@ PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits) {
   for (int32_t k = 0; k < h; ++k) {
     const uint32_t* s = bmp.Bits() + size_t(k) * size_t(w);
     uint8_t* d = px + size_t(k) * size_t(stride);
+    const size_t used = (size_t(w) * size_t(bits) + 7) / 8;
+    std::memset(d + used, 0, size_t(stride) - used);  // row padding
     switch (bits) {
       case 32: std::memcpy(d, s, size_t(w) * 4); break;
       case 24:

@@ -1,0 +1,169 @@
+// qifeng render FOLDER -o OUT.avi [options]: the slideshow of a folder filmed into a video.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/cliargs.h"
+#include "app/commands.h"
+#include "app/render.h"
+#include "effects/registry.h"
+
+namespace {
+
+std::atomic<bool> g_interrupted{false};
+void OnSignal(int) { g_interrupted = true; }
+
+constexpr const char* kRenderUsage =
+    "usage: qifeng render FOLDER -o OUT.avi [--size WxH] [--order sequential|random|fixed]\n"
+    "       [--style N|NAME] [--step N] [--delay MS] [--exact-timing] [--interval MS]\n"
+    "       [--[no-]center] [--[no-]stretch] [--[no-]proportional] [--frame-width N]\n"
+    "       [--color RRGGBB] [--seed N] [--quality 0..10000] [--keyint N] [--strict] [-q]";
+
+std::string Clock(double s) {
+  const int t = int(s + 0.5);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d:%02d", t / 60, t % 60);
+  return buf;
+}
+
+RenderOptions ParseRender(const Args& args, bool& quiet) {
+  RenderOptions o;
+  cli::Parser p(args, kRenderUsage);
+  while (p.More()) {
+    const std::string a = p.Next();
+    if (a == "-o" || a == "--output") o.output = p.Value(a);
+    else if (a == "--size") cli::ParseSize(p.Value(a), o.width, o.height);
+    else if (a == "--order") {
+      const std::string v = p.Value(a);
+      o.orderGiven = true;
+      if (v == "sequential") o.order = PlayOrder::Sequential;
+      else if (v == "random") o.order = PlayOrder::Random;
+      else if (v == "fixed") o.order = PlayOrder::Fixed;
+      else throw UsageError("--order takes sequential, random or fixed, not '" + v + "'");
+    } else if (a == "--style") {
+      const std::string v = p.Value(a);
+      int s = -1;
+      if (!v.empty() && v.find_first_not_of("0123456789") == std::string::npos)
+        s = int(cli::ParseInt(v, a, 0, kMaxStyle));
+      else
+        s = FindStyle(v);
+      if (s < 0) throw UsageError("--style: no effect is named '" + v + "' (see qifeng effects)");
+      o.style = s;
+    } else if (a == "--step") o.step = int(cli::ParseInt(p.Value(a), a, 1, 100));
+    else if (a == "--delay") o.delay = int(cli::ParseInt(p.Value(a), a, 1, 65535));
+    else if (a == "--exact-timing") o.exactTiming = true;
+    else if (a == "--interval") o.interval = uint32_t(cli::ParseInt(p.Value(a), a, 1, 3600000));
+    else if (a == "--center") o.center = true;
+    else if (a == "--no-center") o.center = false;
+    else if (a == "--stretch") o.stretch = true;
+    else if (a == "--no-stretch") o.stretch = false;
+    else if (a == "--proportional") o.proportional = true;
+    else if (a == "--no-proportional") o.proportional = false;
+    else if (a == "--frame-width") o.frameWidth = int(cli::ParseInt(p.Value(a), a, 0, 1000));
+    else if (a == "--color") o.color = cli::ParseColor(p.Value(a));
+    else if (a == "--seed") o.seed = uint32_t(cli::ParseInt(p.Value(a), a, 0, 0xFFFFFFFFll));
+    else if (a == "--quality") o.quality = int(cli::ParseInt(p.Value(a), a, 0, 10000));
+    else if (a == "--keyint") o.keyint = int(cli::ParseInt(p.Value(a), a, 1, 10000));
+    else if (a == "--strict") o.strict = true;
+    else if (a == "-q" || a == "--quiet") quiet = true;
+    else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
+    else if (o.folder.empty()) o.folder = a;
+    else throw UsageError("more than one folder given ('" + o.folder + "' and '" + a + "')");
+  }
+  if (o.folder.empty()) throw UsageError("no folder given");
+  if (o.output.empty()) throw UsageError("no output file given (-o OUT.avi)");
+  return o;
+}
+
+}  // namespace
+
+int CmdRender(const Args& args) {
+  struct sigaction sa {};
+  sa.sa_handler = OnSignal;
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGTERM, &sa, nullptr);
+  bool quiet = false;
+  RenderOptions o;
+  try {
+    o = ParseRender(args, quiet);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "qifeng render: %s\n%s\n", e.what(), kRenderUsage);
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::is_directory(o.folder, ec)) {
+    std::fprintf(stderr, "qifeng render: %s: %s\n", o.folder.c_str(),
+                 fs::exists(o.folder, ec) ? "not a folder" : "no such folder");
+    return 1;
+  }
+  // The video is written under a temporary name beside the output and renamed at the end,
+  // so a failed or interrupted render never leaves a half file under the user's name.
+  const fs::path out(o.output);
+  if (fs::is_directory(out, ec)) {
+    std::fprintf(stderr, "qifeng render: %s: is a folder\n", o.output.c_str());
+    return 1;
+  }
+  const fs::path dir = out.has_parent_path() ? out.parent_path() : fs::path(".");
+  std::string hidden = ".";
+  hidden += out.filename().string();
+  hidden += ".XXXXXX";
+  std::string tmpl = (dir / hidden).string();
+  const int fd = mkstemp(tmpl.data());
+  if (fd < 0) {
+    std::fprintf(stderr, "qifeng render: cannot write %s: %s\n", o.output.c_str(), std::strerror(errno));
+    return 1;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);  // the permissions a plainly created file would have
+  close(fd);
+  const std::string finalName = o.output;
+  o.output = tmpl;
+
+  const bool tty = !quiet && isatty(STDERR_FILENO);
+  const auto t0 = std::chrono::steady_clock::now();
+  auto progress = [&](const RenderProgress& p) {
+    if (!tty || p.total == 0) return;
+    const double el = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double left = p.shown > 0 ? el * (p.total - p.shown + 1) / p.shown : 0;
+    std::fprintf(stderr, "\rqifeng render: %d of %d pictures, %s elapsed, %s left   ", p.shown, p.total,
+                 Clock(el).c_str(), p.shown > 0 ? Clock(left).c_str() : "-:--");
+  };
+
+  RenderResult r;
+  try {
+    r = RenderShow(o, progress, &g_interrupted);
+  } catch (const std::exception& e) {
+    r.ok = false;
+    r.error = e.what();
+  }
+  if (tty) std::fprintf(stderr, "\n");
+  for (const std::string& w : r.warnings)
+    if (r.ok || !o.strict) std::fprintf(stderr, "qifeng render: warning: skipped %s\n", w.c_str());
+  if (!r.ok) {
+    fs::remove(tmpl, ec);
+    std::fprintf(stderr, "qifeng render: %s\n", r.error.c_str());
+    return r.cancelled ? 130 : 1;
+  }
+  fs::rename(tmpl, finalName, ec);
+  if (ec) {
+    fs::remove(tmpl, ec);
+    std::fprintf(stderr, "qifeng render: cannot write %s: %s\n", finalName.c_str(), ec.message().c_str());
+    return 1;
+  }
+  if (!quiet) {
+    const double el = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    std::fprintf(stderr, "qifeng render: %s: %d pictures, %d frames, %.1f s of video in %.1f s\n",
+                 finalName.c_str(), r.pictures, r.frames, double(r.videoMs) / 1000.0, el);
+  }
+  return 0;
+}

@@ -1,0 +1,127 @@
+#include "app/render.h"
+
+#include "app/showsetup.h"
+#include "platform/clock/virtualclock.h"
+#include "platform/gdi/random.h"
+#include "player/headless.h"
+#include "recorder/screencam.h"
+
+namespace {
+
+class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
+ public:
+  void WarnNoPictures(const std::string&) override { noPictures = true; }
+  void EndOfShow() override {
+    ended = true;
+    if (cam) cam->Stop();
+  }
+  void PictureSkipped(const std::string& path, const std::string& error) override {
+    (void)path;
+    warnings.push_back(error);
+  }
+  void Message(const std::string& text, const std::string&, recorder::MsgIcon) override {
+    if (recorderError.empty()) recorderError = text;
+  }
+
+  recorder::TScreenCam* cam = nullptr;
+  bool noPictures = false, ended = false;
+  std::vector<std::string> warnings;
+  std::string recorderError;
+};
+
+}  // namespace
+
+RenderResult RenderShow(const RenderOptions& o, const std::function<void(const RenderProgress&)>& progress,
+                        const std::atomic<bool>* cancel) {
+  RenderResult res;
+  qclock::VirtualClock clock;
+  player::HeadlessWindow wnd(clock, o.width, o.height);
+  player::TCustomSlidePlayer player(wnd, clock);
+  ConfigurePlayerLikeMainWindow(player);
+  player.SetStep(uint16_t(o.step));
+  player.SetDelay(uint16_t(o.delay));
+  player.SetExactTiming(o.exactTiming);
+  player.SetCenter(o.center);
+  player.SetStretch(o.stretch);
+  player.SetFrameWidth(o.frameWidth);
+  player.SetColor(o.color);
+
+  RenderHost host;
+  ClockShowTimer timer(clock, o.interval);
+  TSlideShow show(player, timer, host);
+  player.OnStart = [&](player::TCustomSlidePlayer&, TBitmap&, TBitmap&) { show.SlidePlayerStart(); };
+  player.OnStop = [&](player::TCustomSlidePlayer&) { show.SlidePlayerStop(); };
+  show.StyleCount = kEffectCount;
+  show.Proportional = o.proportional;
+  show.SkipUndecodable = true;
+  show.Order = o.orderGiven || !o.style ? o.order : PlayOrder::Fixed;
+  if (o.style) show.StyleIndex = show.Order == PlayOrder::Sequential ? *o.style - 2 : *o.style - 1;
+  gdi::SetRandSeed(o.seed);
+
+  show.SetFileIndex(0);
+  show.LoadFolder(o.folder);  // throws when the folder cannot be read
+  const int total = int(show.FileList().size());
+  auto failedPicture = [&] { return o.strict && !host.warnings.empty(); };
+  if (host.noPictures) {
+    res.error = o.folder + ": no pictures (png, jpg, jpeg, bmp, ico, emf, wmf)";
+    return res;
+  }
+  if (failedPicture()) {
+    res.error = host.warnings.front();
+    return res;
+  }
+  if (!show.HasPending()) {
+    res.warnings = host.warnings;
+    res.error = o.folder + ": none of the pictures could be read";
+    return res;
+  }
+
+  // The first tick at once, then the recorder, so the video starts with the first frame of
+  // the first transition.
+  show.TimerTimer();
+  wnd.PaintPending();
+  recorder::TScreenCam cam(wnd, clock, host);
+  cam.FQuality = o.quality;
+  cam.FKeyFrameEvery = o.keyint;
+  cam.FRecordCursor = false;
+  host.cam = &cam;
+  const uint64_t start = clock.Elapsed();
+  cam.Start({0, 0, o.width, o.height}, o.output, wnd);
+  if (show.Ended()) cam.Stop();
+
+  int polls = 0;
+  auto report = [&] {
+    if (progress) progress({show.Shown(), total, clock.Elapsed() - start});
+  };
+  clock.RunUntil(
+      [&] {
+        if (++polls % 64 == 0) report();
+        if (failedPicture()) cam.Stop();
+        return !cam.Running() || (cancel && cancel->load());
+      },
+      0xFFFFFFFFu);
+  if (cancel && cancel->load()) {
+    res.cancelled = true;
+    res.error = "interrupted";
+  }
+  cam.StopAndWait();
+  host.cam = nullptr;
+  player.Stop();
+  report();
+
+  res.warnings = host.warnings;
+  res.pictures = show.Shown();
+  res.frames = cam.FramesWritten();
+  res.videoMs = clock.Elapsed() - start;
+  if (res.cancelled) return res;
+  if (failedPicture()) {
+    res.error = host.warnings.front();
+    return res;
+  }
+  if (cam.Result() != 1) {
+    res.error = host.recorderError.empty() ? std::string("recording failed") : host.recorderError;
+    return res;
+  }
+  res.ok = true;
+  return res;
+}

@@ -1,0 +1,53 @@
+// A slideshow filmed without a window: the real slideshow, player and recorder on a virtual
+// clock, so the file is the one a perfect real-time recording would give, made as fast as
+// the machine allows.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/slideshow.h"
+
+struct RenderOptions {
+  std::string folder;
+  std::string output;  // the AVI file written (the caller renames it into place)
+  int32_t width = 1280, height = 720;
+  PlayOrder order = PlayOrder::Sequential;
+  std::optional<int> style;  // 0..172: fixed order unless an order is given
+  bool orderGiven = false;
+  int step = 5;
+  int delay = 30;
+  bool exactTiming = false;
+  uint32_t interval = 1000;
+  bool center = true, stretch = false, proportional = true;
+  int frameWidth = 1;
+  uint32_t color = 0x000000;
+  uint32_t seed = 1;
+  int quality = 6550;
+  int keyint = 5;
+  bool strict = false;  // an undecodable picture is an error, not a warning
+};
+
+struct RenderProgress {
+  int shown = 0, total = 0;  // pictures whose transition has started, of all listed
+  uint64_t videoMs = 0;      // simulated time so far
+};
+
+struct RenderResult {
+  bool ok = false;
+  std::string error;                  // one line, when not ok
+  std::vector<std::string> warnings;  // pictures skipped
+  int pictures = 0;                   // pictures shown
+  int frames = 0;                     // frames written
+  uint64_t videoMs = 0;               // length of the recording
+  bool cancelled = false;
+};
+
+// Runs the whole show into options.output. progress is called now and then on the calling
+// thread; cancel, when set, stops the render (the file is then incomplete, result not ok).
+RenderResult RenderShow(const RenderOptions& options,
+                        const std::function<void(const RenderProgress&)>& progress = nullptr,
+                        const std::atomic<bool>* cancel = nullptr);

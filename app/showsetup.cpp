@@ -1,0 +1,29 @@
+#include "app/showsetup.h"
+
+#include "platform/picture/bgtile.h"
+
+void ConfigurePlayerLikeMainWindow(player::TCustomSlidePlayer& p) {
+  p.SetColor(gdi::clBlack);
+  p.SetDelay(30);
+  p.SetFrameColor(gdi::clGray);
+  p.SetFrameWidth(1);
+  p.SetProportional(true);
+  p.SetStyle(0);
+  p.BgPicture().SetGraphic(BackgroundTile());
+  p.SetBgMode(player::bmTiled);
+  p.SetStep(5);
+  p.SetExactTiming(false);
+  p.SetCenter(true);
+}
+
+void ClockShowTimer::SetEnabled(bool on) {
+  if (on == (id_ != 0)) return;
+  if (on) {
+    id_ = clock_.SetGuiTimer(interval_, [this] {
+      if (OnTimer) OnTimer();
+    });
+  } else {
+    clock_.KillGuiTimer(id_);
+    id_ = 0;
+  }
+}

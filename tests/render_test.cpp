@@ -1,0 +1,145 @@
+// qifeng render, run as a user runs it: the video it writes, and its errors.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/vfw/vfw_testutil.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+using vfwtest::Proc;
+Proc Sh(const std::string& cmd) { return vfwtest::Run(cmd); }
+
+namespace {
+
+const std::string kBin = QIFENG_BIN;
+
+// Solid pictures of distinct colours, so each decoded frame tells which picture it shows.
+const QRgb kColors[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0), qRgb(255, 0, 255)};
+
+void WritePictures(const std::string& dir, int n, int w = 96, int h = 72) {
+  const char* exts[] = {"png", "jpg", "bmp", "png", "jpeg"};
+  for (int i = 0; i < n; ++i) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(kColors[i % 5]);
+    const std::string name = dir + "/p" + std::to_string(i + 1) + "." + exts[i % 5];
+    ASSERT_TRUE(img.save(QString::fromStdString(name), nullptr, 100));
+  }
+}
+
+// Index of the picture colour the frame's centre shows, -1 for none (a transition frame).
+int Which(const std::vector<uint8_t>& rgb, int w, int h) {
+  const size_t at = (size_t(h / 2) * size_t(w) + size_t(w / 2)) * 3;
+  for (int i = 0; i < 5; ++i) {
+    const int dr = rgb[at] - qRed(kColors[i]), dg = rgb[at + 1] - qGreen(kColors[i]),
+              db = rgb[at + 2] - qBlue(kColors[i]);
+    if (dr * dr + dg * dg + db * db < 300) return i;
+  }
+  return -1;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+}  // namespace
+
+TEST(Render, EveryPictureAppearsInOrderHeldForAnInterval) {
+  testsupport::TempDir dir;
+  fs::create_directory(dir.File("pics"));
+  WritePictures(dir.File("pics"), 5);
+  const std::string out = dir.File("show.avi");
+  vfwtest::Proc p = Sh(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q");
+  ASSERT_EQ(p.code, 0) << p.err;
+  EXPECT_EQ(p.err, "");
+  const std::string probe = vfwtest::Probe(out, "-show_entries stream=codec_name,codec_tag_string,width,height,r_frame_rate");
+  EXPECT_NE(probe.find("codec_name=msvideo1"), std::string::npos) << probe;
+  EXPECT_NE(probe.find("width=160"), std::string::npos);
+  EXPECT_NE(probe.find("r_frame_rate=10/1"), std::string::npos);
+
+  std::string warnings;
+  const auto frames = vfwtest::FfmpegFrames(out, 160, 120, &warnings);
+  EXPECT_EQ(warnings, "");
+  // Runs of frames showing one picture: the transitions come in between.
+  std::vector<std::pair<int, int>> runs;  // picture, frames
+  for (const auto& f : frames) {
+    const int w = Which(f, 160, 120);
+    if (w < 0) continue;
+    if (runs.empty() || runs.back().first != w) runs.push_back({w, 0});
+    ++runs.back().second;
+  }
+  ASSERT_EQ(runs.size(), 5u);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(runs[size_t(i)].first, i);
+    EXPECT_GE(runs[size_t(i)].second, 9) << "picture " << i + 1 << " is held about one second";
+    EXPECT_LE(runs[size_t(i)].second, 17);  // and part of its transition
+  }
+  // Five transitions of 20 steps of 30 ms, each followed by a hold of 1000 ms: 8 s at ten
+  // frames a second.
+  EXPECT_NEAR(double(frames.size()), 80.0, 2.0);
+
+  // The same inputs give the same bytes.
+  const std::string again = dir.File("again.avi");
+  ASSERT_EQ(Sh(kBin + " render '" + dir.File("pics") + "' -o '" + again + "' --size 160x120 -q").code, 0);
+  EXPECT_TRUE(Slurp(out) == Slurp(again));
+}
+
+TEST(Render, BadInputIsOneLineAndNoFile) {
+  testsupport::TempDir dir;
+  fs::create_directory(dir.File("empty"));
+  fs::create_directory(dir.File("pics"));
+  WritePictures(dir.File("pics"), 2, 32, 24);
+  std::ofstream(dir.File("pics/p0-broken.png")) << "not a picture at all";
+  const std::string out = dir.File("out.avi");
+  struct Case {
+    std::string args;
+    int code;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"'" + dir.File("gone") + "' -o '" + out + "'", 1, "no such folder"},
+      {"'" + dir.File("empty") + "' -o '" + out + "'", 1, "no pictures"},
+      {"'" + dir.File("pics") + "' -o '" + dir.File("no/such/dir/out.avi") + "'", 1, "cannot write"},
+      {"'" + dir.File("pics") + "' -o '" + out + "' --strict", 1, "p0-broken.png"},
+      {"'" + dir.File("pics") + "'", 2, "no output file"},
+      {"'" + dir.File("pics") + "' -o '" + out + "' --style 999", 2, "--style"},
+  };
+  for (const Case& c : cases) {
+    vfwtest::Proc p = Sh(kBin + " render " + c.args + " -q");
+    EXPECT_EQ(p.code, c.code) << c.args << "\n" << p.err;
+    EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
+    EXPECT_FALSE(fs::exists(out)) << c.args;
+  }
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".out.avi"), std::string::npos) << "temporary left behind";
+
+  // Without --strict the broken picture is named in a warning and the show goes on.
+  vfwtest::Proc p = Sh(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 64x48 -q");
+  EXPECT_EQ(p.code, 0) << p.err;
+  EXPECT_NE(p.err.find("warning: skipped"), std::string::npos);
+  EXPECT_NE(p.err.find("p0-broken.png"), std::string::npos);
+  EXPECT_TRUE(fs::exists(out));
+}
+
+TEST(Render, InterruptedRenderLeavesNoFile) {
+  testsupport::TempDir dir;
+  fs::create_directory(dir.File("pics"));
+  WritePictures(dir.File("pics"), 5, 640, 480);
+  const std::string out = dir.File("long.avi");
+  // A long show (an hour-long interval), interrupted after a moment.
+  const std::string cmd = "(" + kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                          "' --size 640x480 --interval 3600000 -q & pid=$!; "
+                          "for i in $(seq 100); do ls -a '" + dir.path() + "' | grep -q long.avi && break; sleep 0.1; done; "
+                          "sleep 0.5; kill -INT $pid; wait $pid)";
+  vfwtest::Proc p = Sh(cmd);
+  EXPECT_EQ(p.code, 130) << p.err;
+  EXPECT_NE(p.err.find("interrupted"), std::string::npos);
+  EXPECT_FALSE(fs::exists(out));
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".long.avi"), std::string::npos) << "temporary left behind";
+}
