@@ -92,12 +92,6 @@ class HandClock : public qclock::Clock {
   std::deque<qclock::Task> queue;
 };
 
-TPicture Pic(const gdi::Bitmap& b) {
-  TPicture p;
-  p.SetGraphic(GraphicFromBitmap(b));
-  return p;
-}
-
 // A player in a headless window, with a log of its events.
 template <class ClockT>
 struct Rig {
