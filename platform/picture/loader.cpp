@@ -165,12 +165,12 @@ bool JpegHasEnd(const QByteArray& b) {
   return b.lastIndexOf(QByteArray("\xFF\xD9", 2)) > 2;
 }
 
-// Collects the warnings Qt's image plugins give while this thread decodes.
+// Collects the messages (warnings, notes) Qt's image plugins give while this thread decodes.
 thread_local QStringList* tWarnings = nullptr;
 QtMessageHandler gPrevious = nullptr;
 
 void CaptureHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-  if (tWarnings && type == QtWarningMsg) {
+  if (tWarnings && type != QtFatalMsg) {
     tWarnings->append(msg);
     return;
   }
@@ -233,7 +233,10 @@ std::shared_ptr<const TGraphic> DecodeRaster(const std::string& name, const QByt
 
   QImage img;
   const bool ok = reader.read(&img) && !img.isNull();
-  const QStringList& warnings = capture.list;
+  // libjpeg reports recoverable damage (a picture partly grey) only as warnings. libpng's
+  // warnings are about ancillary chunks; its pixel data is checked by CRC and zlib and fails
+  // the read when damaged.
+  const QStringList warnings = kind == Kind::Jpeg ? capture.list : QStringList();
   if (!ok || !warnings.isEmpty()) {
     if (!warnings.isEmpty() && warnings.join(' ').contains("Premature end")) Fail(name, kCutShort);
     const std::string why = warnings.isEmpty() ? Plain(reader.errorString()) : Plain(warnings.first());
