@@ -114,6 +114,19 @@ struct Axis {
   int32_t dorig = 0, sorig = 0, limit = 0;
 };
 
+// o[i] = s[m[i]]; the pointers do not alias, so the loop keeps its indices in registers.
+void GatherRow(uint32_t* __restrict o, const uint32_t* __restrict s, const int32_t* __restrict m, size_t n) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const uint32_t a = s[m[i]], b = s[m[i + 1]], c = s[m[i + 2]], d = s[m[i + 3]];
+    o[i] = a;
+    o[i + 1] = b;
+    o[i + 2] = c;
+    o[i + 3] = d;
+  }
+  for (; i < n; ++i) o[i] = s[m[i]];
+}
+
 template <bool kPlain, class PixelOp>
 void StretchImpl(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Bitmap& srcIn,
                  int32_t sx, int32_t sy, int32_t sw, int32_t sh, PixelOp op) {
@@ -199,7 +212,10 @@ void StretchImpl(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
       }
       const uint32_t* s = src->Scanline(rows[size_t(yy - top)]);
       const int32_t* m = cols.data() - left;
-      for (int32_t xx = r.Left; xx < r.Right; ++xx) o[xx] = op(o[xx], s[m[xx]]);
+      if constexpr (kPlain)
+        GatherRow(o + r.Left, s, m + r.Left, size_t(r.Width()));
+      else
+        for (int32_t xx = r.Left; xx < r.Right; ++xx) o[xx] = op(o[xx], s[m[xx]]);
     }
   });
 }
