@@ -19,7 +19,9 @@ int CmdEffects(const Args& args);
 int CmdFrame(const Args& args);
 int CmdTransition(const Args& args);
 int CmdRender(const Args& args);
+int CmdGallery(const Args& args);
 int CmdEncode(const Args& args);
+int CmdGui(const Args& args);
 
 // Shared by `frame` and `transition` (app/cmd_frame.cpp).
 struct UsageError : std::runtime_error {

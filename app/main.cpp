@@ -9,7 +9,9 @@ const Command kCommands[] = {
     {"frame", "one frame of a transition as PNG", CmdFrame},
     {"transition", "every frame of a transition, as PNGs or raw BGRA", CmdTransition},
     {"render", "film the slideshow of a folder into an AVI video", CmdRender},
+    {"gallery", "a web page with a picture of every effect at 25, 50 and 75 %", CmdGallery},
     {"encode", "raw BGRA frames into a Microsoft Video 1 AVI file", CmdEncode},
+    {"gui", "open the main window (runs qifeng-gui)", CmdGui},
 };
 const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
 

@@ -1,4 +1,4 @@
-#include "tests/support/picturegen.h"
+#include "app/samples/picturegen.h"
 
 #include <QColor>
 #include <QPainter>

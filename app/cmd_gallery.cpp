@@ -1,0 +1,170 @@
+// qifeng gallery -o DIR [--size WxH] [--from A --to B]: a picture of every effect at 25, 50
+// and 75 %, and an index.html that shows them with their numbers and names.
+#include <QImage>
+
+#include <cstring>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "app/cliargs.h"
+#include "app/commands.h"
+#include "app/samples/picturegen.h"
+#include "effects/registry.h"
+#include "platform/picture/picture.h"
+#include "player/offline.h"
+
+namespace {
+
+constexpr const char* kGalleryUsage = "usage: qifeng gallery -o DIR [--size WxH] [--from A --to B]";
+constexpr int kShots[] = {25, 50, 75};
+
+std::shared_ptr<const TGraphic> Graphic(const QImage& src, int w, int h) {
+  const QImage img = (src.width() == w && src.height() == h ? src : src.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
+                         .convertToFormat(QImage::Format_RGB32);
+  gdi::Bitmap b(w, h);
+  for (int y = 0; y < h; ++y) {
+    const auto* s = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
+    uint32_t* d = b.Scanline(y);
+    for (int x = 0; x < w; ++x) d[x] = s[x] & 0xFFFFFFu;
+  }
+  return GraphicFromBitmap(b);
+}
+
+// A picture given by the user, drawn at the gallery's size.
+std::shared_ptr<const TGraphic> UserPicture(const std::string& path, int w, int h) {
+  std::shared_ptr<const TGraphic> g = LoadGraphic(path);
+  gdi::Bitmap full(g->Width(), g->Height());
+  g->Draw(full, 0, 0);
+  QImage img(full.Width(), full.Height(), QImage::Format_RGB32);
+  for (int y = 0; y < full.Height(); ++y)
+    std::memcpy(img.scanLine(y), full.Scanline(y), size_t(full.Width()) * 4);
+  return Graphic(img, w, h);
+}
+
+std::string Html(const std::string& s) {
+  std::string o;
+  for (char c : s) {
+    switch (c) {
+      case '&': o += "&amp;"; break;
+      case '<': o += "&lt;"; break;
+      case '>': o += "&gt;"; break;
+      case '"': o += "&quot;"; break;
+      default: o += c;
+    }
+  }
+  return o;
+}
+
+bool SavePng(const gdi::Bitmap& b, const std::string& path) {
+  QImage img(b.Width(), b.Height(), QImage::Format_RGB32);
+  for (int y = 0; y < b.Height(); ++y) {
+    const uint32_t* s = b.Scanline(y);
+    auto* d = reinterpret_cast<uint32_t*>(img.scanLine(y));
+    for (int x = 0; x < b.Width(); ++x) d[x] = s[x] | 0xFF000000u;
+  }
+  return img.save(QString::fromStdString(path), "PNG");
+}
+
+}  // namespace
+
+int CmdGallery(const Args& args) {
+  std::string out, from, to;
+  int32_t w = 320, h = 240;
+  try {
+    cli::Parser p(args, kGalleryUsage);
+    while (p.More()) {
+      const std::string a = p.Next();
+      if (a == "-o" || a == "--output") out = p.Value(a);
+      else if (a == "--size") cli::ParseSize(p.Value(a), w, h);
+      else if (a == "--from") from = p.Value(a);
+      else if (a == "--to") to = p.Value(a);
+      else throw UsageError("unknown option " + a);
+    }
+    if (out.empty()) throw UsageError("no output folder given (-o DIR)");
+    if (from.empty() != to.empty()) throw UsageError("--from and --to go together");
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "qifeng gallery: %s\n%s\n", e.what(), kGalleryUsage);
+    return 2;
+  }
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::create_directories(out, ec);
+  if (ec || !fs::is_directory(out)) {
+    std::fprintf(stderr, "qifeng gallery: cannot make %s: %s\n", out.c_str(),
+                 ec ? ec.message().c_str() : "not a folder");
+    return 1;
+  }
+
+  player::OfflineTransition base;
+  if (from.empty()) {
+    base.base = Graphic(picturegen::Make(w, h, 1), w, h);
+    base.image = Graphic(picturegen::Make(w, h, 2), w, h);
+  } else {
+    base.base = UserPicture(from, w, h);
+    base.image = UserPicture(to, w, h);
+  }
+
+  // The frames, styles shared out among a few threads.
+  std::atomic<int> next{1};
+  std::atomic<bool> failed{false};
+  auto work = [&] {
+    for (int s; (s = next++) <= kEffectCount && !failed;) {
+      if (!Effects[s - 1].Proc) continue;
+      player::OfflineTransition t = base;
+      t.style = s;
+      for (int pct : kShots) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%03d-%d.png", s, pct);
+        if (!SavePng(player::RenderFrame(t, pct), (fs::path(out) / name).string())) failed = true;
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  const unsigned n = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+  for (unsigned i = 0; i < n; ++i) pool.emplace_back(work);
+  for (auto& t : pool) t.join();
+  if (failed) {
+    std::fprintf(stderr, "qifeng gallery: cannot write the pictures into %s\n", out.c_str());
+    return 1;
+  }
+
+  const std::string index = (fs::path(out) / "index.html").string();
+  std::ofstream html(index);
+  html << "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+          "<title>qifeng: the transition effects</title>\n<style>\n"
+          "body{font-family:sans-serif;background:#1b1b1b;color:#ddd;margin:24px}\n"
+          "h1{font-weight:normal}\n"
+          ".fx{display:inline-block;margin:0 18px 22px 0;vertical-align:top}\n"
+          ".fx h2{font-size:14px;font-weight:normal;margin:0 0 6px}\n"
+          ".fx b{color:#fff;margin-right:6px}\n"
+          ".fx img{width:"
+       << std::min(w, 200) << "px;margin-right:4px;border:1px solid #444}\n"
+       << ".missing{color:#888}\n</style></head><body>\n"
+          "<h1>The transition effects at 25, 50 and 75 %</h1>\n";
+  for (int s = 1; s <= kEffectCount; ++s) {
+    html << "<div class=\"fx\" id=\"style" << s << "\"><h2><b>" << s << "</b>" << Html(Effects[s - 1].Name) << "</h2>";
+    if (!Effects[s - 1].Proc) {
+      html << "<span class=\"missing\">not built yet</span>";
+    } else {
+      for (int pct : kShots) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%03d-%d.png", s, pct);
+        html << "<img src=\"" << name << "\" alt=\"" << s << " at " << pct << " %\" title=\"" << pct << " %\">";
+      }
+    }
+    html << "</div>\n";
+  }
+  html << "</body></html>\n";
+  html.close();
+  if (!html) {
+    std::fprintf(stderr, "qifeng gallery: cannot write %s\n", index.c_str());
+    return 1;
+  }
+  std::fprintf(stderr, "qifeng gallery: %s\n", index.c_str());
+  return 0;
+}
