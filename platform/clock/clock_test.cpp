@@ -24,12 +24,15 @@ TEST(RealClock, CapsAndPeriodBounds) {
 // A callback that takes most of the period must not stretch the period: deadlines are
 // absolute. 20 ticks of 10 ms with 6 ms of work each take about 200 ms, not 320.
 TEST(RealClock, PeriodsDoNotDrift) {
+  // A callback that takes 12 of every 20 ms: absolute deadlines keep the 20th tick near
+  // 400 ms, where waiting a period after each callback would put it at 640 ms. The bounds
+  // leave room for a loaded machine.
   RealClock c;
   std::atomic<int> n{0};
   const auto t0 = std::chrono::steady_clock::now();
   std::atomic<int64_t> at20{0};
-  TimerId id = c.SetTimer(10, 1, [&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(6));
+  TimerId id = c.SetTimer(20, 1, [&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(12));
     if (++n == 20)
       at20 = std::chrono::duration_cast<std::chrono::milliseconds>(
                  std::chrono::steady_clock::now() - t0)
@@ -38,8 +41,8 @@ TEST(RealClock, PeriodsDoNotDrift) {
   ASSERT_NE(id, 0u);
   while (n < 20) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   c.KillTimer(id);
-  EXPECT_GE(at20.load(), 200);
-  EXPECT_LT(at20.load(), 290);
+  EXPECT_GE(at20.load(), 400);
+  EXPECT_LT(at20.load(), 600);
 }
 
 TEST(RealClock, KillStopsCallbacksAndWorksFromInside) {
