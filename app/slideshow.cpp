@@ -87,6 +87,7 @@ void TSlideShow::cbStyleChange() {
   const int i = StyleIndex;
   if (i + 1 == int(player_.Style())) return;
   player_.SetStyle(i + 1);
+  host_.StyleApplied();
 }
 
 void TSlideShow::UpdateTimer() { timer_.SetEnabled(!player_.Busy() && !FFileList.empty() && !ended_); }
@@ -104,6 +105,12 @@ void TSlideShow::SlidePlayerStart() {
 }
 
 void TSlideShow::SlidePlayerStop() { UpdateTimer(); }
+
+void TSlideShow::ClearPlaylist() {
+  FFileList.clear();
+  FFileIndex = 0;
+  pending_ = false;
+}
 
 void TSlideShow::EndShow() {
   ended_ = true;

@@ -34,6 +34,8 @@ class TSlideShowHost {
   virtual void PictureSkipped(const std::string& /*path*/, const std::string& /*error*/) {}
   // The style chosen for the next transition changed (the effect list's selection).
   virtual void StyleIndexChanged(int /*index*/) {}
+  // The player's Style has just been changed to the chosen one.
+  virtual void StyleApplied() {}
 };
 
 enum class PlayOrder { None = -1, Sequential = 0, Random = 1, Fixed = 2 };
@@ -72,6 +74,9 @@ class TSlideShow {
   // The player's OnStart and OnStop.
   void SlidePlayerStart();
   void SlidePlayerStop();
+
+  // Empties the playlist (the folder stays) and resets the index.
+  void ClearPlaylist();
 
   // Ends the show now: player stopped, timer off, the host's Stop command.
   void EndShow();

@@ -1,0 +1,33 @@
+// qifeng gui: runs the qifeng-gui program that sits beside this one, with the arguments given.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "app/commands.h"
+
+int CmdGui(const Args& args) {
+  char self[PATH_MAX];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  if (n <= 0) {
+    std::fprintf(stderr, "qifeng gui: cannot find the program's own folder: %s\n", std::strerror(errno));
+    return 1;
+  }
+  std::string path(self, size_t(n));
+  path = path.substr(0, path.rfind('/') + 1) + "qifeng-gui";
+  if (access(path.c_str(), X_OK) != 0) {
+    std::fprintf(stderr, "qifeng gui: %s: %s (built with QIFENG_GUI=ON?)\n", path.c_str(), std::strerror(errno));
+    return 1;
+  }
+  std::vector<char*> argv;
+  argv.push_back(path.data());
+  std::vector<std::string> copy(args);
+  for (std::string& a : copy) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execv(path.c_str(), argv.data());
+  std::fprintf(stderr, "qifeng gui: %s: %s\n", path.c_str(), std::strerror(errno));
+  return 1;
+}

@@ -1,0 +1,587 @@
+#include "app/gui/mainwindow.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QThread>
+#include <QToolButton>
+#include <QToolTip>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+#include "app/showsetup.h"
+#include "platform/gdi/mathutil.h"
+#include "platform/gdi/random.h"
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+// The text without leading and trailing spaces and control characters.
+QString TrimControls(const QString& s) {
+  qsizetype b = 0, e = s.size();
+  while (b < e && s[b].unicode() <= 0x20) ++b;
+  while (e > b && s[e - 1].unicode() <= 0x20) --e;
+  return s.mid(b, e - b);
+}
+
+QMessageBox::Icon ToIcon(recorder::MsgIcon i) {
+  switch (i) {
+    case recorder::MsgIcon::Warning: return QMessageBox::Warning;
+    case recorder::MsgIcon::Error: return QMessageBox::Critical;
+    default: return QMessageBox::NoIcon;
+  }
+}
+
+}  // namespace
+
+QString ProposedAviName(const QDate& d) { return d.toString("yyyy-MM-dd") + QString::fromUtf8(kAppTitle) + ".avi"; }
+
+// --- TButtonEdit -------------------------------------------------------------------------
+
+TButtonEdit::TButtonEdit(QWidget* parent) : QLineEdit(parent), button_(new QToolButton(this)) {
+  button_->setText(QStringLiteral("…"));
+  button_->setCursor(Qt::ArrowCursor);
+  button_->setFocusPolicy(Qt::NoFocus);
+  connect(button_, &QToolButton::clicked, this, &TButtonEdit::buttonClicked);
+}
+
+void TButtonEdit::resizeEvent(QResizeEvent* e) {
+  QLineEdit::resizeEvent(e);
+  const int h = height() - 2, w = std::max(h, 16);
+  button_->setGeometry(width() - w - 1, 1, w, h);
+  setTextMargins(0, 0, w, 0);
+}
+
+// --- the slideshow timer -------------------------------------------------------------------
+
+class TF_QUINTARO::ShowTimer : public TShowTimer {
+ public:
+  explicit ShowTimer(QTimer* t) : t_(t) {}
+  void SetEnabled(bool on) override {
+    if (on == t_->isActive()) return;
+    if (on)
+      t_->start();
+    else
+      t_->stop();
+  }
+  bool Enabled() const override { return t_->isActive(); }
+
+ private:
+  QTimer* t_;
+};
+
+// --- the recorder's message boxes --------------------------------------------------------
+
+// The worker waits while the GUI thread shows the box. Once the window shuts down the worker
+// no longer waits for anyone: the text goes to stderr.
+class TF_QUINTARO::RecorderUi : public recorder::TRecorderUi {
+ public:
+  explicit RecorderUi(TF_QUINTARO* w) : w_(w) {}
+
+  void Message(const std::string& text, const std::string& caption, recorder::MsgIcon icon) override {
+    auto done = std::make_shared<bool>(false);
+    {
+      std::lock_guard lk(m_);
+      if (closing_) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return;
+      }
+    }
+    QMetaObject::invokeMethod(
+        w_,
+        [this, done, t = Q(text), c = Q(caption), icon] {
+          bool show;
+          {
+            std::lock_guard lk(m_);
+            show = !closing_;
+          }
+          if (show && w_->MessageBoxFn) w_->MessageBoxFn(t, c, QMessageBox::Ok, ToIcon(icon));
+          {
+            std::lock_guard lk(m_);
+            *done = true;
+          }
+          cv_.notify_all();
+        },
+        Qt::QueuedConnection);
+    std::unique_lock lk(m_);
+    cv_.wait(lk, [&] { return *done || closing_; });
+  }
+
+  void Close() {
+    {
+      std::lock_guard lk(m_);
+      closing_ = true;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  TF_QUINTARO* w_;
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool closing_ = false;
+};
+
+// --- the window ----------------------------------------------------------------------------
+
+TF_QUINTARO::TF_QUINTARO(QWidget* parent) : QWidget(parent) {
+  setObjectName("F_QUINTARO");
+  clock_.SetDispatcher([this](qclock::Task t) { QMetaObject::invokeMethod(this, std::move(t), Qt::QueuedConnection); });
+  MessageBoxFn = [this](const QString& text, const QString& caption, QMessageBox::StandardButtons buttons,
+                        QMessageBox::Icon icon) {
+    QString shown = text;
+    shown.replace("\r\n", "\n");
+    QMessageBox box(icon, caption, shown, buttons, this);
+    return box.exec();
+  };
+  BrowseFolderFn = [this](const QString& caption) -> std::optional<QString> {
+    const QString dir = QFileDialog::getExistingDirectory(this, caption, QDir::rootPath());
+    if (dir.isEmpty()) return std::nullopt;
+    return dir;
+  };
+  SaveFileFn = [this](const QString& proposed) -> std::optional<QString> {
+    SaveDialog1->selectFile(proposed);
+    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return std::nullopt;
+    return SaveDialog1->selectedFiles().first();
+  };
+  FormCreate();
+}
+
+TF_QUINTARO::~TF_QUINTARO() {
+  Shutdown();
+  show_.reset();
+  cams_.clear();
+  delete SlidePlayer;  // before the clock it runs on
+  SlidePlayer = nullptr;
+  clock_.SetDispatcher(nullptr);
+}
+
+int TF_QUINTARO::Scaled(int v) const {
+  const QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+  const int dpi = s ? int(s->logicalDotsPerInch() + 0.5) : 96;
+  return gdi::MulDiv(v, dpi, 96);
+}
+
+int TF_QUINTARO::RecordingTag() const { return cxButton8->property("Tag").toInt(); }
+
+void TF_QUINTARO::FormCreate() {
+  QFont font;
+  font.setFamilies({"Tahoma", "Noto Sans CJK SC"});
+  font.setPixelSize(11);
+  setFont(font);
+  setWindowTitle(QString::fromUtf8("图片转视频工具（qifeng 开源项目）"));
+
+  auto place = [this](QWidget* w, const char* name, int l, int t, int width, int height) {
+    w->setObjectName(name);
+    w->setGeometry(Scaled(l), Scaled(t), Scaled(width), Scaled(height));
+  };
+  auto label = [&](QWidget* parent, const char* name, const char* text, int l, int t, int width, int height) {
+    auto* lb = new QLabel(QString::fromUtf8(text), parent);
+    place(lb, name, l, t, width, height);
+    return lb;
+  };
+
+  Panel1 = new QFrame(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  Panel1->setLineWidth(1);
+
+  SlidePlayer = new TSlidePlayer(clock_, this);
+  SlidePlayer->setObjectName("SlidePlayer");
+  ConfigurePlayerLikeMainWindow(*SlidePlayer);
+  SlidePlayer->setProperty("ShowHint", true);
+  SlidePlayer->setProperty("hint", "Double click for FULL SCREEN");
+  SlidePlayer->installEventFilter(this);
+  SlidePlayer->OnStart = [this](player::TCustomSlidePlayer&, TBitmap&, TBitmap&) { SlidePlayerStart(); };
+  SlidePlayer->OnStop = [this](player::TCustomSlidePlayer&) { SlidePlayerStop(); };
+
+  Label1 = label(Panel1, "Label1", "类型", 14, 13, 32, 13);
+  Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  cbStyle = new QComboBox(Panel1);
+  place(cbStyle, "cbStyle", 50, 10, 135, 21);
+  cbStyle->setEditable(false);
+
+  rgStyleControl = new QGroupBox(Panel1);
+  place(rgStyleControl, "rgStyleControl", 49, 31, 136, 58);
+  auto* group = new QButtonGroup(rgStyleControl);
+  group->setObjectName("rgStyleControlItems");
+  const char* orders[] = {"顺序播放", "随机播放", "固定播放"};
+  for (int i = 0; i < 3; ++i) {
+    auto* rb = new QRadioButton(QString::fromUtf8(orders[i]), rgStyleControl);
+    rb->setGeometry(Scaled(8), Scaled(4 + 17 * i), Scaled(120), Scaled(17));
+    group->addButton(rb, i);
+  }
+  connect(group, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+    if (on) show_->Order = PlayOrder(id);
+  });
+
+  GroupBox1 = new QGroupBox(QString::fromUtf8("特效设置"), Panel1);
+  place(GroupBox1, "GroupBox1", 188, 7, 185, 84);
+  lblProgressStep = label(GroupBox1, "lblProgressStep", "步长(%):", 32, 14, 75, 13);
+  udProgressStep = new QSpinBox(GroupBox1);
+  place(udProgressStep, "udProgressStep", 112, 11, 49, 21);
+  udProgressStep->setRange(1, 25);
+  udProgressStep->setValue(1);
+  lblProgressDelay = label(GroupBox1, "lblProgressDelay", "特效显示速度 (ms):", 0, 32, 107, 13);
+  edtProgressDelay = new QSpinBox(GroupBox1);
+  place(edtProgressDelay, "edtProgressDelay", 112, 35, 49, 21);
+  // The player's Delay is 16 bits: the spin stops there, so no value is cut short.
+  edtProgressDelay->setRange(5, 65535);
+  edtProgressDelay->setSingleStep(5);
+  edtProgressDelay->setValue(5);
+  ckCenter = new QCheckBox(QString::fromUtf8("居中"), GroupBox1);
+  place(ckCenter, "ckCenter", 11, 60, 50, 17);
+  ckCenter->setChecked(true);
+  ckStretch = new QCheckBox(QString::fromUtf8("适应"), GroupBox1);
+  place(ckStretch, "ckStretch", 62, 59, 53, 17);
+  ckProportional = new QCheckBox(QString::fromUtf8("等比"), GroupBox1);
+  place(ckProportional, "ckProportional", 115, 59, 55, 17);
+  ckProportional->setChecked(true);
+
+  Label4 = label(Panel1, "Label4", "图片文件夹", 384, 13, 73, 13);
+  edt_Path = new TButtonEdit(Panel1);
+  place(edt_Path, "edt_Path", 460, 10, 433, 21);
+  Label5 = label(Panel1, "Label5", "视频文件", 384, 37, 73, 13);
+  edt_AviFile = new TButtonEdit(Panel1);
+  place(edt_AviFile, "edt_AviFile", 460, 34, 433, 21);
+
+  auto button = [&](const char* name, const char* text, int l) {
+    auto* b = new QPushButton(QString::fromUtf8(text), Panel1);
+    place(b, name, l, 56, 74, 31);
+    return b;
+  };
+  cxButton2 = button("cxButton2", "图片预览", 651);
+  cxButton8 = button("cxButton8", "创建视频", 731);
+  cxButton8->setProperty("hint", QString::fromUtf8("导入上传保存结果"));
+  cxButton8->setProperty("Tag", 0);
+  cxButton1 = button("cxButton1", "停止", 811);
+  cxButton1->setProperty("hint", QString::fromUtf8("导入上传保存结果"));
+
+  Label3 = label(Panel1, "Label3", "录制中", 8, 48, 42, 13);
+  Label3->setAutoFillBackground(false);
+  {
+    QPalette p = Label3->palette();
+    p.setColor(QPalette::WindowText, Qt::red);
+    Label3->setPalette(p);
+  }
+  Label3->hide();
+  Label2 = label(Panel1, "Label2", "欢迎反馈问题与建议", 400, 61, 257, 21);
+  {
+    QFont f = font;
+    f.setPixelSize(16);
+    Label2->setFont(f);
+    QPalette p = Label2->palette();
+    p.setColor(QPalette::WindowText, Qt::blue);
+    Label2->setPalette(p);
+  }
+  Label2->lower();  // under the buttons it overlaps
+
+  Timer = new QTimer(this);
+  Timer->setObjectName("Timer");
+  Timer->setInterval(1000);
+  connect(Timer, &QTimer::timeout, this, &TF_QUINTARO::TimerTimer);
+
+  SaveDialog1 = new QFileDialog(this);
+  SaveDialog1->setObjectName("SaveDialog1");
+  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog1->setFileMode(QFileDialog::AnyFile);
+  SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+  SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  SaveDialog1->setNameFilter(QString::fromUtf8("视频文件 (*.avi)"));
+
+  timer_ = std::make_unique<ShowTimer>(Timer);
+  ui_ = std::make_unique<RecorderUi>(this);
+  show_ = std::make_unique<TSlideShow>(*SlidePlayer, *timer_, static_cast<TSlideShowHost&>(*this));
+  show_->Proportional = ckProportional->isChecked();
+  show_->SkipUndecodable = false;
+
+  connect(cbStyle, &QComboBox::activated, this, [this](int i) { show_->StyleIndex = i; });
+  connect(udProgressStep, &QSpinBox::valueChanged, this, &TF_QUINTARO::udProgressStepPropertiesChange);
+  connect(edtProgressDelay, &QSpinBox::valueChanged, this, &TF_QUINTARO::edtProgressDelayPropertiesChange);
+  connect(ckCenter, &QCheckBox::clicked, this, &TF_QUINTARO::ckCenterClick);
+  connect(ckStretch, &QCheckBox::clicked, this, &TF_QUINTARO::ckStretchClick);
+  connect(ckProportional, &QCheckBox::clicked, this, &TF_QUINTARO::ckProportionalClick);
+  connect(edt_Path, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_PathPropertiesButtonClick);
+  connect(edt_AviFile, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_AviFilePropertiesButtonClick);
+  connect(cxButton2, &QPushButton::clicked, this, &TF_QUINTARO::cxButton2Click);
+  connect(cxButton8, &QPushButton::clicked, this, &TF_QUINTARO::cxButton8Click);
+  connect(cxButton1, &QPushButton::clicked, this, &TF_QUINTARO::cxButton1Click);
+
+  // Outer size 928 x 549, centred; FormShow replaces both.
+  resize(Scaled(912), Scaled(511));
+  if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+  LayoutChildren();
+}
+
+void TF_QUINTARO::LayoutChildren() {
+  if (!SlidePlayer) return;
+  const int top = Panel1->isHidden() ? 0 : Scaled(96);
+  Panel1->setGeometry(0, 0, width(), Scaled(96));
+  SlidePlayer->setGeometry(0, top, width(), std::max(0, height() - top));
+}
+
+void TF_QUINTARO::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  LayoutChildren();
+}
+
+void TF_QUINTARO::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  if (shown_) return;
+  shown_ = true;
+  FormShow();
+}
+
+void TF_QUINTARO::FormShow() {
+  if (const QScreen* s = screen()) {
+    const QRect work = s->availableGeometry();
+    const QSize frame = frameGeometry().size() - size();
+    move(work.topLeft());
+    resize(work.size() - frame);
+  }
+  const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
+  gdi::SetRandSeed(uint32_t(uint64_t(ticks)));
+  show_->SetFileIndex(0);
+  if (!Guard([&] { show_->LoadFolder((QCoreApplication::applicationDirPath() + "/").toStdString()); })) return;
+  SlidePlayer->setProperty("ShowHint", false);
+  SlidePlayer->SetStep(5);
+  SlidePlayer->SetExactTiming(false);
+  SlidePlayer->SetCenter(ckCenter->isChecked());
+  if (auto* b = rgStyleControl->findChild<QButtonGroup*>()->button(0)) b->setChecked(true);
+  std::vector<std::string> names;
+  SlidePlayer->GetStyleNames(names);
+  cbStyle->clear();
+  for (const std::string& n : names) cbStyle->addItem(Q(n));
+  cbStyle->setCurrentIndex(-1);
+  show_->StyleIndex = -1;
+  show_->StyleCount = cbStyle->count();
+  if (!show_->FileList().empty()) Timer->start();
+}
+
+bool TF_QUINTARO::Guard(const std::function<void()>& f) {
+  try {
+    f();
+    return true;
+  } catch (const std::exception& e) {
+    MessageBoxFn(QString::fromUtf8(e.what()), QString::fromUtf8(kAppTitle), QMessageBox::Ok, QMessageBox::Critical);
+    return false;
+  }
+}
+
+// --- the slideshow's host ----------------------------------------------------------------
+
+void TF_QUINTARO::WarnNoPictures(const std::string& text) {
+  MessageBoxFn(Q(text), "Warning", QMessageBox::Cancel, QMessageBox::Warning);
+}
+
+void TF_QUINTARO::EndOfShow() { cxButton1Click(); }
+
+void TF_QUINTARO::StyleIndexChanged(int index) { cbStyle->setCurrentIndex(index); }
+
+void TF_QUINTARO::StyleApplied() {
+  cbStyle->setProperty("hint", Q(SlidePlayer->StyleName()));
+  const QPoint p = cbStyle->parentWidget()->mapFromGlobal(QCursor::pos());
+  if (cbStyle->geometry().contains(p)) QToolTip::hideText();
+}
+
+// --- handlers ------------------------------------------------------------------------------
+
+void TF_QUINTARO::TimerTimer() {
+  QPalette p = Label3->palette();
+  const bool red = p.color(QPalette::WindowText) == QColor(Qt::red);
+  p.setColor(QPalette::WindowText, red ? Qt::black : Qt::red);
+  Label3->setPalette(p);
+  Guard([&] { show_->TimerTimer(); });
+}
+
+void TF_QUINTARO::SlidePlayerStart() { show_->SlidePlayerStart(); }
+
+void TF_QUINTARO::SlidePlayerStop() {
+  if (!shutDown_) show_->SlidePlayerStop();
+}
+
+void TF_QUINTARO::cbStyleChange() { show_->cbStyleChange(); }
+
+void TF_QUINTARO::udProgressStepPropertiesChange() { SlidePlayer->SetStep(uint16_t(udProgressStep->value())); }
+
+void TF_QUINTARO::edtProgressDelayPropertiesChange() { SlidePlayer->SetDelay(uint16_t(edtProgressDelay->value())); }
+
+void TF_QUINTARO::ckCenterClick() { SlidePlayer->SetCenter(ckCenter->isChecked()); }
+
+void TF_QUINTARO::ckStretchClick() { SlidePlayer->SetStretch(ckStretch->isChecked()); }
+
+void TF_QUINTARO::ckProportionalClick() {
+  show_->Proportional = ckProportional->isChecked();
+  SlidePlayer->SetProportional(ckProportional->isChecked());
+}
+
+// --- commands ------------------------------------------------------------------------------
+
+// The folder to list: the edit's, or, when it is empty, the folder listed last.
+static std::string FolderToList(const TButtonEdit* edit, const TSlideShow& show) {
+  const QString t = edit->text();
+  return t.isEmpty() ? show.LastListed() : t.toStdString();
+}
+
+void TF_QUINTARO::edt_PathPropertiesButtonClick() {
+  const std::optional<QString> dir = BrowseFolderFn(QString::fromUtf8("选择图片存放目录"));
+  if (!dir) return;  // cancelled: folder and playlist stay as they are
+  edt_Path->setText(*dir);
+  SlidePlayer->Stop();
+  show_->ClearPlaylist();
+  Guard([&] { show_->LoadFolder(dir->toStdString()); });
+}
+
+void TF_QUINTARO::edt_AviFilePropertiesButtonClick() {
+  const std::optional<QString> f = SaveFileFn(ProposedAviName(QDate::currentDate()));
+  if (f) edt_AviFile->setText(*f);
+}
+
+void TF_QUINTARO::cxButton2Click() {
+  show_->SetFileIndex(0);
+  Guard([&] { show_->LoadFolder(FolderToList(edt_Path, *show_)); });
+  Timer->start();
+}
+
+void TF_QUINTARO::cxButton8Click() {
+  if (waiting_) return;
+  if (TrimControls(edt_AviFile->text()).isEmpty()) {
+    MessageBoxFn(QString::fromUtf8("请先选择视频保存路径"), QString::fromUtf8(kAppTitle), QMessageBox::Ok,
+                 QMessageBox::NoIcon);
+    return;
+  }
+  // A recording that still runs is stopped and its file completed before the next begins.
+  if (recorder::TScreenCam* cam = ScreenCam(); cam && cam->Running()) {
+    cxButton1Click();
+    cam->Stop();
+    StopRecorderAndWait(*cam);
+    if (closePending_) {
+      close();
+      return;
+    }
+  }
+  Label3->show();
+  show_->SetFileIndex(0);
+  cxButton8->setProperty("Tag", 1);
+  Timer->start();
+  SlidePlayer->Stop();
+  if (!Guard([&] { show_->LoadFolder(FolderToList(edt_Path, *show_)); })) {
+    cxButton1Click();
+    return;
+  }
+  // The first tick now rather than after a second's wait, and painted before the recorder
+  // starts, so that the video begins with the first frame of the first transition.
+  TimerTimer();
+  SlidePlayer->repaint();
+  if (RecordingTag() != 1) return;  // the show ended already
+  std::erase_if(cams_, [](const std::unique_ptr<recorder::TScreenCam>& c) { return !c->Running(); });
+  cams_.push_back(std::make_unique<recorder::TScreenCam>(*SlidePlayer, clock_, *ui_, [this] { return PointerInPlayer(); }));
+  StartRecording();
+}
+
+void TF_QUINTARO::StartRecording() {
+  // The capture rectangle: the whole player, in its client coordinates.
+  const recorder::TF_avi F_avi{0, 0, SlidePlayer->ClientWidth(), SlidePlayer->ClientHeight()};
+  QString name = edt_AviFile->text();
+  if (QFileInfo(name).isRelative() && !show_->LastListed().empty()) name = QDir(Q(show_->LastListed())).filePath(name);
+  ScreenCam()->Start(F_avi, name.toStdString(), *SlidePlayer);
+}
+
+void TF_QUINTARO::cxButton1Click() {
+  if (RecordingTag() != 1) return;
+  Label3->hide();
+  Timer->stop();
+  if (recorder::TScreenCam* cam = ScreenCam()) cam->Stop();
+  cxButton8->setProperty("Tag", 0);
+}
+
+// --- recording and shutdown ----------------------------------------------------------------
+
+void TF_QUINTARO::StopRecorderAndWait(recorder::TScreenCam& cam) {
+  const bool outer = !waiting_;
+  waiting_ = true;
+  cam.Stop();
+  while (!cam.Finished()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!cam.Finished()) QThread::msleep(2);
+  }
+  cam.StopAndWait();  // joins the worker, which has closed the file
+  if (outer) waiting_ = false;
+}
+
+void TF_QUINTARO::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  ui_->Close();
+  Timer->stop();
+  for (auto& cam : cams_)
+    if (cam->Running()) StopRecorderAndWait(*cam);
+  if (SlidePlayer) SlidePlayer->Stop();
+}
+
+void TF_QUINTARO::closeEvent(QCloseEvent* e) {
+  if (waiting_) {  // a command is completing a file; the window closes after it
+    closePending_ = true;
+    e->ignore();
+    return;
+  }
+  Shutdown();
+  e->accept();
+}
+
+// --- the player's pointer and full screen ------------------------------------------------
+
+std::optional<gdi::Point> TF_QUINTARO::PointerInPlayer() const {
+  const int64_t v = pointer_.load();
+  if (v < 0) return std::nullopt;
+  return gdi::Point{int32_t(v >> 32), int32_t(v & 0xFFFFFFFF)};
+}
+
+void TF_QUINTARO::ToggleFullScreen() {
+  if (isFullScreen()) {
+    Panel1->show();
+    showNormal();
+  } else {
+    Panel1->hide();
+    showFullScreen();
+  }
+  LayoutChildren();
+}
+
+bool TF_QUINTARO::eventFilter(QObject* o, QEvent* e) {
+  if (o == SlidePlayer) {
+    switch (e->type()) {
+      case QEvent::MouseMove:
+      case QEvent::Enter: {
+        const QPoint p = SlidePlayer->mapFromGlobal(QCursor::pos());
+        pointer_ = p.x() >= 0 && p.y() >= 0 ? (int64_t(p.x()) << 32) | int64_t(uint32_t(p.y())) : -1;
+        break;
+      }
+      case QEvent::Leave: pointer_ = -1; break;
+      case QEvent::MouseButtonDblClick:
+        ToggleFullScreen();
+        return true;
+      default: break;
+    }
+  }
+  return QWidget::eventFilter(o, e);
+}

@@ -1,0 +1,161 @@
+// TF_QUINTARO: the main window. It holds the controls and forwards to the slideshow core
+// (app/slideshow.h), the player widget and the recorder; the commands of its panel choose the
+// folder and the video file, preview, create the video and stop.
+#pragma once
+#include <QDate>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/slideshow.h"
+#include "platform/clock/realclock.h"
+#include "player/widget/slideplayerwidget.h"
+#include "recorder/screencam.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFileDialog;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QToolButton;
+
+// The application's title.
+inline constexpr const char* kAppTitle = "栖枫图片转视频工具";
+
+// An edit with an ellipsis button at its right end.
+class TButtonEdit : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  explicit TButtonEdit(QWidget* parent = nullptr);
+  QToolButton* Button() const { return button_; }
+
+ signals:
+  void buttonClicked();
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  QToolButton* button_;
+};
+
+// The name the save dialog proposes on day d: "yyyy-MM-dd" and the application's title, ".avi".
+QString ProposedAviName(const QDate& d);
+
+class TF_QUINTARO : public QWidget, private TSlideShowHost {
+  Q_OBJECT
+
+ public:
+  explicit TF_QUINTARO(QWidget* parent = nullptr);
+  ~TF_QUINTARO() override;
+
+  // Every message box of the window goes through here; returns the button chosen.
+  using MessageBoxFunc = std::function<int(const QString& text, const QString& caption,
+                                           QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)>;
+  MessageBoxFunc MessageBoxFn;
+  // The folder browser: the folder chosen, or none when cancelled.
+  std::function<std::optional<QString>(const QString& caption)> BrowseFolderFn;
+  // The save dialog, opened with the proposed name: the full path chosen, or none.
+  std::function<std::optional<QString>(const QString& proposed)> SaveFileFn;
+
+  // Controls, by their names.
+  QFrame* Panel1 = nullptr;
+  TSlidePlayer* SlidePlayer = nullptr;
+  QLabel* Label1 = nullptr;
+  QComboBox* cbStyle = nullptr;
+  QGroupBox* rgStyleControl = nullptr;
+  QGroupBox* GroupBox1 = nullptr;
+  QLabel* lblProgressStep = nullptr;
+  QSpinBox* udProgressStep = nullptr;
+  QLabel* lblProgressDelay = nullptr;
+  QSpinBox* edtProgressDelay = nullptr;
+  QCheckBox* ckCenter = nullptr;
+  QCheckBox* ckStretch = nullptr;
+  QCheckBox* ckProportional = nullptr;
+  QLabel* Label4 = nullptr;
+  TButtonEdit* edt_Path = nullptr;
+  QLabel* Label5 = nullptr;
+  TButtonEdit* edt_AviFile = nullptr;
+  QPushButton* cxButton2 = nullptr;
+  QPushButton* cxButton8 = nullptr;
+  QPushButton* cxButton1 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label2 = nullptr;
+  QTimer* Timer = nullptr;
+  QFileDialog* SaveDialog1 = nullptr;
+
+  TSlideShow& Show() { return *show_; }
+  qclock::RealClock& Clock() { return clock_; }
+  // The recorder of the latest Create video; none before the first.
+  recorder::TScreenCam* ScreenCam() const { return cams_.empty() ? nullptr : cams_.back().get(); }
+  // cxButton8's Tag: 1 while a recording is armed.
+  int RecordingTag() const;
+  // Design pixels (96 dots per inch) on this screen.
+  int Scaled(int v) const;
+
+  // Handlers.
+  void FormCreate();
+  void FormShow();
+  void TimerTimer();
+  void SlidePlayerStart();
+  void SlidePlayerStop();
+  void cbStyleChange();
+  void udProgressStepPropertiesChange();
+  void edtProgressDelayPropertiesChange();
+  void ckCenterClick();
+  void ckStretchClick();
+  void ckProportionalClick();
+  void edt_PathPropertiesButtonClick();
+  void edt_AviFilePropertiesButtonClick();
+  void cxButton2Click();
+  void cxButton8Click();
+  void cxButton1Click();
+
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+ private:
+  class ShowTimer;
+  class RecorderUi;
+
+  // TSlideShowHost
+  void WarnNoPictures(const std::string& text) override;
+  void EndOfShow() override;
+  void StyleIndexChanged(int index) override;
+  void StyleApplied() override;
+
+  void StartRecording();
+  // Runs f; an error it raises is shown the way the application shows errors. False then.
+  bool Guard(const std::function<void()>& f);
+  // Stops cam and waits, handling events, until its file is complete.
+  void StopRecorderAndWait(recorder::TScreenCam& cam);
+  void Shutdown();
+  void LayoutChildren();
+  void ToggleFullScreen();
+  std::optional<gdi::Point> PointerInPlayer() const;
+
+  qclock::RealClock clock_;
+  std::unique_ptr<ShowTimer> timer_;
+  std::unique_ptr<RecorderUi> ui_;
+  std::unique_ptr<TSlideShow> show_;
+  std::vector<std::unique_ptr<recorder::TScreenCam>> cams_;
+  std::atomic<int64_t> pointer_{-1};  // packed client position over the player; -1 none
+  bool shown_ = false;
+  bool waiting_ = false;       // a command waits for a recorder's file
+  bool closePending_ = false;  // closing was asked for meanwhile
+  bool shutDown_ = false;
+};

@@ -1,0 +1,480 @@
+// The main window driven through its controls on the offscreen platform.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <QToolButton>
+#include <memory>
+#include <set>
+
+#include "app/gui/mainwindow.h"
+#include "effects/registry.h"
+#include "platform/gdi/random.h"
+
+namespace {
+
+struct Box {
+  QString text, caption;
+  QMessageBox::StandardButtons buttons;
+  QMessageBox::Icon icon;
+};
+
+// A window whose message boxes are recorded instead of shown; shown, so FormShow has run.
+struct Fixture {
+  QList<Box> boxes;
+  std::unique_ptr<TF_QUINTARO> w;
+
+  Fixture() {
+    w = std::make_unique<TF_QUINTARO>();
+    w->MessageBoxFn = [this](const QString& t, const QString& c, QMessageBox::StandardButtons b, QMessageBox::Icon i) {
+      boxes.push_back({t, c, b, i});
+      return int(b & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
+    };
+    w->show();
+    boxes.clear();  // the start-up warning about the program's folder (checked on its own)
+  }
+  // Fast transitions: step 25 %, 5 ms, set as the user sets them.
+  void Fast() {
+    w->udProgressStep->setValue(25);
+    w->edtProgressDelay->setValue(5);
+  }
+  void UseFolder(const QString& dir) {
+    w->BrowseFolderFn = [dir](const QString&) { return std::optional<QString>(dir); };
+    w->edt_PathPropertiesButtonClick();
+  }
+};
+
+void WritePictures(const QString& dir, int n, int size = 24) {
+  for (int i = 0; i < n; ++i) {
+    QImage img(size, size, QImage::Format_RGB32);
+    img.fill(QColor::fromHsv((i * 37) % 360, 200, 220));
+    QVERIFY(img.save(QString("%1/p%2.png").arg(dir).arg(i, 3, 10, QChar('0'))));
+  }
+}
+
+// What ffprobe reads of the video stream: codec name and frame count; empty when it fails.
+QString Probe(const QString& file) {
+  QProcess p;
+  p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                      "stream=codec_name,nb_read_frames", "-of", "csv=p=0", file});
+  if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+  return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+int ProbedFrames(const QString& file) {
+  const QStringList f = Probe(file).split(',');
+  return f.size() == 2 && f[0] == "msvideo1" ? f[1].toInt() : -1;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void startUp();
+  void playOrders();
+  void settingsReachThePlayer();
+  void createVideoWithoutName_data();
+  void createVideoWithoutName();
+  void stopWithoutRecording();
+  void folderAndFileCommands();
+  void recordingEndsWithTheShow_data();
+  void recordingEndsWithTheShow();
+  void secondCreateVideoCompletesTheFirst();
+  void closingMidRecordingCompletesTheFile();
+  void recorderFailureIsShown();
+  void undecodablePictureHaltsTheShow();
+  void doubleClickTogglesFullScreen();
+};
+
+void MainWindowTest::startUp() {
+  QList<Box> boxes;
+  TF_QUINTARO w;
+  w.MessageBoxFn = [&](const QString& t, const QString& c, QMessageBox::StandardButtons b, QMessageBox::Icon i) {
+    boxes.push_back({t, c, b, i});
+    return int(QMessageBox::Cancel);
+  };
+  w.show();
+
+  // The program's folder has no pictures: the warning names it, with its trailing separator.
+  QCOMPARE(boxes.size(), 1);
+  QCOMPARE(boxes[0].text, QCoreApplication::applicationDirPath() + "/\r\n没发现图片");
+  QCOMPARE(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+  QCOMPARE(boxes[0].icon, QMessageBox::Warning);
+  QVERIFY(!w.Timer->isActive());
+  QCOMPARE(w.Timer->interval(), 1000);
+  QVERIFY(!w.SlidePlayer->Picture().HasGraphic());
+
+  // Every control by its name, with its text.
+  const std::pair<const char*, const char*> texts[] = {
+      {"Label1", "类型"},         {"lblProgressStep", "步长(%):"}, {"lblProgressDelay", "特效显示速度 (ms):"},
+      {"Label4", "图片文件夹"},   {"Label5", "视频文件"},         {"Label3", "录制中"},
+  };
+  for (const auto& [name, text] : texts) {
+    auto* l = w.findChild<QLabel*>(name);
+    QVERIFY2(l, name);
+    QCOMPARE(l->text(), QString(text));
+  }
+  const std::pair<const char*, const char*> buttons[] = {
+      {"cxButton2", "图片预览"}, {"cxButton8", "创建视频"}, {"cxButton1", "停止"},
+      {"ckCenter", "居中"},      {"ckStretch", "适应"},     {"ckProportional", "等比"},
+  };
+  for (const auto& [name, text] : buttons) {
+    auto* b = w.findChild<QAbstractButton*>(name);
+    QVERIFY2(b, name);
+    QCOMPARE(b->text(), QString(text));
+  }
+  QCOMPARE(w.findChild<QGroupBox*>("GroupBox1")->title(), QString("特效设置"));
+  QVERIFY(w.findChild<QFrame*>("Panel1") && w.findChild<TSlidePlayer*>("SlidePlayer"));
+  QVERIFY(w.findChild<QGroupBox*>("rgStyleControl") && w.findChild<QTimer*>("Timer"));
+  QVERIFY(w.ckCenter->isChecked() && !w.ckStretch->isChecked() && w.ckProportional->isChecked());
+  QVERIFY(w.Label3->isHidden());
+  QCOMPARE(w.Label3->palette().color(QPalette::WindowText), QColor(Qt::red));
+  QCOMPARE(w.cxButton8->property("hint").toString(), QString("导入上传保存结果"));
+  QCOMPARE(w.RecordingTag(), 0);
+  QVERIFY(w.edt_Path->text().isEmpty() && w.edt_AviFile->text().isEmpty());
+  QVERIFY(w.windowTitle().startsWith("图片转视频工具（") && w.windowTitle().endsWith("）"));
+  QVERIFY(w.font().families().contains("Noto Sans CJK SC"));
+  QCOMPARE(w.font().pixelSize(), 11);
+  QCOMPARE(w.SaveDialog1->nameFilters(), QStringList{"视频文件 (*.avi)"});
+
+  // Ranges and values; the spins are not applied at start.
+  QCOMPARE(w.udProgressStep->minimum(), 1);
+  QCOMPARE(w.udProgressStep->maximum(), 25);
+  QCOMPARE(w.udProgressStep->value(), 1);
+  QCOMPARE(w.edtProgressDelay->minimum(), 5);
+  QCOMPARE(w.edtProgressDelay->singleStep(), 5);
+  QCOMPARE(w.edtProgressDelay->maximum(), 65535);
+  QCOMPARE(w.edtProgressDelay->value(), 5);
+  QCOMPARE(int(w.SlidePlayer->Step()), 5);
+  QCOMPARE(int(w.SlidePlayer->Delay()), 30);
+  QVERIFY(!w.SlidePlayer->ExactTiming() && w.SlidePlayer->Center() && !w.SlidePlayer->Stretch());
+  QCOMPARE(int(w.SlidePlayer->Style()), 0);
+
+  // The effect list and the play order.
+  QCOMPARE(w.cbStyle->count(), kEffectCount);
+  QCOMPARE(w.cbStyle->currentIndex(), -1);
+  QCOMPARE(w.cbStyle->itemText(0), QString("Expand from right"));
+  QCOMPARE(w.cbStyle->itemText(171), QString("Channel Mix"));
+  auto* first = w.rgStyleControl->findChildren<QRadioButton*>().value(0);
+  QVERIFY(first && first->isChecked() && first->text() == "顺序播放");
+  QCOMPARE(w.Show().Order, PlayOrder::Sequential);
+
+  // Placement: design pixels scaled; the window covers the work area.
+  QCOMPARE(w.cbStyle->geometry(), QRect(w.Scaled(50), w.Scaled(10), w.Scaled(135), w.Scaled(21)));
+  QCOMPARE(w.edt_AviFile->geometry().topLeft(), QPoint(w.Scaled(460), w.Scaled(34)));
+  QCOMPARE(w.cxButton1->geometry(), QRect(w.Scaled(811), w.Scaled(56), w.Scaled(74), w.Scaled(31)));
+  QCOMPARE(w.edtProgressDelay->parentWidget(), static_cast<QWidget*>(w.GroupBox1));
+  QCOMPARE(w.frameGeometry(), w.screen()->availableGeometry());
+  QCOMPARE(w.Panel1->geometry(), QRect(0, 0, w.width(), w.Scaled(96)));
+  QCOMPARE(w.SlidePlayer->geometry(), QRect(0, w.Scaled(96), w.width(), w.height() - w.Scaled(96)));
+}
+
+void MainWindowTest::playOrders() {
+  QTemporaryDir dir;
+  WritePictures(dir.path(), kEffectCount + 2, 4);
+  Fixture f;
+  f.UseFolder(dir.path());
+  TF_QUINTARO& w = *f.w;
+  w.Timer->stop();
+
+  // Sequential from the start: styles 1, 2, ..., 172, then 1 again.
+  std::vector<int> seq;
+  for (int i = 0; i < kEffectCount + 1; ++i) {
+    w.TimerTimer();
+    seq.push_back(w.SlidePlayer->Style());
+  }
+  QCOMPARE(seq[0], 1);
+  QCOMPARE(seq[1], 2);
+  QCOMPARE(seq[kEffectCount - 1], kEffectCount);
+  QCOMPARE(seq[kEffectCount], 1);
+  QCOMPARE(w.cbStyle->currentIndex(), 0);
+  QCOMPARE(w.cbStyle->property("hint").toString(), QString("Expand from right"));
+
+  // Random: each tick draws Random(172) from the shared generator.
+  w.cxButton2Click();
+  w.Timer->stop();
+  w.rgStyleControl->findChildren<QRadioButton*>()[1]->click();
+  gdi::SetRandSeed(20240601);
+  gdi::TRandom expect(20240601);
+  std::set<int> drawn;
+  for (int i = 0; i < 60; ++i) {
+    w.TimerTimer();
+    const int want = expect.Random(kEffectCount) + 1;
+    QCOMPARE(int(w.SlidePlayer->Style()), want);
+    QCOMPARE(w.cbStyle->currentIndex(), want - 1);
+    drawn.insert(want);
+  }
+  QVERIFY(drawn.size() > 40);
+
+  // Fixed with no item chosen: the custom style, and the list's hint says so.
+  w.cxButton2Click();
+  w.Timer->stop();
+  w.rgStyleControl->findChildren<QRadioButton*>()[2]->click();
+  w.cbStyle->setCurrentIndex(-1);
+  w.Show().StyleIndex = -1;
+  w.TimerTimer();
+  QCOMPARE(int(w.SlidePlayer->Style()), 0);
+  QCOMPARE(w.cbStyle->property("hint").toString(), QString("Custom"));
+  // Fixed with an item chosen by the user: it stays in force.
+  emit w.cbStyle->activated(41);
+  for (int i = 0; i < 3; ++i) {
+    w.TimerTimer();
+    QCOMPARE(int(w.SlidePlayer->Style()), 42);
+  }
+  QVERIFY(f.boxes.isEmpty());
+}
+
+void MainWindowTest::settingsReachThePlayer() {
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  w.udProgressStep->setValue(25);
+  QCOMPARE(int(w.SlidePlayer->Step()), 25);
+  // A typed value is never cut to 16 bits: 65540 cannot be entered, and 65535 is kept whole.
+  auto* edit = w.edtProgressDelay->findChild<QLineEdit*>();
+  edit->selectAll();
+  QTest::keyClicks(edit, "65540");
+  QVERIFY(w.edtProgressDelay->value() <= 65535);
+  QCOMPARE(int(w.SlidePlayer->Delay()), w.edtProgressDelay->value());
+  QVERIFY(w.SlidePlayer->Delay() != 4);
+  w.edtProgressDelay->setValue(65535);
+  QCOMPARE(int(w.SlidePlayer->Delay()), 65535);
+
+  QTest::mouseClick(w.ckStretch, Qt::LeftButton);
+  QVERIFY(w.SlidePlayer->Stretch());
+  QTest::mouseClick(w.ckCenter, Qt::LeftButton);
+  QVERIFY(!w.SlidePlayer->Center());
+  QTest::mouseClick(w.ckProportional, Qt::LeftButton);
+  QVERIFY(!w.SlidePlayer->Proportional() && !w.Show().Proportional);
+}
+
+void MainWindowTest::createVideoWithoutName_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("empty") << "";
+  QTest::newRow("spaces") << "   ";
+  QTest::newRow("controls") << " \t\r\n ";
+}
+
+void MainWindowTest::createVideoWithoutName() {
+  QFETCH(QString, name);
+  QTemporaryDir dir;
+  WritePictures(dir.path(), 2);
+  Fixture f;
+  f.UseFolder(dir.path());
+  TF_QUINTARO& w = *f.w;
+  w.edt_AviFile->setText(name);
+  const int index = w.Show().FileIndex();
+  QTest::mouseClick(w.cxButton8, Qt::LeftButton);
+  QCOMPARE(f.boxes.size(), 1);
+  QCOMPARE(f.boxes[0].text, QString("请先选择视频保存路径"));
+  QCOMPARE(f.boxes[0].caption, QString(kAppTitle));
+  QCOMPARE(f.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+  QCOMPARE(w.RecordingTag(), 0);
+  QVERIFY(w.Label3->isHidden() && !w.ScreenCam() && !w.Timer->isActive() && !w.SlidePlayer->Busy());
+  QCOMPARE(w.Show().FileIndex(), index);
+}
+
+void MainWindowTest::stopWithoutRecording() {
+  QTemporaryDir dir;
+  WritePictures(dir.path(), 3);
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  w.edt_Path->setText(dir.path());
+  QTest::mouseClick(w.cxButton2, Qt::LeftButton);
+  QVERIFY(w.Timer->isActive());
+  QCOMPARE(w.Show().FileList().size(), size_t(3));
+  QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+  QVERIFY(w.Timer->isActive());  // the preview goes on
+  QVERIFY(w.Label3->isHidden() && !w.ScreenCam());
+  QVERIFY(f.boxes.isEmpty());
+}
+
+void MainWindowTest::folderAndFileCommands() {
+  QTemporaryDir a, b;
+  WritePictures(a.path(), 2);
+  WritePictures(b.path(), 1);
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  QString caption;
+  std::optional<QString> answer = a.path();
+  w.BrowseFolderFn = [&](const QString& c) {
+    caption = c;
+    return answer;
+  };
+  QTest::mouseClick(w.edt_Path->Button(), Qt::LeftButton);
+  QCOMPARE(caption, QString("选择图片存放目录"));
+  QCOMPARE(w.edt_Path->text(), a.path());
+  QCOMPARE(w.Show().FileList(), (std::vector<std::string>{"p000.png", "p001.png"}));
+  QVERIFY(w.SlidePlayer->Picture().HasGraphic());
+  QVERIFY(!w.Timer->isActive());  // the command does not start the show
+
+  // Cancel changes nothing.
+  answer.reset();
+  w.edt_PathPropertiesButtonClick();
+  QCOMPARE(w.edt_Path->text(), a.path());
+  QCOMPARE(w.Show().FileList().size(), size_t(2));
+  QCOMPARE(w.Show().FileIndex(), 1);
+
+  answer = b.path();
+  w.edt_PathPropertiesButtonClick();
+  QCOMPARE(w.Show().FileList(), (std::vector<std::string>{"p000.png"}));
+
+  // The save dialog proposes today's name; cancelling keeps the edit's text.
+  QCOMPARE(ProposedAviName(QDate(2027, 3, 5)), QString("2027-03-05栖枫图片转视频工具.avi"));
+  QCOMPARE(ProposedAviName(QDate(2026, 12, 19)), QString("2026-12-19栖枫图片转视频工具.avi"));
+  QString proposed;
+  std::optional<QString> chosen;
+  w.SaveFileFn = [&](const QString& p) {
+    proposed = p;
+    return chosen;
+  };
+  w.edt_AviFile->setText("keep.avi");
+  QTest::mouseClick(w.edt_AviFile->Button(), Qt::LeftButton);
+  QCOMPARE(proposed, ProposedAviName(QDate::currentDate()));
+  QCOMPARE(w.edt_AviFile->text(), QString("keep.avi"));
+  chosen = b.filePath("x.avi");
+  w.edt_AviFilePropertiesButtonClick();
+  QCOMPARE(w.edt_AviFile->text(), b.filePath("x.avi"));
+  QVERIFY(f.boxes.isEmpty());
+}
+
+void MainWindowTest::recordingEndsWithTheShow_data() {
+  QTest::addColumn<int>("pictures");
+  QTest::newRow("one picture") << 1;
+  QTest::newRow("three pictures") << 3;
+}
+
+// A relative name lands in the picture folder; the show's end stops the recording and the
+// file is complete.
+void MainWindowTest::recordingEndsWithTheShow() {
+  QFETCH(int, pictures);
+  QTemporaryDir dir;
+  WritePictures(dir.path(), pictures, 64);
+  Fixture f;
+  f.Fast();
+  f.UseFolder(dir.path());
+  TF_QUINTARO& w = *f.w;
+  w.edt_AviFile->setText("show.avi");
+  QTest::mouseClick(w.cxButton8, Qt::LeftButton);
+  recorder::TScreenCam* cam = w.ScreenCam();
+  QVERIFY(cam && cam->Running());
+  QCOMPARE(w.RecordingTag(), 1);
+  QVERIFY(!w.Label3->isHidden());
+  QVERIFY(w.SlidePlayer->Busy() || w.Show().Shown() == 1);  // the first transition started at once
+  QVERIFY(QTest::qWaitFor([&] { return !cam->Running(); }, 20000));
+  QCOMPARE(w.RecordingTag(), 0);
+  QVERIFY(w.Label3->isHidden() && !w.Timer->isActive());
+  QCOMPARE(w.Show().Shown(), pictures);
+  QCOMPARE(cam->Result(), 1);
+  const int frames = ProbedFrames(dir.filePath("show.avi"));
+  QVERIFY2(frames >= 8 * pictures, qPrintable(Probe(dir.filePath("show.avi"))));
+  QVERIFY(f.boxes.isEmpty());
+}
+
+void MainWindowTest::secondCreateVideoCompletesTheFirst() {
+  QTemporaryDir dir;
+  WritePictures(dir.path(), 3, 64);
+  Fixture f;
+  f.UseFolder(dir.path());
+  TF_QUINTARO& w = *f.w;
+  w.edt_AviFile->setText(dir.filePath("a.avi"));
+  w.cxButton8Click();
+  QVERIFY(w.ScreenCam() && w.ScreenCam()->Running());
+  QTest::qWait(400);
+  w.edt_AviFile->setText(dir.filePath("b.avi"));
+  w.cxButton8Click();
+  QVERIFY(ProbedFrames(dir.filePath("a.avi")) >= 3);  // complete when the second starts
+  recorder::TScreenCam* second = w.ScreenCam();
+  QVERIFY(second && second->Running());
+  QCOMPARE(w.RecordingTag(), 1);
+  QTest::qWait(300);
+  QTest::mouseClick(w.cxButton1, Qt::LeftButton);
+  QCOMPARE(w.RecordingTag(), 0);
+  QVERIFY(QTest::qWaitFor([&] { return !second->Running(); }, 5000));
+  QVERIFY(ProbedFrames(dir.filePath("b.avi")) >= 2);
+}
+
+void MainWindowTest::closingMidRecordingCompletesTheFile() {
+  QTemporaryDir dir;
+  WritePictures(dir.path(), 3, 64);
+  Fixture f;
+  f.UseFolder(dir.path());
+  TF_QUINTARO& w = *f.w;
+  w.edt_AviFile->setText(dir.filePath("closed.avi"));
+  w.cxButton8Click();
+  recorder::TScreenCam* cam = w.ScreenCam();
+  QTest::qWait(500);
+  QVERIFY(cam->Running());
+  QVERIFY(w.close());
+  QVERIFY(!cam->Running());  // close returned after the file was complete
+  QCOMPARE(cam->Result(), 1);
+  QVERIFY(ProbedFrames(dir.filePath("closed.avi")) >= 4);
+}
+
+// The worker's message is shown on the GUI thread while the worker waits; Stop still works.
+void MainWindowTest::recorderFailureIsShown() {
+  QTemporaryDir dir;
+  WritePictures(dir.path(), 2, 32);
+  Fixture f;
+  f.UseFolder(dir.path());
+  TF_QUINTARO& w = *f.w;
+  w.edt_AviFile->setText(dir.filePath("missing/folder/x.avi"));
+  w.cxButton8Click();
+  recorder::TScreenCam* cam = w.ScreenCam();
+  QVERIFY(QTest::qWaitFor([&] { return !f.boxes.isEmpty(); }, 5000));
+  QCOMPARE(f.boxes[0].text, QString(recorder::kMsgCreate));
+  QCOMPARE(f.boxes[0].caption, QString("Error"));
+  QCOMPARE(f.boxes[0].icon, QMessageBox::Warning);
+  QVERIFY(QTest::qWaitFor([&] { return !cam->Running(); }, 5000));
+  QCOMPARE(cam->Result(), 0);
+  QCOMPARE(w.RecordingTag(), 1);  // armed until the user clicks Stop
+  w.cxButton1Click();
+  QCOMPARE(w.RecordingTag(), 0);
+}
+
+void MainWindowTest::undecodablePictureHaltsTheShow() {
+  QTemporaryDir dir;
+  WritePictures(dir.path(), 1);
+  QFile bad(dir.filePath("p001.png"));
+  QVERIFY(bad.open(QIODevice::WriteOnly));
+  bad.write("not a picture");
+  bad.close();
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  w.edt_Path->setText(dir.path());
+  w.cxButton2Click();
+  QCOMPARE(w.Show().FileIndex(), 1);
+  w.TimerTimer();  // its OnStart loads the broken file
+  QCOMPARE(f.boxes.size(), 1);
+  QCOMPARE(f.boxes[0].icon, QMessageBox::Critical);
+  QCOMPARE(f.boxes[0].caption, QString(kAppTitle));
+  QVERIFY(!w.SlidePlayer->Busy() && !w.Timer->isActive());
+  QCOMPARE(w.Show().FileIndex(), 1);
+}
+
+void MainWindowTest::doubleClickTogglesFullScreen() {
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  QTest::mouseDClick(w.SlidePlayer, Qt::LeftButton);
+  QVERIFY(w.windowState() & Qt::WindowFullScreen);
+  QVERIFY(w.Panel1->isHidden());
+  QTRY_COMPARE(w.SlidePlayer->geometry().top(), 0);
+  QTest::mouseDClick(w.SlidePlayer, Qt::LeftButton);
+  QVERIFY(!(w.windowState() & Qt::WindowFullScreen));
+  QVERIFY(!w.Panel1->isHidden());
+  QTRY_COMPARE(w.SlidePlayer->geometry().top(), w.Scaled(96));
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "mainwindow_test.moc"

@@ -1,0 +1,142 @@
+// qifeng-gui started on an X server of its own (Xvfb), beside one picture; the screen is read
+// back with ImageMagick's import and checked: the picture is in the player and the panel's
+// Chinese labels are drawn as distinct glyphs, not as boxes of a missing font.
+// Exit codes: 0 passed, 1 failed, 77 skipped (no Xvfb).
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstdio>
+
+namespace {
+
+constexpr QRgb kLeft = 0xFF20C040, kRight = 0xFFE03080;  // the picture's two halves
+constexpr int kPicW = 300, kPicH = 200;
+
+int failures = 0;
+void Check(bool ok, const QString& what) {
+  std::printf("%s %s\n", ok ? "ok  " : "FAIL", qPrintable(what));
+  if (!ok) ++failures;
+}
+
+int Count(const QImage& img, QRgb c) {
+  int n = 0;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) n += (img.pixel(x, y) | 0xFF000000) == c;
+  return n;
+}
+
+// The ink of one glyph cell: dark pixels on the light panel, as a bit pattern.
+QVector<bool> Ink(const QImage& img, int x0, int y0, int w, int h) {
+  QVector<bool> ink;
+  for (int y = y0; y < y0 + h; ++y)
+    for (int x = x0; x < x0 + w; ++x) ink.push_back(qGray(img.pixel(x, y)) < 140);
+  return ink;
+}
+
+// A label of n CJK glyphs drawn left-aligned at (x, y), 11 pixels each, within 13 rows.
+void CheckGlyphs(const QImage& img, const char* name, int x, int y, int n) {
+  QVector<QVector<bool>> cells;
+  for (int i = 0; i < n; ++i) cells.push_back(Ink(img, x + 11 * i, y, 11, 13));
+  bool inked = true, distinct = true;
+  for (int i = 0; i < n; ++i) {
+    inked &= std::count(cells[i].begin(), cells[i].end(), true) >= 10;
+    for (int j = 0; j < i; ++j) {
+      int diff = 0;
+      for (int k = 0; k < cells[i].size(); ++k) diff += cells[i][k] != cells[j][k];
+      distinct &= diff >= 10;
+    }
+  }
+  Check(inked, QString("%1: every glyph has ink").arg(name));
+  Check(distinct, QString("%1: the glyphs differ from each other (no missing-glyph boxes)").arg(name));
+}
+
+int FreeDisplay() {
+  for (int n = 91; n < 400; ++n)
+    if (!QFile::exists(QString("/tmp/.X%1-lock").arg(n)) && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
+      return n;
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const QString xvfb = QStandardPaths::findExecutable("Xvfb");
+  if (xvfb.isEmpty()) {
+    std::printf("SKIP: Xvfb is not installed (scripts/install-deps installs it)\n");
+    return 77;
+  }
+  const QString import = QStandardPaths::findExecutable("import");
+  if (import.isEmpty()) {
+    std::printf("FAIL: ImageMagick's import is missing (scripts/install-deps installs it)\n");
+    return 1;
+  }
+
+  QTemporaryDir dir;
+  const QString exe = dir.filePath("qifeng-gui");
+  if (!QFile::copy(QIFENG_GUI_BIN, exe)) {
+    std::printf("FAIL: cannot copy %s\n", QIFENG_GUI_BIN);
+    return 1;
+  }
+  QFile::setPermissions(exe, QFile::permissions(QIFENG_GUI_BIN));
+  QImage pic(kPicW, kPicH, QImage::Format_RGB32);
+  pic.fill(kLeft);
+  for (int y = 0; y < kPicH; ++y)
+    for (int x = kPicW / 2; x < kPicW; ++x) pic.setPixel(x, y, kRight);
+  pic.save(dir.filePath("picture.png"));
+
+  const int display = FreeDisplay();
+  const QString disp = QString(":%1").arg(display);
+  QProcess server;
+  server.start(xvfb, {disp, "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+  if (!server.waitForStarted(5000)) {
+    std::printf("FAIL: Xvfb does not start\n");
+    return 1;
+  }
+  for (int i = 0; i < 100 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); ++i) QThread::msleep(50);
+
+  QProcess gui;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("DISPLAY", disp);
+  env.insert("QT_QPA_PLATFORM", "xcb");
+  env.insert("QT_FONT_DPI", "96");  // design pixels are screen pixels
+  gui.setProcessEnvironment(env);
+  gui.setProcessChannelMode(QProcess::ForwardedChannels);
+  gui.start(exe, {});
+  gui.waitForStarted(5000);
+
+  // The first transition starts a second after start and lasts about 0.6 s.
+  const QString shotPath = dir.filePath("shot.png");
+  QImage shot;
+  bool picture = false;
+  for (int i = 0; i < 40 && !picture && gui.state() == QProcess::Running; ++i) {
+    QThread::msleep(500);
+    QProcess grab;
+    grab.start(import, {"-display", disp, "-window", "root", shotPath});
+    if (!grab.waitForFinished(10000) || grab.exitCode() != 0) continue;
+    shot = QImage(shotPath);
+    if (shot.isNull()) continue;
+    const QImage player = shot.copy(0, 96, shot.width(), shot.height() - 96);
+    picture = Count(player, kLeft) >= kPicW * kPicH / 2 * 9 / 10 && Count(player, kRight) >= kPicW * kPicH / 2 * 9 / 10;
+  }
+  const QString keep = qEnvironmentVariable("QIFENG_SCREENSHOT");
+  if (!keep.isEmpty() && !shot.isNull()) shot.save(keep);
+
+  Check(!shot.isNull(), "a screenshot was taken");
+  Check(picture, "the picture is shown in the player, at its own size");
+  if (!shot.isNull()) {
+    CheckGlyphs(shot, "图片文件夹", 384, 13, 5);
+    CheckGlyphs(shot, "视频文件", 384, 37, 4);
+  }
+
+  gui.terminate();
+  if (!gui.waitForFinished(5000)) gui.kill();
+  server.terminate();
+  if (!server.waitForFinished(5000)) server.kill();
+  return failures ? 1 : 0;
+}
