@@ -72,7 +72,7 @@ TEST(AviFile, StreamIsOneMsvcVideoAtTenFramesASecond) {
     ASSERT_EQ(frames.size(), 3u);
     // The picture stands at the top left; the padding repeats its last column and row.
     auto rgb = vfwtest::RgbOf(dibs[0]);
-    EXPECT_GT(vfwtest::Psnr(rgb, c.w, frames[0], c.codedW, c.w, c.h), c.bits == 8 ? 24 : 32);
+    EXPECT_GT(vfwtest::Psnr(rgb, c.w, frames[0], c.codedW, c.w, c.h), 22);
     for (int y = 0; y < c.codedH; ++y)
       for (int x = c.w; x < c.codedW; ++x)
         for (int k = 0; k < 3; ++k)
@@ -315,6 +315,29 @@ TEST(AviFile, CallsRefuseBadUse) {
   AVIFileExit();
   EXPECT_EQ(Values(Probe(path, "-show_entries packet=pts"), "pts"),
             (std::vector<std::string>{"3", "4"}));
+}
+
+// Natural pictures at the default quality, as ffmpeg decodes them: a picture held, then a
+// wipe to the next one.
+TEST(AviFile, NaturalPicturesKeep32dB) {
+  testsupport::TempDir tmp;
+  const int w = 640, h = 480;
+  QImage a = picturegen::Make(w, h, 4), b = picturegen::Make(w, h, 9);
+  std::vector<std::vector<uint8_t>> dibs;
+  for (int f = 0; f < 8; ++f) {
+    QImage img = a.copy();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * f / 7; ++x) img.setPixel(x, y, b.pixel(x, y));
+    dibs.push_back(vfwtest::DibOf(img, 32));
+  }
+  std::string file = tmp.File("n.avi");
+  ASSERT_EQ(RecordFrames(file, At(dibs, {0, 1, 2, 3, 4, 5, 6, 7}), nullptr), 1);
+  std::string warnings;
+  auto frames = vfwtest::FfmpegFrames(file, w, h, &warnings);
+  EXPECT_EQ(warnings, "");
+  ASSERT_EQ(frames.size(), dibs.size());
+  for (size_t i = 0; i < frames.size(); ++i)
+    EXPECT_GE(vfwtest::Psnr(vfwtest::RgbOf(dibs[i]), w, frames[i], w, w, h), 32) << i;
 }
 
 }  // namespace

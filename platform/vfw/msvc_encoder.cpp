@@ -5,6 +5,10 @@
 #include <cstring>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace msvc {
 namespace {
 
@@ -43,92 +47,155 @@ inline uint16_t To555(int r, int g, int b) {
   return uint16_t(kLevels.q[r] << 10 | kLevels.q[g] << 5 | kLevels.q[b]);
 }
 
+// A block's pixels as 0x00RRGGBB; with 8-bit input also their indices.
 struct Block {
-  int r[16], g[16], b[16];
-  uint8_t idx[16];  // 8-bit input: the pixel's index
+  alignas(16) uint32_t px[16];
+  uint8_t idx[16];
 };
+
+inline int R(uint32_t c) { return int(c >> 16 & 255); }
+inline int G(uint32_t c) { return int(c >> 8 & 255); }
+inline int B(uint32_t c) { return int(c & 255); }
+
+// Squared error of the block against four rows of the reference.
+inline int ErrorTo(const Block& k, uint32_t* const ref[4]) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  for (int r = 0; r < 4; ++r) {
+    __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(k.px + 4 * r));
+    __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ref[r]));
+    __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi)));
+  }
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(1, 0, 3, 2)));
+  acc = _mm_add_epi32(acc, _mm_shuffle_epi32(acc, _MM_SHUFFLE(2, 3, 0, 1)));
+  return _mm_cvtsi128_si32(acc);
+#else
+  int e = 0;
+  for (int i = 0; i < 16; ++i) {
+    uint32_t a = k.px[i], b = ref[i >> 2][i & 3];
+    int dr = R(a) - R(b), dg = G(a) - G(b), db = B(a) - B(b);
+    e += dr * dr + dg * dg + db * db;
+  }
+  return e;
+#endif
+}
+
+// Channel sums and the sum of squares of the block.
+inline void Sums(const Block& k, int& sr, int& sg, int& sb, int& sq) {
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  __m128i s = zero, q = zero;
+  for (int r = 0; r < 4; ++r) {
+    __m128i a = _mm_load_si128(reinterpret_cast<const __m128i*>(k.px + 4 * r));
+    __m128i lo = _mm_unpacklo_epi8(a, zero), hi = _mm_unpackhi_epi8(a, zero);
+    s = _mm_add_epi16(s, _mm_add_epi16(lo, hi));
+    q = _mm_add_epi32(q, _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi)));
+  }
+  s = _mm_add_epi16(s, _mm_srli_si128(s, 8));
+  q = _mm_add_epi32(q, _mm_shuffle_epi32(q, _MM_SHUFFLE(1, 0, 3, 2)));
+  q = _mm_add_epi32(q, _mm_shuffle_epi32(q, _MM_SHUFFLE(2, 3, 0, 1)));
+  alignas(16) uint16_t v[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(v), s);
+  sb = v[0], sg = v[1], sr = v[2];
+  sq = _mm_cvtsi128_si32(q);
+#else
+  sr = sg = sb = sq = 0;
+  for (uint32_t c : k.px) {
+    sr += R(c), sg += G(c), sb += B(c);
+    sq += R(c) * R(c) + G(c) * G(c) + B(c) * B(c);
+  }
+#endif
+}
 
 // A split of some pixels of a block into the ones above their mean luminance (group a) and
 // the rest (group b), with each group's mean colour and the squared error of both means.
 struct Split {
-  uint16_t bits = 0;  // flag bits of the pixels of group a
-  int na = 0, nb = 0;
-  int ra = 0, ga = 0, ba = 0, rb = 0, gb = 0, bb = 0;  // means
-  int err = 0;
+  uint16_t bits;  // flag bits of the pixels of group a
+  int na, nb;
+  int ra, ga, ba, rb, gb, bb;  // means
+  int err;
 };
 
-inline int Luma(const Block& k, int i) { return 2 * k.r[i] + 5 * k.g[i] + k.b[i]; }
-
-inline int GroupError(int64_t s, int64_t sq, int n) { return n ? int(sq - s * s / n) : 0; }
+inline int Luma(uint32_t c) { return 2 * R(c) + 5 * G(c) + B(c); }
 
 template <int N>
 Split SplitPixels(const Block& k, const int* ids) {
   int y[N], sumy = 0;
-  for (int j = 0; j < N; ++j) sumy += y[j] = Luma(k, ids[j]);
-  int sa[3] = {0, 0, 0}, sb[3] = {0, 0, 0}, qa = 0, qb = 0;
+  for (int j = 0; j < N; ++j) sumy += y[j] = Luma(k.px[ids[j]]);
+  int sa[3] = {0, 0, 0}, sb[3] = {0, 0, 0}, q = 0;
   Split s;
+  s.bits = 0, s.na = s.nb = 0;
+  s.ra = s.ga = s.ba = s.rb = s.gb = s.bb = 0;
   for (int j = 0; j < N; ++j) {
     int i = ids[j];
-    int q = k.r[i] * k.r[i] + k.g[i] * k.g[i] + k.b[i] * k.b[i];
+    uint32_t c = k.px[i];
+    q += R(c) * R(c) + G(c) * G(c) + B(c) * B(c);
     if (y[j] * N > sumy) {
       s.bits |= uint16_t(1u << i);
-      ++s.na, sa[0] += k.r[i], sa[1] += k.g[i], sa[2] += k.b[i], qa += q;
+      ++s.na, sa[0] += R(c), sa[1] += G(c), sa[2] += B(c);
     } else {
-      ++s.nb, sb[0] += k.r[i], sb[1] += k.g[i], sb[2] += k.b[i], qb += q;
+      ++s.nb, sb[0] += R(c), sb[1] += G(c), sb[2] += B(c);
     }
   }
-  int sqa = qa, sqb = qb;
-  s.err = sqa + sqb;
+  s.err = q;
   if (s.na) {
     s.ra = (sa[0] + s.na / 2) / s.na, s.ga = (sa[1] + s.na / 2) / s.na;
     s.ba = (sa[2] + s.na / 2) / s.na;
-    s.err -= int((int64_t(sa[0]) * sa[0] + int64_t(sa[1]) * sa[1] + int64_t(sa[2]) * sa[2]) / s.na);
+    s.err -= (sa[0] * sa[0] + sa[1] * sa[1] + sa[2] * sa[2]) / s.na;
   }
   if (s.nb) {
     s.rb = (sb[0] + s.nb / 2) / s.nb, s.gb = (sb[1] + s.nb / 2) / s.nb;
     s.bb = (sb[2] + s.nb / 2) / s.nb;
-    s.err -= int((int64_t(sb[0]) * sb[0] + int64_t(sb[1]) * sb[1] + int64_t(sb[2]) * sb[2]) / s.nb);
+    s.err -= (sb[0] * sb[0] + sb[1] * sb[1] + sb[2] * sb[2]) / s.nb;
   }
   return s;
 }
 
 constexpr int kAll[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
-inline void Put16(std::vector<uint8_t>& o, uint16_t v) {
-  o.push_back(uint8_t(v));
-  o.push_back(uint8_t(v >> 8));
+inline uint8_t* Put16(uint8_t* o, uint16_t v) {
+  o[0] = uint8_t(v);
+  o[1] = uint8_t(v >> 8);
+  return o + 2;
 }
 
-void EmitSkip(std::vector<uint8_t>& o, int64_t n) {
+template <class Out>
+void EmitSkip(Out put, int64_t n) {
   while (n > 0) {
     int k = int(std::min<int64_t>(n, 1023));
-    o.push_back(uint8_t(k));
-    o.push_back(uint8_t(0x84 + (k >> 8)));
+    put(uint8_t(k), uint8_t(0x84 + (k >> 8)));
     n -= k;
   }
 }
 
 inline int Dist(int r, int g, int b, uint32_t c) {
-  int dr = r - int(c >> 16 & 255), dg = g - int(c >> 8 & 255), db = b - int(c & 255);
+  int dr = r - R(c), dg = g - G(c), db = b - B(c);
   return dr * dr + dg * dg + db * db;
 }
 
 // The index among the given pixels of the block whose colour is nearest to (r, g, b).
-uint8_t NearestIndex(const Block& k, uint16_t members, int r, int g, int b,
-                     const uint32_t* palette) {
+uint8_t NearestIndex(const Block& k, uint16_t members, int r, int g, int b) {
   int best = -1, bestd = 1 << 30;
   for (int i = 0; i < 16; ++i)
     if (members >> i & 1) {
-      int d = Dist(r, g, b, palette[k.idx[i]]);
+      int d = Dist(r, g, b, k.px[i]);
       if (d < bestd) bestd = d, best = i;
     }
-  return best < 0 ? 0 : k.idx[best];
+  return best < 0 ? k.idx[0] : k.idx[best];
+}
+
+inline void Fill(uint32_t* const ref[4], uint32_t c) {
+  for (int r = 0; r < 4; ++r) ref[r][0] = ref[r][1] = ref[r][2] = ref[r][3] = c;
 }
 
 }  // namespace
 
 struct Encoder::Row {
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes;  // the first size are this row's code
+  size_t size = 0;
   int64_t lead = 0, trail = 0;
   bool coded = false;
 };
@@ -137,9 +204,9 @@ Encoder::Encoder(const Settings& s) : settings_(s) {
   settings_.quality = std::clamp(settings_.quality, 0, 10000);
   settings_.keyFrameEvery = std::max(settings_.keyFrameEvery, 0);
   // The rate weight grows with the square of the distance from the best quality; at the
-  // default a 4 x 4 block trades about 20 squared levels of error for one bit.
-  double d = (10000 - settings_.quality) / 3450.0;
-  lambda_ = int64_t(16 * 20 * d * d + 0.5);
+  // default a 4 x 4 block trades 650 units of squared error (its 48 samples) for one bit.
+  const double d = (10000 - settings_.quality) / double(10000 - kDefaultQuality);
+  lambda_ = int64_t(16 * 650 * d * d + 0.5);
   skipLimit_ = lambda_ * kRates16.one;
 }
 
@@ -210,7 +277,7 @@ bool Encoder::Encode(const uint8_t* pixels, std::vector<uint8_t>& packet) {
                   : 1;
   threads = std::clamp(threads, 1, std::max(rows, 1));
   if (threads == 1) {
-    EncodeRows(pixels, key, 0, 1);
+    for (int by = 0; by < rows; ++by) EncodeRow(pixels, key, by, rows_[by]);
   } else {
     std::atomic<int> next{0};
     auto work = [&] {
@@ -223,30 +290,34 @@ bool Encoder::Encode(const uint8_t* pixels, std::vector<uint8_t>& packet) {
   }
   // Join the rows; skip runs carry over from one row into the next.
   packet.clear();
+  auto put = [&](uint8_t a, uint8_t b) {
+    packet.push_back(a);
+    packet.push_back(b);
+  };
   int64_t carry = 0;
   for (const Row& r : rows_) {
     if (!r.coded) {
       carry += cw_ / 4;
       continue;
     }
-    EmitSkip(packet, carry + r.lead);
-    packet.insert(packet.end(), r.bytes.begin(), r.bytes.end());
+    EmitSkip(put, carry + r.lead);
+    packet.insert(packet.end(), r.bytes.begin(), r.bytes.begin() + long(r.size));
     carry = r.trail;
   }
-  EmitSkip(packet, carry);
+  EmitSkip(put, carry);
   return key;
 }
 
-void Encoder::EncodeRows(const uint8_t* pixels, bool key, int first, int step) {
-  for (int by = first; by < ch_ / 4; by += step) EncodeRow(pixels, key, by, rows_[by]);
-}
-
 void Encoder::EncodeRow(const uint8_t* pixels, bool key, int by, Row& out) {
-  out.bytes.clear();
+  const int blocks = cw_ / 4;
+  // At most 18 bytes a block, and a skip code before each.
+  if (out.bytes.size() < size_t(blocks) * 20) out.bytes.resize(size_t(blocks) * 20);
+  uint8_t* o = out.bytes.data();
   out.lead = out.trail = 0;
   out.coded = false;
   const bool pal = bits_ == 8;
   const Rates rates = pal ? kRates8 : kRates16;
+  const uint32_t* palette = palette_.data();
   // The input rows under this row of blocks (coded rows count from the bottom; the padding
   // rows below the picture repeat its bottom row).
   const uint8_t* src[4];
@@ -258,58 +329,60 @@ void Encoder::EncodeRow(const uint8_t* pixels, bool key, int by, Row& out) {
   const int64_t lam = lambda_;
   int64_t pending = 0;
   Block k;
-  for (int bx = 0; bx < cw_ / 4; ++bx) {
-    // Load the block, repeating the last column into the padding.
-    for (int r = 0; r < 4; ++r) {
-      for (int c = 0; c < 4; ++c) {
-        int x = std::min(bx * 4 + c, w_ - 1);
-        const uint8_t* p = src[r] + size_t(x) * bpp;
-        int i = r * 4 + c;
-        if (bpp >= 3) {
-          k.b[i] = p[0], k.g[i] = p[1], k.r[i] = p[2];
-        } else if (bpp == 2) {
-          uint32_t e = Expand555(uint16_t(p[0] | p[1] << 8));
-          k.r[i] = int(e >> 16), k.g[i] = int(e >> 8 & 255), k.b[i] = int(e & 255);
-        } else {
-          uint32_t e = palette_[p[0]];
-          k.idx[i] = p[0];
-          k.r[i] = int(e >> 16), k.g[i] = int(e >> 8 & 255), k.b[i] = int(e & 255);
+  for (int bx = 0; bx < blocks; ++bx) {
+    const int x0 = bx * 4;
+    if (bpp == 4 && x0 + 4 <= w_) {
+      for (int r = 0; r < 4; ++r) {
+        const uint8_t* p = src[r] + size_t(x0) * 4;
+        for (int c = 0; c < 4; ++c) {
+          uint32_t v;
+          std::memcpy(&v, p + 4 * c, 4);
+          k.px[r * 4 + c] = v & 0xFFFFFF;
         }
       }
+    } else {
+      // Other depths, and the last column repeated into the padding.
+      for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) {
+          const int x = std::min(x0 + c, w_ - 1);
+          const uint8_t* p = src[r] + size_t(x) * size_t(bpp);
+          uint32_t& v = k.px[r * 4 + c];
+          switch (bpp) {
+            case 4:
+            case 3: v = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; break;
+            case 2: v = Expand555(uint16_t(p[0] | p[1] << 8)); break;
+            default: k.idx[r * 4 + c] = p[0], v = palette[p[0]];
+          }
+        }
     }
     uint32_t* ref[4];
-    for (int r = 0; r < 4; ++r) ref[r] = &ref_[size_t(by * 4 + r) * size_t(cw_) + size_t(bx) * 4];
+    for (int r = 0; r < 4; ++r) ref[r] = &ref_[size_t(by * 4 + r) * size_t(cw_) + size_t(x0)];
 
     int64_t skipErr = -1;
     if (!key) {
-      int e = 0;
-      for (int i = 0; i < 16; ++i) e += Dist(k.r[i], k.g[i], k.b[i], ref[i >> 2][i & 3]);
-      if (16 * int64_t(e) <= skipLimit_) {
+      skipErr = ErrorTo(k, ref);
+      if (16 * skipErr <= skipLimit_) {
         ++pending;
         continue;
       }
-      skipErr = e;
     }
 
-    // One colour: the error of the mean.
-    int sr = 0, sg = 0, sb = 0, sq = 0;
-    for (int i = 0; i < 16; ++i) {
-      sr += k.r[i], sg += k.g[i], sb += k.b[i];
-      sq += k.r[i] * k.r[i] + k.g[i] * k.g[i] + k.b[i] * k.b[i];
-    }
-    int64_t e1 = sq - (int64_t(sr) * sr + int64_t(sg) * sg + int64_t(sb) * sb) / 16;
-    int64_t j1 = 16 * (e1 + kRoundingError) + lam * rates.one;
+    // One colour: the error of the mean. Two colours and eight only where they can pay for
+    // their bits.
+    int sr, sg, sb, sq;
+    Sums(k, sr, sg, sb, sq);
+    const int64_t e1 = sq - (int64_t(sr) * sr + int64_t(sg) * sg + int64_t(sb) * sb) / 16;
     int mode = 1;
-    int64_t best = j1;
+    int64_t best = 16 * (e1 + kRoundingError) + lam * rates.one;
     Split two, quad[4];
     if (16 * e1 > lam * (rates.two - rates.one)) {
       two = SplitPixels<16>(k, kAll);
-      int64_t j2 = 16 * (int64_t(two.err) + kRoundingError) + lam * rates.two;
-      if (two.na && two.nb && j2 < best) best = j2, mode = 2;
+      const int64_t j2 = 16 * (int64_t(two.err) + kRoundingError) + lam * rates.two;
+      if (two.na && j2 < best) best = j2, mode = 2;
       if (16 * int64_t(two.err) > lam * (rates.eight - rates.two)) {
         int64_t e8 = 0;
         for (int q = 0; q < 4; ++q) e8 += (quad[q] = SplitPixels<4>(k, kQuad[q])).err;
-        int64_t j8 = 16 * (e8 + kRoundingError) + lam * rates.eight;
+        const int64_t j8 = 16 * (e8 + kRoundingError) + lam * rates.eight;
         if (j8 < best) best = j8, mode = 8;
       }
     }
@@ -318,92 +391,93 @@ void Encoder::EncodeRow(const uint8_t* pixels, bool key, int by, Row& out) {
       continue;
     }
 
-    if (!out.coded) out.lead = pending;
-    else EmitSkip(out.bytes, pending);
+    if (!out.coded) {
+      out.lead = pending;
+    } else {
+      EmitSkip([&](uint8_t a, uint8_t b) { o[0] = a, o[1] = b, o += 2; }, pending);
+    }
     pending = 0;
     out.coded = true;
-    std::vector<uint8_t>& o = out.bytes;
-    uint32_t shown[16];
 
-    if (pal) {
-      if (mode == 1) {
-        uint8_t c = NearestIndex(k, 0xFFFF, (sr + 8) / 16, (sg + 8) / 16, (sb + 8) / 16, palette_.data());
-        o.push_back(c);
-        o.push_back(0x80);
-        for (uint32_t& s : shown) s = palette_[c];
-      } else if (mode == 2) {
-        uint16_t bits = two.bits;
-        uint8_t a = NearestIndex(k, bits, two.ra, two.ga, two.ba, palette_.data());
-        uint8_t b = NearestIndex(k, uint16_t(~bits), two.rb, two.gb, two.bb, palette_.data());
-        if (bits & 0x8000) bits = uint16_t(~bits), std::swap(a, b);
-        Put16(o, bits);
-        o.push_back(a);
-        o.push_back(b);
-        for (int i = 0; i < 16; ++i) shown[i] = palette_[bits >> i & 1 ? a : b];
+    if (mode == 1) {
+      const int mr = (sr + 8) / 16, mg = (sg + 8) / 16, mb = (sb + 8) / 16;
+      if (pal) {
+        const uint8_t c = NearestIndex(k, 0xFFFF, mr, mg, mb);
+        *o++ = c;
+        *o++ = 0x80;
+        Fill(ref, palette[c]);
       } else {
-        uint16_t bits = 0;
-        uint8_t c[8];
-        for (int q = 0; q < 4; ++q) {
-          const Split& s = quad[q];
-          uint16_t m = kQuadMask[q];
-          c[2 * q] = s.na ? NearestIndex(k, s.bits, s.ra, s.ga, s.ba, palette_.data()) : 0;
-          c[2 * q + 1] = NearestIndex(k, uint16_t(m & ~s.bits), s.rb, s.gb, s.bb, palette_.data());
-          if (!s.na) c[2 * q] = c[2 * q + 1];
-          bits |= s.bits;
-        }
-        // This form is marked by a top byte of 0x90 or more: the top right pixel set and one
-        // more of the top row.
-        if (!(bits & 0x8000)) bits ^= kQuadMask[3], std::swap(c[6], c[7]);
-        if (!(bits & 0x7000)) bits ^= kQuadMask[2], std::swap(c[4], c[5]);
-        Put16(o, bits);
-        o.insert(o.end(), c, c + 8);
-        for (int q = 0; q < 4; ++q)
-          for (int i : kQuad[q]) shown[i] = palette_[c[2 * q + (bits >> i & 1 ? 0 : 1)]];
-      }
-    } else {
-      if (mode == 1) {
-        uint16_t c = To555((sr + 8) / 16, (sg + 8) / 16, (sb + 8) / 16);
+        const uint16_t c = To555(mr, mg, mb);
         if ((c >> 10) == 1) {
           // A top byte of 0x84..0x87 would read as a skip: the two-colour form instead.
-          Put16(o, 1);
-          Put16(o, c);
-          Put16(o, c);
+          o = Put16(Put16(Put16(o, 1), c), c);
         } else {
-          Put16(o, uint16_t(0x8000 | c));
+          o = Put16(o, uint16_t(0x8000 | c));
         }
-        for (uint32_t& s : shown) s = Expand555(c);
-      } else if (mode == 2) {
-        uint16_t bits = two.bits;
+        Fill(ref, Expand555(c));
+      }
+      continue;
+    }
+
+    uint32_t shown[16];
+    if (mode == 2) {
+      uint16_t bits = two.bits;
+      if (pal) {
+        uint8_t a = NearestIndex(k, bits, two.ra, two.ga, two.ba);
+        uint8_t b = NearestIndex(k, uint16_t(~bits), two.rb, two.gb, two.bb);
+        if (bits & 0x8000) bits = uint16_t(~bits), std::swap(a, b);
+        o = Put16(o, bits);
+        *o++ = a;
+        *o++ = b;
+        for (int i = 0; i < 16; ++i) shown[i] = palette[bits >> i & 1 ? a : b];
+      } else {
         uint16_t a = To555(two.ra, two.ga, two.ba), b = To555(two.rb, two.gb, two.bb);
         if (bits & 0x8000) bits = uint16_t(~bits), std::swap(a, b);
-        Put16(o, bits);
-        Put16(o, a);
-        Put16(o, b);
-        uint32_t ea = Expand555(a), eb = Expand555(b);
+        o = Put16(Put16(Put16(o, bits), a), b);
+        const uint32_t ea = Expand555(a), eb = Expand555(b);
         for (int i = 0; i < 16; ++i) shown[i] = bits >> i & 1 ? ea : eb;
-      } else {
-        uint16_t bits = 0;
-        uint16_t c[8];
-        for (int q = 0; q < 4; ++q) {
-          const Split& s = quad[q];
-          c[2 * q + 1] = To555(s.rb, s.gb, s.bb);
-          c[2 * q] = s.na ? To555(s.ra, s.ga, s.ba) : c[2 * q + 1];
-          bits |= s.bits;
-        }
-        // The top right pixel's bit must be clear, and the flags must not all be clear.
-        if (bits & 0x8000) bits ^= kQuadMask[3], std::swap(c[6], c[7]);
-        if (!bits) bits ^= kQuadMask[0], std::swap(c[0], c[1]);
-        Put16(o, bits);
-        Put16(o, uint16_t(c[0] | 0x8000));  // the top bit of the first colour marks the form
-        for (int j = 1; j < 8; ++j) Put16(o, c[j]);
-        for (int q = 0; q < 4; ++q)
-          for (int i : kQuad[q]) shown[i] = Expand555(c[2 * q + (bits >> i & 1 ? 0 : 1)]);
       }
+    } else if (pal) {
+      uint16_t bits = 0;
+      uint8_t c[8];
+      for (int q = 0; q < 4; ++q) {
+        const Split& s = quad[q];
+        c[2 * q + 1] = NearestIndex(k, uint16_t(kQuadMask[q] & ~s.bits), s.rb, s.gb, s.bb);
+        c[2 * q] = s.na ? NearestIndex(k, s.bits, s.ra, s.ga, s.ba) : c[2 * q + 1];
+        bits |= s.bits;
+      }
+      // This form is marked by a top byte of 0x90 or more: the top right pixel set and one
+      // more of the top row.
+      if (!(bits & 0x8000)) bits ^= kQuadMask[3], std::swap(c[6], c[7]);
+      if (!(bits & 0x7000)) bits ^= kQuadMask[2], std::swap(c[4], c[5]);
+      o = Put16(o, bits);
+      std::memcpy(o, c, 8);
+      o += 8;
+      for (int q = 0; q < 4; ++q)
+        for (int i : kQuad[q]) shown[i] = palette[c[2 * q + (bits >> i & 1 ? 0 : 1)]];
+    } else {
+      uint16_t bits = 0;
+      uint16_t c[8];
+      for (int q = 0; q < 4; ++q) {
+        const Split& s = quad[q];
+        c[2 * q + 1] = To555(s.rb, s.gb, s.bb);
+        c[2 * q] = s.na ? To555(s.ra, s.ga, s.ba) : c[2 * q + 1];
+        bits |= s.bits;
+      }
+      // The top right pixel's bit must be clear, and the flags must not all be clear.
+      if (bits & 0x8000) bits ^= kQuadMask[3], std::swap(c[6], c[7]);
+      if (!bits) bits ^= kQuadMask[0], std::swap(c[0], c[1]);
+      o = Put16(o, bits);
+      o = Put16(o, uint16_t(c[0] | 0x8000));  // the top bit of the first colour marks the form
+      for (int j = 1; j < 8; ++j) o = Put16(o, c[j]);
+      for (int q = 0; q < 4; ++q)
+        for (int i : kQuad[q]) shown[i] = Expand555(c[2 * q + (bits >> i & 1 ? 0 : 1)]);
     }
     for (int i = 0; i < 16; ++i) ref[i >> 2][i & 3] = shown[i];
   }
   if (!out.coded) out.lead = pending;
   out.trail = out.coded ? pending : 0;
+  out.size = size_t(o - out.bytes.data());
 }
 
 bool DecodeFrame(const uint8_t* d, size_t size, int32_t w, int32_t h, const uint32_t* palette,

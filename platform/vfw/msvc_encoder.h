@@ -57,7 +57,6 @@ class Encoder {
 
  private:
   struct Row;
-  void EncodeRows(const uint8_t* pixels, bool key, int first, int step);
   void EncodeRow(const uint8_t* pixels, bool key, int by, Row& out);
 
   Settings settings_;

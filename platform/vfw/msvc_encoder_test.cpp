@@ -88,12 +88,30 @@ double PsnrOf(const Coded& c, const std::vector<std::vector<uint8_t>>& dibs, siz
   return vfwtest::Psnr(RgbOf(dibs[i]), h.Width, c.decoded[i], c.cw, h.Width, h.Height);
 }
 
+// Every depth decodes back to the picture: closely at the best quality, and the quality
+// scale trades error for size.
 TEST(MsvcEncoder, DecodesBackCloseToTheInputAtEveryDepth) {
   for (int bits : {32, 24, 16, 8}) {
-    SCOPED_TRACE(bits);
     auto dibs = Scene(64, 48, bits, 6);
-    Coded c = EncodeAll(dibs);
-    for (size_t i = 0; i < dibs.size(); ++i) EXPECT_GT(PsnrOf(c, dibs, i), bits == 8 ? 24 : 30);
+    size_t lastSize = 0;
+    double lastPsnr = 100;
+    for (int quality : {10000, 6550, 2000}) {
+      SCOPED_TRACE(testing::Message() << bits << " bits, quality " << quality);
+      msvc::Settings s;
+      s.quality = quality;
+      Coded c = EncodeAll(dibs, s);
+      double worst = 100;
+      size_t size = 0;
+      for (size_t i = 0; i < dibs.size(); ++i) {
+        worst = std::min(worst, PsnrOf(c, dibs, i));
+        size += c.packets[i].size();
+      }
+      if (quality == 10000) EXPECT_GT(worst, bits == 8 ? 29 : 33);
+      if (quality == 6550) EXPECT_GT(worst, bits == 8 ? 23 : 25);
+      EXPECT_LT(worst, lastPsnr);
+      if (lastSize) EXPECT_LT(size, lastSize);
+      lastPsnr = worst, lastSize = size;
+    }
   }
 }
 

@@ -1,0 +1,111 @@
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/cliargs.h"
+#include "app/commands.h"
+#include "platform/vfw/avirecording.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: qifeng encode --size WxH -i FRAMES -o OUT.avi [--fps 10] [--quality 6550] "
+    "[--keyint 5] [--threads 0]";
+
+struct EncodeArgs {
+  int32_t w = 0, h = 0;
+  std::string in, out;
+  vfw::RecordingSettings settings;
+};
+
+EncodeArgs Parse(const Args& args) {
+  EncodeArgs a;
+  cli::Parser p(args, kUsage);
+  while (p.More()) {
+    const std::string& o = p.Next();
+    if (o == "--size") cli::ParseSize(p.Value(o), a.w, a.h);
+    else if (o == "-i") a.in = p.Value(o);
+    else if (o == "-o") a.out = p.Value(o);
+    else if (o == "--fps") a.settings.playbackRate = uint32_t(cli::ParseInt(p.Value(o), o, 1, 1000));
+    else if (o == "--quality") a.settings.quality = uint32_t(cli::ParseInt(p.Value(o), o, 0, 10000));
+    else if (o == "--keyint") a.settings.keyFrameEvery = uint32_t(cli::ParseInt(p.Value(o), o, 0, 100000));
+    else if (o == "--threads") a.settings.threads = int(cli::ParseInt(p.Value(o), o, 0, 64));
+    else throw UsageError("unknown option '" + o + "' (" + kUsage + ")");
+  }
+  if (!a.w) throw UsageError(std::string("--size is required (") + kUsage + ")");
+  if (a.in.empty()) throw UsageError(std::string("-i is required (") + kUsage + ")");
+  if (a.out.empty()) throw UsageError(std::string("-o is required (") + kUsage + ")");
+  if (a.out == "-") throw UsageError("-o needs a file: the index is written at the end");
+  return a;
+}
+
+// Reads exactly n bytes; returns the count read (less at the end of the input).
+size_t ReadFull(std::FILE* f, uint8_t* p, size_t n) {
+  size_t got = 0;
+  while (got < n) {
+    size_t k = std::fread(p + got, 1, n - got, f);
+    if (k == 0) break;
+    got += k;
+  }
+  return got;
+}
+
+}  // namespace
+
+// qifeng encode: raw BGRA frames (top row first, fourth byte ignored) into an AVI file of
+// Microsoft Video 1 at consecutive positions. The file is written under a temporary name and
+// renamed when complete, so a failure leaves no partial file and keeps an older one.
+int CmdEncode(const Args& args) {
+  EncodeArgs a;
+  try {
+    a = Parse(args);
+  } catch (const UsageError& e) {
+    std::fprintf(stderr, "qifeng encode: %s\n", e.what());
+    return 2;
+  }
+  std::FILE* in = a.in == "-" ? stdin : std::fopen(a.in.c_str(), "rb");
+  if (!in) throw std::runtime_error("cannot open " + a.in + ": " + std::strerror(errno));
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(a.in == "-" ? nullptr : in, std::fclose);
+
+  // A top-down 32-bit bitmap: the rows arrive in the order the frame stores them.
+  std::vector<uint8_t> dib = vfw::MakeDib(a.w, -a.h, 32);
+  const size_t header = dib.size() - size_t(a.w) * size_t(a.h) * 4;
+  const size_t frameBytes = dib.size() - header;
+
+  const std::string tmp = a.out + ".part-" + std::to_string(getpid());
+  vfw::AviRecording avi(a.settings);
+  auto fail = [&](const std::string& why) {
+    avi.Close();
+    std::remove(tmp.c_str());
+    throw std::runtime_error(why);
+  };
+  int32_t frames = 0;
+  for (;; ++frames) {
+    size_t got = ReadFull(in, dib.data() + header, frameBytes);
+    if (got == 0 && !std::ferror(in)) break;
+    if (std::ferror(in)) fail("cannot read " + a.in);
+    if (got < frameBytes)
+      fail(a.in + " ends inside frame " + std::to_string(frames) + " (" + std::to_string(got) +
+           " of " + std::to_string(frameBytes) + " bytes)");
+    if (frames == 0) {
+      vfw::HRESULT r = avi.Open(tmp, dib.data());
+      if (r == vfw::AVIERR_FILEOPEN) fail("cannot create " + a.out + ": " + std::strerror(errno));
+      if (r != vfw::AVIERR_OK) fail("cannot set up the video stream of " + a.out);
+    }
+    if (avi.Write(dib.data(), frames) != vfw::AVIERR_OK) fail("cannot write " + a.out);
+  }
+  if (frames == 0) throw std::runtime_error(a.in + " holds no frame");
+  avi.Close();
+  if (std::rename(tmp.c_str(), a.out.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    throw std::runtime_error("cannot rename the output to " + a.out + ": " + std::strerror(errno));
+  }
+  std::printf("%s: %d frames of %dx%d at %u frames a second\n", a.out.c_str(), frames, a.w, a.h,
+              a.settings.playbackRate);
+  return 0;
+}
