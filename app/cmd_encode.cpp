@@ -1,4 +1,9 @@
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <functional>
 
 #include <cstdio>
 #include <cstring>
@@ -84,20 +89,42 @@ int CmdEncode(const Args& args) {
     std::remove(tmp.c_str());
     throw std::runtime_error(why);
   };
+  auto open = [&]() {
+    vfw::HRESULT r = avi.Open(tmp, dib.data());
+    if (r == vfw::AVIERR_FILEOPEN) fail("cannot create " + a.out);
+    if (r != vfw::AVIERR_OK) fail("cannot set up the video stream of " + a.out);
+  };
   int32_t frames = 0;
-  for (;; ++frames) {
-    size_t got = ReadFull(in, dib.data() + header, frameBytes);
-    if (got == 0 && !std::ferror(in)) break;
-    if (std::ferror(in)) fail("cannot read " + a.in);
-    if (got < frameBytes)
-      fail(a.in + " ends inside frame " + std::to_string(frames) + " (" + std::to_string(got) +
-           " of " + std::to_string(frameBytes) + " bytes)");
-    if (frames == 0) {
-      vfw::HRESULT r = avi.Open(tmp, dib.data());
-      if (r == vfw::AVIERR_FILEOPEN) fail("cannot create " + a.out + ": " + std::strerror(errno));
-      if (r != vfw::AVIERR_OK) fail("cannot set up the video stream of " + a.out);
+  struct stat st;
+  if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    // A file: its frames are encoded where they lie, mapped, without a copy.
+    const size_t size = size_t(st.st_size);
+    if (size % frameBytes)
+      throw std::runtime_error(a.in + " ends inside frame " + std::to_string(size / frameBytes) +
+                               " (" + std::to_string(size % frameBytes) + " of " +
+                               std::to_string(frameBytes) + " bytes)");
+    if (size / frameBytes > INT32_MAX) throw std::runtime_error(a.in + " holds too many frames");
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(in), 0);
+    if (map == MAP_FAILED) throw std::runtime_error("cannot map " + a.in + ": " + std::strerror(errno));
+    madvise(map, size, MADV_SEQUENTIAL);
+    std::unique_ptr<void, std::function<void(void*)>> unmap(map, [size](void* p) { munmap(p, size); });
+    const auto* px = static_cast<const uint8_t*>(map);
+    open();
+    for (; size_t(frames) < size / frameBytes; ++frames)
+      if (avi.WritePixels(px + size_t(frames) * frameBytes, int32_t(frameBytes), frames) !=
+          vfw::AVIERR_OK)
+        fail("cannot write " + a.out);
+  } else {
+    for (;; ++frames) {
+      size_t got = ReadFull(in, dib.data() + header, frameBytes);
+      if (got == 0 && !std::ferror(in)) break;
+      if (std::ferror(in)) fail("cannot read " + a.in);
+      if (got < frameBytes)
+        fail(a.in + " ends inside frame " + std::to_string(frames) + " (" + std::to_string(got) +
+             " of " + std::to_string(frameBytes) + " bytes)");
+      if (frames == 0) open();
+      if (avi.Write(dib.data(), frames) != vfw::AVIERR_OK) fail("cannot write " + a.out);
     }
-    if (avi.Write(dib.data(), frames) != vfw::AVIERR_OK) fail("cannot write " + a.out);
   }
   if (frames == 0) throw std::runtime_error(a.in + " holds no frame");
   avi.Close();

@@ -48,8 +48,11 @@ HRESULT AviRecording::Open(const std::string& fileName, const uint8_t* sample) {
 HRESULT AviRecording::Write(const uint8_t* frame, int32_t position) {
   if (!frame) return AVIERR_BADPARAM;
   const BITMAPINFOHEADER h = HeaderOf(frame);
-  return AVIStreamWrite(compressed_, position, 1, frame + DibPixelOffset(h),
-                        int32_t(h.SizeImage), 0, nullptr, nullptr);
+  return WritePixels(frame + DibPixelOffset(h), int32_t(h.SizeImage), position);
+}
+
+HRESULT AviRecording::WritePixels(const void* pixels, int32_t size, int32_t position) {
+  return AVIStreamWrite(compressed_, position, 1, pixels, size, 0, nullptr, nullptr);
 }
 
 void AviRecording::Close() {

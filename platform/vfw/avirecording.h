@@ -47,6 +47,8 @@ class AviRecording {
   HRESULT Open(const std::string& fileName, const uint8_t* sample);
   // Writes the frame's pixels (its header's image size) at position.
   HRESULT Write(const uint8_t* frame, int32_t position);
+  // Writes pixels in the format of the sample, held apart from a header.
+  HRESULT WritePixels(const void* pixels, int32_t size, int32_t position);
   // Releases the file, the raw stream and the compressed stream, in that order, and shuts
   // the library down; the file is complete afterwards. Does nothing when not opened.
   void Close();

@@ -106,10 +106,15 @@ TEST(MsvcEncoder, DecodesBackCloseToTheInputAtEveryDepth) {
         worst = std::min(worst, PsnrOf(c, dibs, i));
         size += c.packets[i].size();
       }
-      if (quality == 10000) EXPECT_GT(worst, bits == 8 ? 29 : 33);
-      if (quality == 6550) EXPECT_GT(worst, bits == 8 ? 23 : 25);
+      if (quality == 10000) {
+        EXPECT_GT(worst, bits == 8 ? 29 : 33);
+      } else if (quality == 6550) {
+        EXPECT_GT(worst, bits == 8 ? 23 : 25);
+      }
       EXPECT_LT(worst, lastPsnr);
-      if (lastSize) EXPECT_LT(size, lastSize);
+      if (lastSize) {
+        EXPECT_LT(size, lastSize);
+      }
       lastPsnr = worst, lastSize = size;
     }
   }
@@ -157,6 +162,59 @@ TEST(MsvcEncoder, FfmpegDecodesAsOurReferenceDoes) {
         EXPECT_EQ(diff, 0u) << "frame " << i;
       }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of blocks coded on several threads join into the very packets of one thread, skip
+// runs across rows included.
+TEST(MsvcEncoder, ThreadsChangeNoByte) {
+  auto dibs = Scene(200, 120, 32, 6);
+  msvc::Settings one, many;
+  one.threads = 1;
+  many.threads = 3;
+  Coded a = EncodeAll(dibs, one), b = EncodeAll(dibs, many);
+  EXPECT_EQ(a.packets, b.packets);
+}
+
+// Between key frames a frame that did not change is all skips; a key frame has none.
+TEST(MsvcEncoder, UnchangedBlocksAreSkippedBetweenKeyFrames) {
+  auto dibs = Scene(64, 48, 32, 2);
+  std::vector<std::vector<uint8_t>> still = {dibs[0], dibs[0], dibs[0], dibs[1]};
+  msvc::Settings s;
+  s.keyFrameEvery = 3;
+  Coded c = EncodeAll(still, s);
+  EXPECT_EQ(c.packets[1], (std::vector<uint8_t>{192, 0x84}));  // 16 x 12 blocks skipped
+  EXPECT_EQ(c.packets[2], c.packets[1]);
+  EXPECT_TRUE(c.keys[3]);
+  EXPECT_EQ(c.decoded[3].size(), c.decoded[0].size());
+  for (size_t i = 0; i + 1 < c.packets[3].size(); i += 2) ASSERT_NE(c.packets[3][i + 1] & 0xFC, 0x84);
+}
+
+// Formats the encoder does not take.
+TEST(MsvcEncoder, RefusesOtherFormats) {
+  struct Case {
+    int bits;
+    uint32_t compression;
+    int32_t w, h;
+    uint16_t planes;
+  };
+  for (Case c : {Case{4, 0, 8, 8, 1}, Case{1, 0, 8, 8, 1}, Case{32, 1, 8, 8, 1},
+                 Case{32, 0, 0, 8, 1}, Case{32, 0, 8, 0, 1}, Case{32, 0, 40000, 8, 1},
+                 Case{24, 0, 8, 8, 2}}) {
+    auto dib = vfw::MakeDib(8, 8, c.bits);
+    vfw::BITMAPINFOHEADER h = Header(dib);
+    h.Compression = c.compression, h.Width = c.w, h.Height = c.h, h.Planes = c.planes;
+    std::memcpy(dib.data(), &h, sizeof h);
+    msvc::Encoder e;
+    EXPECT_NE(e.SetInput(dib.data(), vfw::DibPixelOffset(Header(dib))), "") << c.bits << " " << c.w;
+  }
+  // An 8-bit format without its colour table.
+  auto dib = vfw::MakeDib(8, 8, 8);
+  msvc::Encoder e;
+  EXPECT_NE(e.SetInput(dib.data(), 40), "");
 }
 
 }  // namespace
