@@ -218,7 +218,7 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
         if (FFrameInterval >= 0 && spent < uint32_t(FFrameInterval)) {
           const int32_t rest = FFrameInterval - int32_t(spent);
           const int32_t n = rest / slice, r = rest - n * slice;
-          for (int32_t i = 0; i < n && FRecording; ++i) clock_.Sleep(uint32_t(slice));
+          clock_.SleepSlices(uint32_t(slice), n, [this] { return !FRecording; });
           if (FRecording && r > 0) clock_.Sleep(uint32_t(r));
         }
       }

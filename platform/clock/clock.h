@@ -43,6 +43,18 @@ class Clock {
   // Blocks the calling thread. Under the virtual clock only an attached worker waits for
   // simulated time; any other thread merely yields.
   virtual void Sleep(uint32_t ms) = 0;
+  // Sleeps up to count slices of slice ms, stopping after the first slice at whose end
+  // stop() holds; returns the slices slept. stop is called with the clock's state locked:
+  // it must not call the clock (an atomic flag's load is what it is for).
+  virtual int SleepSlices(uint32_t slice, int count, const std::function<bool()>& stop) {
+    int n = 0;
+    while (n < count) {
+      Sleep(slice);
+      ++n;
+      if (stop()) break;
+    }
+    return n;
+  }
 
   // Work for the GUI thread, run later in the order posted. Safe from any thread.
   virtual void Post(Task t) = 0;

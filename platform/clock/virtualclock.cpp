@@ -7,6 +7,7 @@ thread_local ParticipantId VirtualClock::tlsWorker_ = 0;
 
 namespace {
 constexpr uint32_t kPeriodMin = 1, kPeriodMax = 1000000;
+constexpr int kMaxForward = 16;
 }
 
 VirtualClock::VirtualClock(uint32_t start) : now_(start), start_(start) {}
@@ -91,9 +92,49 @@ void VirtualClock::Sleep(uint32_t ms) {
   Worker& w = it->second;
   w.wake = now_ + ms;
   w.seq = seq_++;
+  if (WakesFirst(w, tlsWorker_) && ++w.forwarded < kMaxForward) {
+    // The driver, waiting for this worker, would run its wake-up next: move time on here
+    // and save the two thread switches. Every kMaxForward-th sleep still goes through the
+    // driver, which then looks at its goal again (a stop, an interruption).
+    now_ = w.wake;
+    return;
+  }
+  w.forwarded = 0;
   w.state = Worker::Sleeping;
   cv_.notify_all();
   cv_.wait(lk, [&] { return w.state == Worker::Running; });
+}
+
+bool VirtualClock::WakesFirst(const Worker& w, ParticipantId self) const {
+  if (!driving_ || w.wake > deadline_) return false;
+  if (!posted_.empty() && posted_.begin()->first.first <= w.wake) return false;
+  for (auto& [id, t] : timers_)
+    if (t.next <= w.wake) return false;
+  for (auto& [id, o] : workers_)
+    if (id != self && (o.state == Worker::Running || (o.state == Worker::Sleeping && o.wake <= w.wake)))
+      return false;
+  return true;
+}
+
+int VirtualClock::SleepSlices(uint32_t slice, int count, const std::function<bool()>& stop) {
+  if (count <= 0) return 0;
+  if (tlsClock_ != this) return Clock::SleepSlices(slice, count, stop);
+  std::unique_lock lk(m_);
+  auto it = workers_.find(tlsWorker_);
+  if (it == workers_.end()) return 0;
+  Worker& w = it->second;
+  w.wake = now_ + slice;
+  w.seq = seq_++;
+  w.slice = slice;
+  w.remaining = count - 1;
+  w.slept = 0;
+  w.stop = &stop;
+  w.forwarded = 0;
+  w.state = Worker::Sleeping;
+  cv_.notify_all();
+  cv_.wait(lk, [&] { return w.state == Worker::Running; });
+  w.stop = nullptr;
+  return w.slept;
 }
 
 VirtualClock::Kind VirtualClock::Next(std::unique_lock<std::mutex>& lk, uint64_t deadline,
@@ -133,7 +174,11 @@ VirtualClock::Kind VirtualClock::Next(std::unique_lock<std::mutex>& lk, uint64_t
 
 bool VirtualClock::RunOne(std::unique_lock<std::mutex>& lk, uint64_t deadline) {
   uint64_t key = 0;
-  switch (Next(lk, deadline, &key)) {
+  driving_ = true;
+  deadline_ = deadline;
+  const Kind kind = Next(lk, deadline, &key);
+  driving_ = false;
+  switch (kind) {
     case kNone:
       return false;
     case kWaited:
@@ -162,6 +207,16 @@ bool VirtualClock::RunOne(std::unique_lock<std::mutex>& lk, uint64_t deadline) {
     case kWorker: {
       Worker& w = workers_[key];
       if (w.wake > now_) now_ = w.wake;
+      if (w.stop) {
+        ++w.slept;
+        if (w.remaining > 0 && !(*w.stop)()) {
+          // Another slice: the worker would only look at its flag and sleep again.
+          --w.remaining;
+          w.wake += w.slice;
+          w.seq = seq_++;
+          return true;
+        }
+      }
       w.state = Worker::Running;
       cv_.notify_all();
       return true;  // the next Next() waits until it sleeps again or leaves

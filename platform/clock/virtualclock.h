@@ -23,6 +23,9 @@ class VirtualClock : public Clock {
   TimerId SetTimer(uint32_t period, uint32_t resolution, Task cb) override;
   void KillTimer(TimerId id) override;
   void Sleep(uint32_t ms) override;
+  // The driver checks stop at each slice's end itself and wakes the worker only at the
+  // last slice or when stop holds: one switch of threads instead of one per slice.
+  int SleepSlices(uint32_t slice, int count, const std::function<bool()>& stop) override;
 
   void Post(Task t) override;
   TimerId SetGuiTimer(uint32_t interval, Task cb) override;
@@ -53,12 +56,20 @@ class VirtualClock : public Clock {
   struct Worker {
     enum State { Running, Sleeping, Done } state = Running;
     uint64_t wake = 0, seq = 0;
+    int forwarded = 0;  // sleeps in a row that moved time on without the driver
+    // SleepSlices: slices left after the current one, their length, the early stop.
+    int remaining = 0, slept = 0;
+    uint32_t slice = 0;
+    const std::function<bool()>* stop = nullptr;
   };
   enum Kind { kNone, kWaited, kPosted, kTimer, kWorker };
 
   // Under m_: the earliest event, waiting until no worker runs. deadline: only events due
   // by then count.
   Kind Next(std::unique_lock<std::mutex>& lk, uint64_t deadline, uint64_t* key);
+  // Under m_: whether a worker about to sleep until w.wake would be the driver's next event,
+  // the driver waiting for it now.
+  bool WakesFirst(const Worker& w, ParticipantId self) const;
   bool RunOne(std::unique_lock<std::mutex>& lk, uint64_t deadline);
 
   std::mutex m_;
@@ -66,6 +77,8 @@ class VirtualClock : public Clock {
   uint64_t now_;
   const uint64_t start_;
   uint64_t seq_ = 0;
+  bool driving_ = false;   // a driver is inside RunOne, waiting for the workers or running
+  uint64_t deadline_ = 0;  // the latest time that driver may reach
   std::map<std::pair<uint64_t, uint64_t>, Task> posted_;  // (time, seq)
   std::map<TimerId, Timer> timers_;
   TimerId nextId_ = 1;
