@@ -111,7 +111,7 @@ struct AviFile {
     if (!canReserve || upTo <= reserved) return true;
     for (int64_t want : {upTo + kReserveStep, upTo}) {
       int r;
-      do r = posix_fallocate(fd, 0, want);
+      do r = fallocate(fd, 0, reserved, want - reserved) == 0 ? 0 : errno;
       while (r == EINTR);
       if (r == 0) {
         reserved = want;

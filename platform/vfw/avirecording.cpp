@@ -74,7 +74,10 @@ int RecordFrames(const std::string& fileName, const std::vector<TimedFrame>& fra
     if (show) show(kVersionTooOld);
     return 0;
   }
-  if (frames.empty()) return 0;
+  if (frames.empty()) {  // no sample to open the file from
+    if (show) show(kCreateFailed);
+    return 0;
+  }
   AviRecording avi(settings);
   bool ok = avi.Open(fileName, frames.front().dib) == AVIERR_OK;
   for (size_t i = 0; ok && i < frames.size(); ++i)
