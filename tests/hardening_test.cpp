@@ -1,0 +1,304 @@
+// The program under faults: a disk that fills during a recording, and broken pictures in the
+// middle of a show (the command line goes on past them, the window's slideshow halts).
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <filesystem>
+#include <sstream>
+
+#include "app/showsetup.h"
+#include "app/slideshow.h"
+#include "platform/clock/virtualclock.h"
+#include "platform/picture/picture.h"
+#include "platform/vfw/vfw_testutil.h"
+#include "player/headless.h"
+#include "recorder/screencam.h"
+#include "tests/support/picture_fixtures.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBin = QIFENG_BIN;
+
+// A small tmpfs mounted on a fresh folder for the length of the object.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::string& size) : path_(dir_.File("disk")) {
+    fs::create_directory(path_);
+    if (geteuid() != 0) {
+      why_ = "needs root to mount a small tmpfs";
+    } else if (mount("tmpfs", path_.c_str(), "tmpfs", 0, ("size=" + size).c_str()) != 0) {
+      why_ = std::string("mounting a tmpfs failed: ") + std::strerror(errno);
+    } else {
+      mounted_ = true;
+    }
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool Mounted() const { return mounted_; }
+  const std::string& Why() const { return why_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  std::vector<std::string> Names() const {
+    std::vector<std::string> n;
+    for (const auto& e : fs::directory_iterator(path_)) n.push_back(e.path().filename().string());
+    return n;
+  }
+
+ private:
+  testsupport::TempDir dir_;
+  std::string path_, why_;
+  bool mounted_ = false;
+};
+
+#define REQUIRE_DISK(d) \
+  if (!(d).Mounted()) GTEST_SKIP() << (d).Why()
+
+std::vector<std::string> Lines(const std::string& s) {
+  std::vector<std::string> out;
+  std::istringstream in(s);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+int PacketCount(const std::string& file) {
+  const std::string p = vfwtest::Probe(file, "-count_packets -select_streams v -show_entries stream=nb_read_packets");
+  const size_t at = p.find("nb_read_packets=");
+  return at == std::string::npos ? -1 : std::stoi(p.substr(at + 16));
+}
+
+struct FakeUi : recorder::TRecorderUi {
+  std::vector<std::string> messages;
+  void Message(const std::string& text, const std::string& caption, recorder::MsgIcon) override {
+    messages.push_back(caption + ": " + text);
+  }
+};
+
+// Noise, so that every key frame is large and the disk fills after a few of them.
+void FillNoise(gdi::Bitmap& b, uint32_t seed) {
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      b.SetPixel(x, y, seed >> 8);
+    }
+}
+
+// Solid colours, one per good picture, told apart in a decoded frame by its centre.
+const QRgb kColors[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0), qRgb(255, 0, 255)};
+
+int Which(const std::vector<uint8_t>& rgb, int w, int h) {
+  const size_t at = (size_t(h / 2) * size_t(w) + size_t(w / 2)) * 3;
+  for (int i = 0; i < 5; ++i) {
+    const int dr = rgb[at] - qRed(kColors[i]), dg = rgb[at + 1] - qGreen(kColors[i]),
+              db = rgb[at + 2] - qBlue(kColors[i]);
+    if (dr * dr + dg * dg + db * db < 300) return i;
+  }
+  return -1;
+}
+
+struct Broken {
+  std::string name;
+  QByteArray bytes;
+};
+
+// Every kind of broken file the loader tells apart, in each format it reads.
+std::vector<Broken> BrokenFiles() {
+  const QImage src = fixtures::Quadrants(64, 48);
+  const QByteArray png = fixtures::Encode(src, "PNG"), jpg = fixtures::Encode(src, "JPEG", 90),
+                   bmp = fixtures::Encode(src, "BMP"), ico = fixtures::Encode(src, "ICO");
+  const QByteArray wmf = fixtures::Wmf(100, 80, {{10, 10, 50, 40, qRgb(255, 0, 0)}});
+  const QByteArray emf = fixtures::Emf(100, 80, {{10, 10, 50, 40, qRgb(255, 0, 0)}});
+  const QByteArray noise = fixtures::RandomBytes(3000, 7);
+  QByteArray wide = fixtures::Encode(QImage(8, 8, QImage::Format_RGB32), "BMP");
+  wide[18] = char(0x20), wide[19] = char(0x4E);  // 20000 pixels wide
+  return {
+      {"empty.png", {}},
+      {"empty.emf", {}},
+      {"cut.png", fixtures::CutShort(png, 0.6)},
+      {"cut.jpg", fixtures::CutShort(jpg, 0.6)},
+      {"cut.bmp", fixtures::CutShort(bmp, 0.6)},
+      {"cut.ico", fixtures::CutShort(ico, 0.6)},
+      {"cut.wmf", fixtures::CutShort(wmf, 0.6)},
+      {"cut.emf", fixtures::CutShort(emf, 0.6)},
+      {"bad.jpg", fixtures::Corrupt(jpg, 0.5, 7, 3)},
+      {"bad.png", fixtures::Corrupt(png, 0.5, 5, 3)},
+      {"noise.png", noise},
+      {"noise.jpeg", noise},
+      {"noise.bmp", noise},
+      {"noise.ico", noise},
+      {"noise.wmf", noise},
+      {"noise.emf", noise},
+      {"png.jpg", png},
+      {"emf.wmf", emf},
+      {"wide.bmp", wide},
+  };
+}
+
+// A folder of five good pictures (w x h) with the broken files between them, named so that
+// the listing alternates: 000-good, 001-empty.png, ..., every fourth entry good. Returns the
+// broken files' names in listing order.
+std::vector<std::string> MixedFolder(const std::string& dir, int w, int h) {
+  fs::create_directories(dir);
+  std::vector<std::string> broken;
+  const std::vector<Broken> files = BrokenFiles();
+  int n = 0, good = 0;
+  char name[64];
+  for (size_t i = 0; i <= files.size(); ++i) {
+    if (i % 4 == 0 && good < 5) {
+      QImage img(w, h, QImage::Format_RGB32);
+      img.fill(kColors[good]);
+      std::snprintf(name, sizeof name, "%03d-good.%s", n++, good % 2 ? "jpg" : "png");
+      EXPECT_TRUE(img.save(QString::fromStdString(dir + "/" + name), nullptr, 100));
+      ++good;
+    }
+    if (i == files.size()) break;
+    std::snprintf(name, sizeof name, "%03d-%s", n++, files[i].name.c_str());
+    fixtures::WriteFile(dir + "/" + name, files[i].bytes);
+    broken.push_back(name);
+  }
+  while (good < 5) {
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(kColors[good++]);
+    std::snprintf(name, sizeof name, "%03d-good.png", n++);
+    EXPECT_TRUE(img.save(QString::fromStdString(dir + "/" + name)));
+  }
+  return broken;
+}
+
+}  // namespace
+
+TEST(DiskFull, RenderSaysSoInOneLineAndLeavesNoFile) {
+  SmallDisk disk("256k");
+  REQUIRE_DISK(disk);
+  testsupport::TempDir dir;
+  vfwtest::Proc made = vfwtest::Run(std::string(QIFENG_BIN).substr(0, std::string(QIFENG_BIN).rfind('/')) +
+                                    "/qifeng-make-pictures '" + dir.File("pics") + "' 4");
+  ASSERT_EQ(made.code, 0) << made.err;
+  const std::string out = disk.File("show.avi");
+  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 640x480 -q");
+  EXPECT_EQ(p.code, 1);
+  const std::vector<std::string> lines = Lines(p.err);
+  ASSERT_EQ(lines.size(), 1u) << p.err;
+  EXPECT_EQ(lines[0].rfind("qifeng render: ", 0), 0u);
+  EXPECT_NE(lines[0].find("Error Creating AVI file"), std::string::npos) << lines[0];
+  EXPECT_TRUE(disk.Names().empty()) << "neither the output nor its temporary stays";
+}
+
+TEST(DiskFull, RecordingKeepsTheFramesBeforeTheFailure) {
+  SmallDisk disk("256k");
+  REQUIRE_DISK(disk);
+  qclock::VirtualClock clock;
+  player::HeadlessWindow wnd(clock, 320, 240);
+  FakeUi ui;
+  const std::string file = disk.File("rec.avi");
+  recorder::TScreenCam cam(wnd, clock, ui);
+  cam.Start({0, 0, 320, 240}, file, wnd);
+  // New noise every 100 ms: every frame is expensive until the disk is full.
+  uint32_t seed = 1;
+  ASSERT_TRUE(clock.RunUntil(
+      [&] {
+        if (clock.Now() % 100 == 0) FillNoise(wnd.Surface(), seed++);
+        return !cam.Running();
+      },
+      120000))
+      << "the recording never failed";
+  EXPECT_EQ(cam.Result(), 0);
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Error: Error Creating AVI file"}));
+  ASSERT_TRUE(fs::exists(file));
+  ASSERT_GT(cam.FramesWritten(), 0);
+  EXPECT_EQ(PacketCount(file), cam.FramesWritten());
+  std::string warnings;
+  const auto frames = vfwtest::FfmpegFrames(file, 320, 240, &warnings);
+  EXPECT_EQ(warnings, "");
+  EXPECT_GE(int(frames.size()), cam.FramesWritten());
+}
+
+TEST(BrokenPictures, RenderWarnsForEachAndShowsEveryGoodPictureInOrder) {
+  testsupport::TempDir dir;
+  const std::vector<std::string> broken = MixedFolder(dir.File("pics"), 96, 72);
+  const std::string out = dir.File("show.avi");
+  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q");
+  ASSERT_EQ(p.code, 0) << p.err;
+  const std::vector<std::string> lines = Lines(p.err);
+  ASSERT_EQ(lines.size(), broken.size()) << p.err;
+  for (size_t i = 0; i < broken.size(); ++i)
+    EXPECT_EQ(lines[i].rfind("qifeng render: warning: skipped " + broken[i] + ": ", 0), 0u) << lines[i];
+
+  std::string warnings;
+  const auto frames = vfwtest::FfmpegFrames(out, 160, 120, &warnings);
+  EXPECT_EQ(warnings, "");
+  std::vector<int> order;
+  for (const auto& f : frames) {
+    const int w = Which(f, 160, 120);
+    if (w >= 0 && (order.empty() || order.back() != w)) order.push_back(w);
+  }
+  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
+
+  // --strict stops at the first broken file, names it, and writes nothing.
+  const std::string strictOut = dir.File("strict.avi");
+  p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + strictOut + "' --strict -q");
+  EXPECT_EQ(p.code, 1);
+  ASSERT_EQ(Lines(p.err).size(), 1u) << p.err;
+  EXPECT_EQ(p.err.rfind("qifeng render: " + broken[0] + ": ", 0), 0u) << p.err;
+  EXPECT_FALSE(fs::exists(strictOut));
+}
+
+// The window's slideshow (broken pictures not skipped): the loader's error leaves the
+// handler that was loading, the transition is abandoned, the timer stays off and the index
+// stays on the broken entry.
+TEST(BrokenPictures, WindowShowHaltsWithTheLoadersMessage) {
+  testsupport::TempDir dir;
+  for (const Broken& b : BrokenFiles()) {
+    SCOPED_TRACE(b.name);
+    const std::string folder = dir.File(b.name + ".d");
+    fs::create_directory(folder);
+    ASSERT_TRUE(fixtures::Quadrants(40, 30).save(QString::fromStdString(folder + "/a-good.png")));
+    fixtures::WriteFile(folder + "/b-" + b.name, b.bytes);
+    ASSERT_TRUE(fixtures::Quadrants(40, 30).save(QString::fromStdString(folder + "/c-good.png")));
+
+    qclock::VirtualClock clock;
+    player::HeadlessWindow wnd(clock, 80, 60);
+    player::TCustomSlidePlayer player(wnd, clock);
+    ConfigurePlayerLikeMainWindow(player);
+    struct Host : TSlideShowHost {
+      void WarnNoPictures(const std::string&) override { ADD_FAILURE() << "no pictures"; }
+      void EndOfShow() override { ++ends; }
+      int ends = 0;
+    } host;
+    ClockShowTimer timer(clock, 1000);
+    TSlideShow show(player, timer, host);
+    player.OnStart = [&](player::TCustomSlidePlayer&, TBitmap&, TBitmap&) { show.SlidePlayerStart(); };
+    int stops = 0;
+    player.OnStop = [&](player::TCustomSlidePlayer&) {
+      ++stops;
+      show.SlidePlayerStop();
+    };
+    show.StyleCount = 172;
+    show.Order = PlayOrder::Sequential;
+    show.LoadFolder(folder);
+    ASSERT_EQ(show.FileIndex(), 1);
+    show.UpdateTimer();
+    ASSERT_TRUE(timer.Enabled());
+
+    std::string error;
+    try {
+      clock.RunFor(1000);  // the first tick starts the first transition
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error.rfind("b-" + b.name + ": ", 0), 0u) << error;
+    EXPECT_EQ(show.FileIndex(), 1);
+    EXPECT_FALSE(player.Busy());
+    EXPECT_FALSE(timer.Enabled());
+    EXPECT_EQ(stops, 0);
+    EXPECT_EQ(host.ends, 0);
+    clock.RunFor(3000);  // halted: nothing more happens
+    EXPECT_FALSE(player.Busy());
+    EXPECT_EQ(show.FileIndex(), 1);
+  }
+}
