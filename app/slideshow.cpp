@@ -13,7 +13,10 @@ TSlideShow::TSlideShow(TCustomSlidePlayer& player, TShowTimer& timer, TSlideShow
   timer_.OnTimer = [this] { TimerTimer(); };
 }
 
-TSlideShow::~TSlideShow() { timer_.OnTimer = nullptr; }
+TSlideShow::~TSlideShow() {
+  timer_.OnTimer = nullptr;
+  if (prefetch_.valid()) prefetch_.wait();
+}
 
 void TSlideShow::LoadFolder(const std::string& path) {
   std::vector<std::string> list = ListPictures(path);
@@ -43,19 +46,37 @@ void TSlideShow::LoadNextPicture() {
     }
     if (SkipUndecodable) {
       try {
-        player_.Picture().LoadFromFile(path);
+        Load(path);
       } catch (const std::exception& e) {
         ++FFileIndex;
         host_.PictureSkipped(path, e.what());
         continue;
       }
     } else {
-      player_.Picture().LoadFromFile(path);  // an error leaves FFileIndex where it was
+      Load(path);  // an error leaves FFileIndex where it was
     }
     ++FFileIndex;
     pending_ = true;
+    StartPrefetch();
     return;
   }
+}
+
+void TSlideShow::Load(const std::string& path) {
+  if (prefetch_.valid() && prefetchPath_ == path) {
+    std::shared_ptr<const TGraphic> g = prefetch_.get();  // rethrows the decoder's error
+    player_.Picture().SetGraphic(std::move(g));
+    return;
+  }
+  if (prefetch_.valid()) prefetch_.wait();
+  player_.Picture().LoadFromFile(path);
+}
+
+void TSlideShow::StartPrefetch() {
+  if (!Prefetch || FFileIndex >= int(FFileList.size())) return;
+  if (prefetch_.valid()) prefetch_.wait();
+  prefetchPath_ = EntryPath(FPictureFolder, FFileList[size_t(FFileIndex)]);
+  prefetch_ = std::async(std::launch::async, [path = prefetchPath_] { return LoadGraphic(path); });
 }
 
 void TSlideShow::PlayNext() {

@@ -4,12 +4,15 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace player {
 class TCustomSlidePlayer;
 }
+class TGraphic;
 using player::TCustomSlidePlayer;
 
 // The slideshow's timer: ticks every Interval() ms while enabled; enabling it starts the
@@ -55,6 +58,8 @@ class TSlideShow {
   // Command line: a picture that cannot be decoded is reported and skipped. Window: the
   // error propagates to the caller, and the show halts there.
   bool SkipUndecodable = false;
+  // Decode the entry after the one loaded on a thread of its own meanwhile.
+  bool Prefetch = true;
 
   // Replaces the playlist with the pictures of path and loads the first one, or warns when
   // there is none (the former playlist stays). Callers reset FileIndex first.
@@ -101,6 +106,11 @@ class TSlideShow {
   std::string FPictureFolder;
   std::vector<std::string> FFileList;
   std::string lastListed_;
+  // The picture decoded ahead, and its path.
+  std::string prefetchPath_;
+  std::future<std::shared_ptr<const TGraphic>> prefetch_;
+  void StartPrefetch();
+  void Load(const std::string& path);
   bool pending_ = false;
   bool ended_ = false;
   int shown_ = 0;

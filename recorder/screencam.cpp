@@ -46,22 +46,29 @@ int32_t CaptureIndex(uint32_t t, int32_t interval) {
   return int32_t(q);
 }
 
-void DrawArrow(gdi::Bitmap& dst, int32_t x, int32_t y) {
+template <class SetPixel>
+void DrawArrowWith(int32_t w, int32_t h, int32_t x, int32_t y, SetPixel set) {
   for (int32_t row = 0; row < int32_t(std::size(kArrow)); ++row) {
     const int32_t yy = y + row;
-    if (yy < 0 || yy >= dst.Height()) continue;
+    if (yy < 0 || yy >= h) continue;
     for (int32_t col = 0; kArrow[row][col]; ++col) {
       const int32_t xx = x + col;
       const char c = kArrow[row][col];
-      if (xx < 0 || xx >= dst.Width() || c == ' ') continue;
-      dst.SetPixel(xx, yy, c == '#' ? 0x000000u : 0xFFFFFFu);
+      if (xx < 0 || xx >= w || c == ' ') continue;
+      set(xx, yy, c == '#' ? 0x000000u : 0xFFFFFFu);
     }
   }
 }
 
-PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits) {
+void DrawArrow(gdi::Bitmap& dst, int32_t x, int32_t y) {
+  DrawArrowWith(dst.Width(), dst.Height(), x, y, [&](int32_t px, int32_t py, uint32_t v) { dst.SetPixel(px, py, v); });
+}
+
+PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits) { return BitmapToDIB(bmp, bits, bmp.Width(), bmp.Height()); }
+
+PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits, int32_t w, int32_t h) {
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return nullptr;
-  const int32_t w = bmp.Width(), h = bmp.Height();
+  const bool fill = bmp.Width() == w && bmp.Height() == h;
   const int64_t stride = ((int64_t(w) * bits + 31) / 32) * 4;
   const size_t colors = bits <= 8 ? size_t(1) << bits : 0;
   const size_t total = 40 + 4 * colors + size_t(stride) * size_t(h);
@@ -83,7 +90,7 @@ PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits) {
   if (colors) std::memcpy(f->data.get() + 40, kPalette.entry, 4 * colors);
   uint8_t* px = f->data.get() + 40 + 4 * colors;
   // Both are stored bottom row first: row k of memory is picture row h - 1 - k.
-  for (int32_t k = 0; k < h; ++k) {
+  for (int32_t k = 0; k < h && fill; ++k) {
     const uint32_t* s = bmp.Bits() + size_t(k) * size_t(w);
     uint8_t* d = px + size_t(k) * size_t(stride);
     const size_t used = (size_t(w) * size_t(bits) + 7) / 8;
@@ -159,16 +166,47 @@ void TScreenCam::ThreadDone() {
 }
 
 PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, player::IPlayerWindow& wnd) {
-  gdi::Bitmap copy(std::max(w, 0), std::max(h, 0));
-  {
-    gdi::Bitmap& surface = wnd.Surface();
-    std::lock_guard<std::mutex> lock(surface.CanvasLock());
-    gdi::BitBlt(copy, 0, 0, w, h, surface, x, y);
+  w = std::max(w, 0);
+  h = std::max(h, 0);
+  std::optional<gdi::Point> pointer;
+  if (FRecordCursor && pointer_) pointer = pointer_();
+  PFrame f;
+  if (FBitsPerPixel == 32) {
+    // Straight from the surface into the frame's rows: both are stored bottom row first.
+    gdi::Bitmap none;
+    f = BitmapToDIB(none, 32, w, h);
+    if (f) {
+      uint32_t* px = reinterpret_cast<uint32_t*>(f->data.get() + f->FormatSize());
+      gdi::Bitmap& surface = wnd.Surface();
+      std::lock_guard<std::mutex> lock(surface.CanvasLock());
+      const gdi::Rect src = gdi::Intersect(gdi::Bounds(x, y, w, h), surface.BoundsRect());
+      for (int32_t yy = 0; yy < h; ++yy) {
+        uint32_t* d = px + size_t(h - 1 - yy) * size_t(w);
+        const int32_t sy = y + yy;
+        if (sy < src.Top || sy >= src.Bottom) {
+          std::memset(d, 0, size_t(w) * 4);
+          continue;
+        }
+        const int32_t a = src.Left - x, b = src.Right - x;  // the columns the surface covers
+        std::memset(d, 0, size_t(a) * 4);
+        std::memcpy(d + a, surface.Scanline(sy) + src.Left, size_t(b - a) * 4);
+        std::memset(d + b, 0, size_t(w - b) * 4);
+      }
+      if (pointer)
+        DrawArrowWith(w, h, pointer->x - x, pointer->y - y, [&](int32_t px2, int32_t py, uint32_t v) {
+          px[size_t(h - 1 - py) * size_t(w) + size_t(px2)] = v;
+        });
+    }
+  } else {
+    gdi::Bitmap copy(w, h);
+    {
+      gdi::Bitmap& surface = wnd.Surface();
+      std::lock_guard<std::mutex> lock(surface.CanvasLock());
+      gdi::BitBlt(copy, 0, 0, w, h, surface, x, y);
+    }
+    if (pointer) DrawArrow(copy, pointer->x - x, pointer->y - y);
+    f = BitmapToDIB(copy, FBitsPerPixel);
   }
-  if (FRecordCursor && pointer_) {
-    if (std::optional<gdi::Point> p = pointer_()) DrawArrow(copy, p->x - x, p->y - y);
-  }
-  PFrame f = BitmapToDIB(copy, FBitsPerPixel);
   if (!f) ui_.Message(kMsgCapture, "Error", MsgIcon::Warning);
   return f;
 }

@@ -57,6 +57,9 @@ inline void FreeFrame(PFrame& f) { f.reset(); }
 // The packed bitmap of bmp at bits per pixel (8, 16, 24 or 32; 8 uses a fixed 256-colour
 // table), or none when the memory cannot be had or the depth is not one of those.
 PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits);
+// A frame of w x h at bits per pixel: the pixels of bmp when it has that size, otherwise
+// the header and colour table with the pixels left for the caller to write.
+PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits, int32_t w, int32_t h);
 
 // The recorder's pointer image: an arrow with its tip at the top-left corner.
 void DrawArrow(gdi::Bitmap& dst, int32_t x, int32_t y);

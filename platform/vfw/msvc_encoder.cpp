@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <sched.h>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -210,7 +215,6 @@ Encoder::Encoder(const Settings& s) : settings_(s) {
   skipLimit_ = lambda_ * kRates16.one;
 }
 
-Encoder::~Encoder() = default;
 
 std::string Encoder::SetInput(const void* format, size_t formatSize) {
   if (!format || formatSize < sizeof(vfw::BITMAPINFOHEADER)) return "the format is too short";
@@ -265,6 +269,73 @@ std::string Encoder::SetInput(const void* format, size_t formatSize) {
   return {};
 }
 
+// Processors this process may run on (its affinity), at least 1.
+static int UsableCpus() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Threads kept for the encoder's life: starting threads for every frame costs more than
+// coding a frame of mostly skipped blocks.
+class Encoder::RowPool {
+ public:
+  explicit RowPool(int n) : n_(n) {
+    for (int i = 1; i < n; ++i) threads_.emplace_back([this] { Loop(); });
+  }
+  ~RowPool() {
+    {
+      std::lock_guard lk(m_);
+      quit_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  int Size() const { return n_; }
+  // Runs work on every thread of the pool and the caller's; returns when all are done.
+  void Run(const std::function<void()>& work) {
+    {
+      std::lock_guard lk(m_);
+      work_ = &work;
+      busy_ = n_ - 1;
+      ++generation_;
+    }
+    cv_.notify_all();
+    work();
+    std::unique_lock lk(m_);
+    done_.wait(lk, [this] { return busy_ == 0; });
+    work_ = nullptr;
+  }
+
+ private:
+  void Loop() {
+    uint64_t seen = 0;
+    for (;;) {
+      const std::function<void()>* w;
+      {
+        std::unique_lock lk(m_);
+        cv_.wait(lk, [&] { return quit_ || generation_ != seen; });
+        if (quit_) return;
+        seen = generation_;
+        w = work_;
+      }
+      (*w)();
+      std::lock_guard lk(m_);
+      if (--busy_ == 0) done_.notify_one();
+    }
+  }
+  const int n_;
+  std::vector<std::thread> threads_;
+  std::mutex m_;
+  std::condition_variable cv_, done_;
+  const std::function<void()>* work_ = nullptr;
+  uint64_t generation_ = 0;
+  int busy_ = 0;
+  bool quit_ = false;
+};
+
+Encoder::~Encoder() = default;
+
 bool Encoder::Encode(const uint8_t* pixels, std::vector<uint8_t>& packet) {
   int k = settings_.keyFrameEvery;
   bool key = frame_ == 0 || (k > 0 && frame_ % k == 0);
@@ -273,20 +344,17 @@ bool Encoder::Encode(const uint8_t* pixels, std::vector<uint8_t>& packet) {
   int threads = settings_.threads;
   if (threads <= 0)
     threads = size_t(cw_) * size_t(ch_) >= 640 * 480
-                  ? int(std::clamp(std::thread::hardware_concurrency(), 1u, 4u))
+                  ? std::clamp(UsableCpus(), 1, 4)
                   : 1;
   threads = std::clamp(threads, 1, std::max(rows, 1));
   if (threads == 1) {
     for (int by = 0; by < rows; ++by) EncodeRow(pixels, key, by, rows_[by]);
   } else {
     std::atomic<int> next{0};
-    auto work = [&] {
+    if (!pool_ || pool_->Size() != threads) pool_ = std::make_unique<RowPool>(threads);
+    pool_->Run([&] {
       for (int by; (by = next.fetch_add(1)) < rows;) EncodeRow(pixels, key, by, rows_[by]);
-    };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (auto& t : pool) t.join();
+    });
   }
   // Join the rows; skip runs carry over from one row into the next.
   packet.clear();

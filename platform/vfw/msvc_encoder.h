@@ -57,7 +57,9 @@ class Encoder {
 
  private:
   struct Row;
+  class RowPool;
   void EncodeRow(const uint8_t* pixels, bool key, int by, Row& out);
+  std::unique_ptr<RowPool> pool_;
 
   Settings settings_;
   int32_t w_ = 0, h_ = 0;    // input size
