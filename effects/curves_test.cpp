@@ -98,14 +98,19 @@ TEST(Curves, NearTheEndOnlyTheDocumentedHoleIsLeft) {
     ASSERT_EQ(f.Y, 297);
     const Rect left = f.NotImage();
     EXPECT_TRUE(c.hole.Contains(left) || left.IsEmpty()) << c.style;
-    if (c.exact) EXPECT_EQ(left, c.hole) << c.style;
-    if (!c.hole.IsEmpty()) EXPECT_TRUE(f.IsBase(200, 150)) << c.style;
-    if (c.exact)
+    if (c.exact) {
+      EXPECT_EQ(left, c.hole) << c.style;
+    }
+    if (!c.hole.IsEmpty()) {
+      EXPECT_TRUE(f.IsBase(200, 150)) << c.style;
+    }
+    if (c.exact) {
       EXPECT_EQ(f.Mismatches([&](int32_t x, int32_t y) -> std::optional<Point> {
                   if (Inside(x, y, c.hole)) return std::nullopt;
                   return Point{x, y};
                 }),
                 0);
+    }
   }
 }
 
