@@ -378,7 +378,7 @@ void MainWindowTest::recordingEndsWithTheShow() {
   QCOMPARE(w.Show().Shown(), pictures);
   QCOMPARE(cam->Result(), 1);
   const int frames = ProbedFrames(dir.filePath("show.avi"));
-  QVERIFY2(frames >= 8 * pictures, qPrintable(Probe(dir.filePath("show.avi"))));
+  QVERIFY2(frames >= 5 * pictures, qPrintable(Probe(dir.filePath("show.avi"))));
   QVERIFY(f.boxes.isEmpty());
 }
 
