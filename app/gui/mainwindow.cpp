@@ -458,8 +458,7 @@ void TF_QUINTARO::edt_AviFilePropertiesButtonClick() {
 
 void TF_QUINTARO::cxButton2Click() {
   show_->SetFileIndex(0);
-  Guard([&] { show_->LoadFolder(FolderToList(edt_Path, *show_)); });
-  Timer->start();
+  if (Guard([&] { show_->LoadFolder(FolderToList(edt_Path, *show_)); })) Timer->start();
 }
 
 void TF_QUINTARO::cxButton8Click() {
