@@ -17,8 +17,10 @@ QApplication& App() {
   static char name[] = "slideplayerwidget_test";
   static char* argv[] = {name, nullptr};
   qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: an application torn down among the static destructors after main can
+  // crash in Qt's own clean-up.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 bool Pump(const std::function<bool()>& done, int ms = 10000) {
