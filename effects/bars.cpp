@@ -1,4 +1,5 @@
 #include "effects/bars.h"
+#include "effects/reveal.h"
 
 #include <algorithm>
 
@@ -55,18 +56,6 @@ Region CreateBarsRegion(int32_t HorzLength, int32_t VertLength, int32_t Width, i
 
 namespace {
 
-// Removes Display's clip when it leaves scope, on every path.
-struct ClipReset {
-  TBitmap& dc;
-  ~ClipReset() { SelectClipRgn(dc, nullptr); }
-};
-
-// Copies all of Image onto Display through R.
-void CopyThrough(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, const Region& R) {
-  ClipReset reset{Display};
-  SelectClipRgn(Display, R);
-  BitBlt(Display, 0, 0, W, H, Image, 0, 0);
-}
 
 void Bars(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t HorzLength,
           int32_t VertLength, int32_t HorzMode, int32_t VertMode) {

@@ -1,4 +1,5 @@
 #include "effects/curves.h"
+#include "effects/reveal.h"
 
 #include "platform/gdi/region.h"
 
@@ -12,18 +13,6 @@ using gdi::StretchBlt;
 
 namespace {
 
-// Removes Display's clip when it leaves scope, on every path.
-struct ClipReset {
-  TBitmap& dc;
-  ~ClipReset() { SelectClipRgn(dc, nullptr); }
-};
-
-// Copies all of Image onto Display through rgn; the region is released by the caller's scope.
-void CopyThrough(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, const Region& rgn) {
-  ClipReset reset{Display};
-  SelectClipRgn(Display, rgn);
-  BitBlt(Display, 0, 0, W, H, Image, 0, 0);
-}
 
 void CopyThroughRoundRect(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                           int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh) {

@@ -1,6 +1,7 @@
 // Polygon and shape reveals: the new picture is uncovered inside polygons whose corners move
 // with the progress, or inside a grid of growing shapes.
 #include "effects/polygons.h"
+#include "effects/reveal.h"
 
 #include <algorithm>
 #include <utility>
@@ -12,21 +13,6 @@ using gdi::RGN_OR;
 using gdi::RGN_XOR;
 
 namespace {
-
-// Removes Display's clip when it leaves scope, on every path.
-struct ClipGuard {
-  TBitmap& dc;
-  ~ClipGuard() { gdi::SelectClipRgn(dc, nullptr); }
-};
-
-// Copies all of Image onto Display inside R, then selects no clip again and deletes R. A null
-// R (a grid without cells) draws nothing.
-void Reveal(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, Region R) {
-  if (!R) return;
-  ClipGuard guard{Display};
-  gdi::SelectClipRgn(Display, R);
-  gdi::BitBlt(Display, 0, 0, W, H, Image, 0, 0);
-}
 
 // R := R op S.
 void Join(Region& R, const Region& S, int op) { CombineRgn(R, R, S, op); }
@@ -175,26 +161,26 @@ std::vector<Point> ShredCentres(int32_t W, int32_t CellW, int32_t CellH, int32_t
 // 110 "Reveal diagonal from top left"
 void RevealDiagonalFromTopLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                                int32_t X, int32_t Y, uint8_t) {
-  Reveal(Display, Image, W, H, CreatePolygonRegion({0, 0, 2 * X, 0, 0, 2 * Y}));
+  RevealIn(Display, Image, W, H, CreatePolygonRegion({0, 0, 2 * X, 0, 0, 2 * Y}));
 }
 
 // 111 "Reveal diagonal from top right"
 void RevealDiagonalFromTopRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                                 int32_t X, int32_t Y, uint8_t) {
-  Reveal(Display, Image, W, H, CreatePolygonRegion({W, 0, W - 2 * X, 0, W, 2 * Y}));
+  RevealIn(Display, Image, W, H, CreatePolygonRegion({W, 0, W - 2 * X, 0, W, 2 * Y}));
 }
 
 // 112 "Reveal diagonal from bottom left"
 void RevealDiagonalFromBottomLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                                   int32_t X, int32_t Y, uint8_t) {
-  Reveal(Display, Image, W, H, CreatePolygonRegion({0, H, 2 * X, H, 0, H - 2 * Y}));
+  RevealIn(Display, Image, W, H, CreatePolygonRegion({0, H, 2 * X, H, 0, H - 2 * Y}));
 }
 
 // 113 "Reveal diagonal from bottom right"
 void RevealDiagonalFromBottomRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                                    int32_t X, int32_t Y, uint8_t) {
   Region R = CreatePolygonRegion({W, H, W - 2 * X, H, W, H - 2 * Y});
-  ClipGuard guard{Display};
+  ClipReset guard{Display};
   gdi::SelectClipRgn(Display, R);
   gdi::DeleteObject(R);  // the clip is a copy of its own
   gdi::Draw(Display, 0, 0, Image);
@@ -205,7 +191,7 @@ void DiagonalSweepAnticlockwise(TBitmap& Display, const TBitmap& Image, int32_t 
                                 int32_t X, int32_t, uint8_t) {
   Region R = CreatePolygonRegion({0, H, 0, 0, X, H});
   Join(R, CreatePolygonRegion({W, H, W, 0, W - X, 0}), RGN_OR);
-  Reveal(Display, Image, W, H, std::move(R));
+  RevealIn(Display, Image, W, H, std::move(R));
 }
 
 // 115 "Diagonal sweep from top left bottom right clockwise"
@@ -213,7 +199,7 @@ void DiagonalSweepClockwise(TBitmap& Display, const TBitmap& Image, int32_t W, i
                             int32_t, int32_t Y, uint8_t) {
   Region R = CreatePolygonRegion({W, 0, 0, 0, W, Y});
   Join(R, CreatePolygonRegion({W, H, 0, H, 0, H - Y}), RGN_OR);
-  Reveal(Display, Image, W, H, std::move(R));
+  RevealIn(Display, Image, W, H, std::move(R));
 }
 
 // 116 "Starburst clockwise from center"
@@ -224,7 +210,7 @@ void StarburstClockwiseFromCenter(TBitmap& Display, const TBitmap& Image, int32_
   Join(R, CreatePolygonRegion({hW, hH, 0, H, 0, H - Y}), RGN_OR);
   Join(R, CreatePolygonRegion({hW, hH, W, H, W - X, H}), RGN_OR);
   Join(R, CreatePolygonRegion({hW, hH, W, 0, W, Y}), RGN_OR);
-  Reveal(Display, Image, W, H, std::move(R));
+  RevealIn(Display, Image, W, H, std::move(R));
 }
 
 // 117 "Starburst anticlockwise from center"
@@ -235,7 +221,7 @@ void StarburstAnticlockwiseFromCenter(TBitmap& Display, const TBitmap& Image, in
   Join(R, CreatePolygonRegion({hW, hH, 0, H, X, H}), RGN_OR);
   Join(R, CreatePolygonRegion({hW, hH, W, H, W, H - Y}), RGN_OR);
   Join(R, CreatePolygonRegion({hW, hH, W, 0, W - X, 0}), RGN_OR);
-  Reveal(Display, Image, W, H, std::move(R));
+  RevealIn(Display, Image, W, H, std::move(R));
 }
 
 // 118 "Triangular shred"
@@ -247,7 +233,7 @@ void TriangularShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t 
   if (centres.empty()) return;
   const Point c = centres.front();
   const Region shape = CreatePolygonRegion({c.x - a, c.y - b, c.x, c.y + b, c.x + a, c.y - b});
-  Reveal(Display, Image, W, H, GridOf(shape, centres));
+  RevealIn(Display, Image, W, H, GridOf(shape, centres));
 }
 
 // 153 "Circular shred"
@@ -259,35 +245,35 @@ void CircularShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
   if (centres.empty()) return;
   const Point c = centres.front();
   const Region shape = gdi::CreateEllipticRgn(c.x - r, c.y - r, c.x + r, c.y + r);
-  Reveal(Display, Image, W, H, GridOf(shape, centres));
+  RevealIn(Display, Image, W, H, GridOf(shape, centres));
 }
 
 // 154 "Reveal V from left"
 void RevealVFromLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
                      int32_t Y, uint8_t) {
   const int32_t hH = H / 2;
-  Reveal(Display, Image, W, H, CreatePolygonRegion({0, hH - Y, 2 * X, hH, 0, hH + Y}));
+  RevealIn(Display, Image, W, H, CreatePolygonRegion({0, hH - Y, 2 * X, hH, 0, hH + Y}));
 }
 
 // 155 "Reveal V from right"
 void RevealVFromRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
                       int32_t Y, uint8_t) {
   const int32_t hH = H / 2;
-  Reveal(Display, Image, W, H, CreatePolygonRegion({W, hH - Y, W - 2 * X, hH, W, hH + Y}));
+  RevealIn(Display, Image, W, H, CreatePolygonRegion({W, hH - Y, W - 2 * X, hH, W, hH + Y}));
 }
 
 // 156 "Reveal V from top"
 void RevealVFromTop(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
                     int32_t Y, uint8_t) {
   const int32_t hW = W / 2;
-  Reveal(Display, Image, W, H, CreatePolygonRegion({hW - X, 0, hW, 2 * Y, hW + X, 0}));
+  RevealIn(Display, Image, W, H, CreatePolygonRegion({hW - X, 0, hW, 2 * Y, hW + X, 0}));
 }
 
 // 157 "Reveal V from bottom"
 void RevealVFromBottom(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
                        int32_t Y, uint8_t) {
   const int32_t hW = W / 2;
-  Reveal(Display, Image, W, H, CreatePolygonRegion({hW - X, H, hW, H - 2 * Y, hW + X, H}));
+  RevealIn(Display, Image, W, H, CreatePolygonRegion({hW - X, H, hW, H - 2 * Y, hW + X, H}));
 }
 
 // 158 "Bow Tie Horizontal"
@@ -296,7 +282,7 @@ void BowTieHorizontal(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t
   const int32_t hH = H / 2;
   Region R = CreatePolygonRegion({0, hH - Y, X, hH, 0, hH + Y});
   Join(R, CreatePolygonRegion({W, hH - Y, W - X, hH, W, hH + Y}), RGN_OR);
-  Reveal(Display, Image, W, H, std::move(R));
+  RevealIn(Display, Image, W, H, std::move(R));
 }
 
 // 159 "Bow Tie Vertical"
@@ -305,7 +291,7 @@ void BowTieVertical(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H
   const int32_t hW = W / 2;
   Region R = CreatePolygonRegion({hW - X, 0, hW, 2 * Y, hW + X, 0});
   Join(R, CreatePolygonRegion({hW - X, H, hW, H - 2 * Y, hW + X, H}), RGN_OR);
-  Reveal(Display, Image, W, H, std::move(R));
+  RevealIn(Display, Image, W, H, std::move(R));
 }
 
 // 160 "Diagonal Cross In"
@@ -315,7 +301,7 @@ void DiagonalCrossIn(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t 
   Join(left, right, RGN_OR);
   Join(left, top, RGN_OR);
   Join(left, bottom, RGN_OR);
-  Reveal(Display, Image, W, H, std::move(left));
+  RevealIn(Display, Image, W, H, std::move(left));
 }
 
 // 161 "Diagonal Cross Out"
@@ -327,19 +313,19 @@ void DiagonalCrossOut(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t
   Join(R, right, RGN_XOR);
   Join(R, top, RGN_XOR);
   Join(R, bottom, RGN_XOR);
-  Reveal(Display, Image, W, H, std::move(R));
+  RevealIn(Display, Image, W, H, std::move(R));
 }
 
 // 162 "Zigzag Horizontal"
 void ZigzagHorizontal(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t,
                       int32_t Y, uint8_t Progress) {
-  Reveal(Display, Image, W, H, CreatePolygonRegion(ZigzagHorizontalCoords(W, H, Y, Progress)));
+  RevealIn(Display, Image, W, H, CreatePolygonRegion(ZigzagHorizontalCoords(W, H, Y, Progress)));
 }
 
 // 163 "Zigzag Vertical"
 void ZigzagVertical(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
                     int32_t, uint8_t Progress) {
-  Reveal(Display, Image, W, H, CreatePolygonRegion(ZigzagVerticalCoords(W, H, X, Progress)));
+  RevealIn(Display, Image, W, H, CreatePolygonRegion(ZigzagVerticalCoords(W, H, X, Progress)));
 }
 
 // 164 "Diamond shred"
@@ -352,14 +338,14 @@ void DiamondShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, 
   const Point c = centres.front();
   const Region shape =
       CreatePolygonRegion({c.x - r, c.y, c.x, c.y - r, c.x + r, c.y, c.x, c.y + r});
-  Reveal(Display, Image, W, H, GridOf(shape, centres));
+  RevealIn(Display, Image, W, H, GridOf(shape, centres));
 }
 
 // 165 "Reveal diamond out from centre"
 void RevealDiamondOutFromCentre(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                                 int32_t X, int32_t Y, uint8_t) {
   const int32_t hW = W / 2, hH = H / 2;
-  Reveal(Display, Image, W, H,
+  RevealIn(Display, Image, W, H,
          CreatePolygonRegion({hW - X, hH, hW, hH - Y, hW + X, hH, hW, hH + Y}));
 }
 
@@ -370,7 +356,7 @@ void RevealDiamondInToCentre(TBitmap& Display, const TBitmap& Image, int32_t W, 
   Region R = gdi::CreateRectRgn(0, 0, W, H);
   Join(R, CreatePolygonRegion({X - hW, hH, hW, Y - hH, 3 * hW - X, hH, hW, 3 * hH - Y}),
        RGN_XOR);
-  Reveal(Display, Image, W, H, std::move(R));
+  RevealIn(Display, Image, W, H, std::move(R));
 }
 
 // 167 "Diagonal Box Out"
@@ -379,5 +365,5 @@ void DiagonalBoxOut(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H
   const int32_t hW = W / 2, hH = H / 2, hx = X / 2, hy = Y / 2;
   Region R = CreatePolygonRegion({-hx, hH, hW, -hy, 2 * hW + hx, hH, hW, 2 * hH + hy});
   Join(R, CreatePolygonRegion({hx, hH, hW, hy, 2 * hW - hx, hH, hW, 2 * hH - hy}), RGN_XOR);
-  Reveal(Display, Image, W, H, std::move(R));
+  RevealIn(Display, Image, W, H, std::move(R));
 }

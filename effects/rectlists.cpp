@@ -1,6 +1,7 @@
 // Rectangle-list effects: speckled fronts, random squares, blinds, shreds and bands, each the
 // union of a list of rectangles made into one region with one call.
 #include "effects/rectlists.h"
+#include "effects/reveal.h"
 
 #include <algorithm>
 
@@ -8,20 +9,6 @@ using gdi::MulDiv;
 using gdi::Region;
 
 namespace {
-
-// Removes Display's clip when it leaves scope, on every path.
-struct ClipGuard {
-  TBitmap& dc;
-  ~ClipGuard() { gdi::SelectClipRgn(dc, nullptr); }
-};
-
-// Copies all of Image onto Display inside the rectangles' union; nothing when there are none.
-void Reveal(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, const Region& R) {
-  if (!R) return;
-  ClipGuard guard{Display};
-  gdi::SelectClipRgn(Display, R);
-  gdi::BitBlt(Display, 0, 0, W, H, Image, 0, 0);
-}
 
 // Whether the speckle i cells ahead of the front is shown: one draw Random(i), kept when it is
 // at most 1 for the near cells (chance 2/i), 0 beyond (chance 1/i).
@@ -171,14 +158,14 @@ void UnevenBlind(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, i
                  int32_t Y, uint8_t Progress, TBlindSide Side) {
   TComplexRegion Rects;
   CollectUnevenBlind(Rects, W, H, X, Y, Progress, Side);
-  Reveal(Display, Image, W, H, Rects.CreateRegion());
+  RevealIn(Display, Image, W, H, Rects.CreateRegion());
 }
 
 void BandsAndBlind(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
                    int32_t Y, uint8_t Progress, TBlindSide Side) {
   TComplexRegion Rects;
   CollectBandsAndBlind(Rects, W, H, X, Y, Progress, Side);
-  Reveal(Display, Image, W, H, Rects.CreateRegion());
+  RevealIn(Display, Image, W, H, Rects.CreateRegion());
 }
 
 }  // namespace
@@ -186,25 +173,25 @@ void BandsAndBlind(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
 // 124 "Speckle appear from right"
 void SpeckleAppearFromRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                             int32_t X, int32_t Y, uint8_t) {
-  Reveal(Display, Image, W, H, CreateSpeckleRegion(X, Y, W, H, 1, 0));
+  RevealIn(Display, Image, W, H, CreateSpeckleRegion(X, Y, W, H, 1, 0));
 }
 
 // 125 "Speckle appear from left"
 void SpeckleAppearFromLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                            int32_t X, int32_t Y, uint8_t) {
-  Reveal(Display, Image, W, H, CreateSpeckleRegion(X, Y, W, H, 2, 0));
+  RevealIn(Display, Image, W, H, CreateSpeckleRegion(X, Y, W, H, 2, 0));
 }
 
 // 126 "Speckle appear from bottom"
 void SpeckleAppearFromBottom(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                              int32_t X, int32_t Y, uint8_t) {
-  Reveal(Display, Image, W, H, CreateSpeckleRegion(X, Y, W, H, 0, 1));
+  RevealIn(Display, Image, W, H, CreateSpeckleRegion(X, Y, W, H, 0, 1));
 }
 
 // 127 "Speckle appear from top"
 void SpeckleAppearFromTop(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                           int32_t X, int32_t Y, uint8_t) {
-  Reveal(Display, Image, W, H, CreateSpeckleRegion(X, Y, W, H, 0, 2));
+  RevealIn(Display, Image, W, H, CreateSpeckleRegion(X, Y, W, H, 0, 2));
 }
 
 // 128 "Random squares appear"
@@ -213,7 +200,7 @@ void RandomSquaresAppear(TBitmap& Display, const TBitmap& Image, int32_t W, int3
   gdi::TRandom rng(Image.Handle());  // the same squares on every frame of one transition
   TComplexRegion Rects;
   CollectRandomSquares(Rects, W, H, Progress, rng);
-  Reveal(Display, Image, W, H, Rects.CreateRegion());
+  RevealIn(Display, Image, W, H, Rects.CreateRegion());
 }
 
 // 137 "Blind vertically"
@@ -221,7 +208,7 @@ void BlindVertically(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t 
                      int32_t, uint8_t Progress) {
   TComplexRegion Rects;
   CollectBlinds(Rects, W, H, Progress, true);
-  Reveal(Display, Image, W, H, Rects.CreateRegion());
+  RevealIn(Display, Image, W, H, Rects.CreateRegion());
 }
 
 // 138 "Blind horizontally"
@@ -229,7 +216,7 @@ void BlindHorizontally(TBitmap& Display, const TBitmap& Image, int32_t W, int32_
                        int32_t, uint8_t Progress) {
   TComplexRegion Rects;
   CollectBlinds(Rects, W, H, Progress, false);
-  Reveal(Display, Image, W, H, Rects.CreateRegion());
+  RevealIn(Display, Image, W, H, Rects.CreateRegion());
 }
 
 // 139 "Uneven blind from left"
@@ -261,7 +248,7 @@ void RectangularShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t
                       int32_t, uint8_t Progress) {
   TComplexRegion Rects;
   CollectRectangularShred(Rects, W, H, Progress);
-  Reveal(Display, Image, W, H, Rects.CreateRegion());
+  RevealIn(Display, Image, W, H, Rects.CreateRegion());
 }
 
 // 146 "Rectangles apear from left and disapear to right"

@@ -1,4 +1,5 @@
 #include "effects/shreds.h"
+#include "effects/reveal.h"
 
 #include <algorithm>
 
@@ -73,11 +74,6 @@ Region CreateShredsRegion(int32_t HorzLength, int32_t VertLength, int32_t Width,
 
 namespace {
 
-// Removes Display's clip when it leaves scope, on every path.
-struct ClipReset {
-  TBitmap& dc;
-  ~ClipReset() { SelectClipRgn(dc, nullptr); }
-};
 
 void Shreds(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t HorzLength,
             int32_t VertLength, int32_t HorzMode, int32_t VertMode) {

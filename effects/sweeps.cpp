@@ -1,5 +1,6 @@
 // Sweeps and rotating shapes: the new picture is uncovered inside a polygon region.
 #include "effects/sweeps.h"
+#include "effects/reveal.h"
 
 #include <algorithm>
 #include <array>
@@ -15,17 +16,6 @@ namespace {
 constexpr long double kPi = std::numbers::pi_v<long double>;
 
 int32_t Round(long double v) { return int32_t(gdi::RoundHalfEven(v)); }
-
-// Copies all of Image onto Display inside R; no clip is left selected, also when the copy
-// throws.
-void Reveal(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, const Region& R) {
-  struct ClipGuard {
-    TBitmap& dc;
-    ~ClipGuard() { gdi::SelectClipRgn(dc, nullptr); }
-  } guard{Display};
-  gdi::SelectClipRgn(Display, R);
-  gdi::BitBlt(Display, 0, 0, W, H, Image, 0, 0);
-}
 
 // One full turn over the transition; the direction is fixed per transition by the parity of
 // Image's handle (odd turns anticlockwise).
@@ -46,7 +36,7 @@ void Sweep(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, uint8_t
   const int32_t hW = W / 2, hH = H / 2;
   const int32_t r = int32_t(gdi::Ceil(std::hypot(static_cast<long double>(hW), static_cast<long double>(hH))));
   const Region R = CreateSweepRegion(hW, hH, r, -kPi / 2, Progress * Step - kPi / 2, Progress);
-  Reveal(Display, Image, W, H, R);
+  CopyThrough(Display, Image, W, H, R);
 }
 
 }  // namespace
@@ -96,7 +86,7 @@ void RotationalRectangleInCenter(TBitmap& Display, const TBitmap& Image, int32_t
                                  int32_t X, int32_t Y, uint8_t Progress) {
   std::array<Point, 4> pts = CentreRectangle(W, H, X, Y);
   RotatePoints(pts, W / 2, H / 2, ShapeAngle(Image, Progress));
-  Reveal(Display, Image, W, H, gdi::CreatePolygonRgn(pts, gdi::WINDING));
+  CopyThrough(Display, Image, W, H, gdi::CreatePolygonRgn(pts, gdi::WINDING));
 }
 
 // 151 "Rotational star in center"
@@ -112,7 +102,7 @@ void RotationalStarInCenter(TBitmap& Display, const TBitmap& Image, int32_t W, i
                             {hW, hH + 2 * Y},
                             {hW - hx, hH + hy}}};
   RotatePoints(pts, hW, hH, ShapeAngle(Image, Progress));
-  Reveal(Display, Image, W, H, gdi::CreatePolygonRgn(pts, gdi::WINDING));
+  CopyThrough(Display, Image, W, H, gdi::CreatePolygonRgn(pts, gdi::WINDING));
 }
 
 // 152 "Spiral rectangle"
@@ -120,5 +110,5 @@ void SpiralRectangle(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t 
                      int32_t Y, uint8_t Progress) {
   std::array<Point, 4> pts = CentreRectangle(W, H, X, Y);
   RotatePoints(pts, X, Y, ShapeAngle(Image, Progress));
-  Reveal(Display, Image, W, H, gdi::CreatePolygonRgn(pts, gdi::WINDING));
+  CopyThrough(Display, Image, W, H, gdi::CreatePolygonRgn(pts, gdi::WINDING));
 }
