@@ -24,15 +24,8 @@ constexpr const char* kGalleryUsage = "usage: qifeng gallery -o DIR [--size WxH]
 constexpr int kShots[] = {25, 50, 75};
 
 std::shared_ptr<const TGraphic> Graphic(const QImage& src, int w, int h) {
-  const QImage img = (src.width() == w && src.height() == h ? src : src.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation))
-                         .convertToFormat(QImage::Format_RGB32);
-  gdi::Bitmap b(w, h);
-  for (int y = 0; y < h; ++y) {
-    const auto* s = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-    uint32_t* d = b.Scanline(y);
-    for (int x = 0; x < w; ++x) d[x] = s[x] & 0xFFFFFFu;
-  }
-  return GraphicFromBitmap(b);
+  if (src.width() == w && src.height() == h) return GraphicFromImage(src);
+  return GraphicFromImage(src.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 // A picture given by the user, drawn at the gallery's size.
@@ -58,16 +51,6 @@ std::string Html(const std::string& s) {
     }
   }
   return o;
-}
-
-bool SavePng(const gdi::Bitmap& b, const std::string& path) {
-  QImage img(b.Width(), b.Height(), QImage::Format_RGB32);
-  for (int y = 0; y < b.Height(); ++y) {
-    const uint32_t* s = b.Scanline(y);
-    auto* d = reinterpret_cast<uint32_t*>(img.scanLine(y));
-    for (int x = 0; x < b.Width(); ++x) d[x] = s[x] | 0xFF000000u;
-  }
-  return img.save(QString::fromStdString(path), "PNG");
 }
 
 }  // namespace
@@ -120,7 +103,7 @@ int CmdGallery(const Args& args) {
       for (int pct : kShots) {
         char name[64];
         std::snprintf(name, sizeof name, "%03d-%d.png", s, pct);
-        if (!SavePng(player::RenderFrame(t, pct), (fs::path(out) / name).string())) failed = true;
+        if (!WritePng(player::RenderFrame(t, pct), (fs::path(out) / name).string())) failed = true;
       }
     }
   };

@@ -43,6 +43,8 @@ std::shared_ptr<const TGraphic> FromImage(const QImage& src) {
 
 }  // namespace picture_detail
 
+std::shared_ptr<const TGraphic> GraphicFromImage(const QImage& img) { return picture_detail::FromImage(img); }
+
 using namespace picture_detail;
 
 namespace {

@@ -85,3 +85,6 @@ std::shared_ptr<const TGraphic> DecodeGraphic(const std::string& name, const voi
 
 // Makes a 32-bit graphic of a bitmap's pixels (opaque).
 std::shared_ptr<const TGraphic> GraphicFromBitmap(const gdi::Bitmap& bmp);
+// Makes a graphic of an image in memory (with its transparency, if it has any).
+class QImage;
+std::shared_ptr<const TGraphic> GraphicFromImage(const QImage& img);
