@@ -164,15 +164,17 @@ TEST(VirtualClock, SliceSleepsEndAtTheSliceWhereTheStopIsSeen) {
   VirtualClock c;
   std::atomic<bool> stop{false};
   std::vector<std::pair<int, uint32_t>> log;  // slices slept, time woken
+  std::atomic<int> done{0};
   const ParticipantId id = c.Enlist();
   std::thread worker([&] {
     WorkerScope scope(c, id);
     log.push_back({c.SleepSlices(10, 10, [&] { return stop.load(); }), c.Now()});
     log.push_back({c.SleepSlices(10, 3, [&] { return stop.load(); }), c.Now()});
+    done = 1;
   });
-  // The flag is cleared by driver work at 35 ms: the first sleep ends after its fourth slice.
+  // The flag is set by driver work at 35 ms: the first sleep ends after its fourth slice.
   c.SetTimer(35, 0, [&] { stop = true; });
-  c.RunUntil([&] { return log.size() == 2; }, 1000);
+  c.RunUntil([&] { return done == 1; }, 1000);
   worker.join();
   ASSERT_EQ(log.size(), 2u);
   EXPECT_EQ(log[0], (std::pair<int, uint32_t>{4, 40}));

@@ -127,7 +127,8 @@ void RealClock::Post(Task t) {
     return;
   }
   queue_.push_back(std::move(t));
-  lk.unlock();
+  // Notified under the lock: the pumping thread cannot take the work, finish and destroy the
+  // clock while this thread is still inside the notification.
   cv_.notify_all();
 }
 

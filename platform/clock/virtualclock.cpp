@@ -51,10 +51,10 @@ TimerId VirtualClock::SetGuiTimer(uint32_t interval, Task cb) { return SetTimer(
 void VirtualClock::KillGuiTimer(TimerId id) { KillTimer(id); }
 
 void VirtualClock::Post(Task t) {
-  {
-    std::lock_guard lk(m_);
-    posted_.emplace(std::make_pair(now_, seq_++), std::move(t));
-  }
+  // Notified under the lock, so the driver cannot run the work and destroy the clock while
+  // the posting thread is still inside the notification.
+  std::lock_guard lk(m_);
+  posted_.emplace(std::make_pair(now_, seq_++), std::move(t));
   cv_.notify_all();
 }
 
@@ -72,10 +72,8 @@ void VirtualClock::Attach(ParticipantId id) {
 
 void VirtualClock::Leave() {
   if (tlsClock_ != this) return;
-  {
-    std::lock_guard lk(m_);
-    workers_.erase(tlsWorker_);
-  }
+  std::lock_guard lk(m_);
+  workers_.erase(tlsWorker_);
   tlsClock_ = nullptr;
   tlsWorker_ = 0;
   cv_.notify_all();
