@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "app/samples/picturegen.h"
 #include "app/showsetup.h"
 #include "app/slideshow.h"
 #include "platform/clock/virtualclock.h"
@@ -175,9 +176,8 @@ TEST(DiskFull, RenderSaysSoInOneLineAndLeavesNoFile) {
   SmallDisk disk("256k");
   REQUIRE_DISK(disk);
   testsupport::TempDir dir;
-  vfwtest::Proc made = vfwtest::Run(std::string(QIFENG_BIN).substr(0, std::string(QIFENG_BIN).rfind('/')) +
-                                    "/qifeng-make-pictures '" + dir.File("pics") + "' 4");
-  ASSERT_EQ(made.code, 0) << made.err;
+  fs::create_directory(dir.File("pics"));
+  for (int i = 0; i < 4; ++i) picturegen::Write(dir.File("pics"), picturegen::DemoSet()[size_t(i)], i + 1);
   const std::string out = disk.File("show.avi");
   vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 640x480 -q");
   EXPECT_EQ(p.code, 1);
