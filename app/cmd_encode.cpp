@@ -73,6 +73,9 @@ int CmdEncode(const Args& args) {
     std::fprintf(stderr, "qifeng encode: %s\n", e.what());
     return 2;
   }
+  struct stat os;
+  if (stat(a.out.c_str(), &os) == 0 && !S_ISREG(os.st_mode))  // the rename would replace it
+    throw std::runtime_error(a.out + (S_ISDIR(os.st_mode) ? ": is a folder" : ": not a regular file"));
   std::FILE* in = a.in == "-" ? stdin : std::fopen(a.in.c_str(), "rb");
   if (!in) throw std::runtime_error("cannot open " + a.in + ": " + std::strerror(errno));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(a.in == "-" ? nullptr : in, std::fclose);

@@ -1,4 +1,6 @@
+#include <QFile>
 #include <QImage>
+#include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -31,7 +33,18 @@ bool WritePng(const gdi::Bitmap& b, const std::string& path) {
     auto* dst = reinterpret_cast<uint32_t*>(img.scanLine(y));
     for (int32_t x = 0; x < b.Width(); ++x) dst[x] = src[x] | 0xFF000000u;
   }
-  return img.save(QString::fromStdString(path), "PNG");
+  // Written through a file of our own, so that an error of the last buffered bytes (a full
+  // disk) is seen.
+  QFile f(QString::fromStdString(path));
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const bool ok = img.save(&f, "PNG") && f.flush();
+  f.close();
+  return ok && f.error() == QFileDevice::NoError;
+}
+
+void RemovePartialOutput(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
 }
 
 TransitionArgs ParseTransitionArgs(const Args& args, bool frame) {
@@ -111,7 +124,7 @@ int CmdFrame(const Args& args) {
   if (a.randSeed) gdi::SetRandSeed(*a.randSeed);
   const gdi::Bitmap frame = player::RenderFrame(t, a.progress);
   if (!WritePng(frame, a.out)) {
-    std::remove(a.out.c_str());
+    RemovePartialOutput(a.out);
     throw std::runtime_error("cannot write " + a.out);
   }
   return 0;

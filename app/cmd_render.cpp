@@ -112,6 +112,10 @@ int CmdRender(const Args& args) {
     std::fprintf(stderr, "qifeng render: %s: is a folder\n", o.output.c_str());
     return 1;
   }
+  if (fs::exists(out, ec) && !fs::is_regular_file(out, ec)) {  // the rename would replace a device
+    std::fprintf(stderr, "qifeng render: %s: not a regular file\n", o.output.c_str());
+    return 1;
+  }
   const fs::path dir = out.has_parent_path() ? out.parent_path() : fs::path(".");
   std::string hidden = ".";
   hidden += out.filename().string();

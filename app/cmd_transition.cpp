@@ -40,9 +40,9 @@ int CmdTransition(const Args& args) {
   auto fail = [&](const std::string& why) {
     if (raw && !toStdout) {
       std::fclose(raw);
-      std::remove(a.out.c_str());
+      RemovePartialOutput(a.out);
     }
-    for (const auto& f : written) std::remove(f.c_str());
+    for (const auto& f : written) RemovePartialOutput(f);
     throw std::runtime_error(why);
   };
   int index = 0;
@@ -51,8 +51,8 @@ int CmdTransition(const Args& args) {
     player::RenderTransition(t, a.step, [&](int, const gdi::Bitmap& frame) {
       if (png) {
         const std::string name = Numbered(a.out, index);
-        if (!WritePng(frame, name)) throw std::runtime_error("cannot write " + name);
         written.push_back(name);
+        if (!WritePng(frame, name)) throw std::runtime_error("cannot write " + name);
       } else {
         row.resize(size_t(frame.Width()));
         for (int32_t y = 0; y < frame.Height(); ++y) {
@@ -72,7 +72,7 @@ int CmdTransition(const Args& args) {
     if (!toStdout) ok = std::fclose(raw) == 0 && ok;
     raw = nullptr;
     if (!ok) {
-      if (!toStdout) std::remove(a.out.c_str());
+      if (!toStdout) RemovePartialOutput(a.out);
       throw std::runtime_error("cannot write " + a.out);
     }
   }

@@ -40,6 +40,8 @@ namespace player { struct OfflineTransition; }
 player::OfflineTransition LoadTransition(const TransitionArgs& a);  // throws on bad pictures
 namespace gdi { class Bitmap; }
 bool WritePng(const gdi::Bitmap& b, const std::string& path);
+// Removes what a failed command left at path, when it is a regular file (never a device).
+void RemovePartialOutput(const std::string& path);
 
 // The table main() dispatches on.
 extern const Command kCommands[];

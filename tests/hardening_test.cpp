@@ -1,11 +1,15 @@
-// The program under faults: a disk that fills during a recording, and broken pictures in the
-// middle of a show (the command line goes on past them, the window's slideshow halts).
+// The program under faults: a disk that fills during a recording or a command, outputs that
+// are devices, and broken pictures in the middle of a show (the command line goes on past
+// them, the window's slideshow halts).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <QImage>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/samples/picturegen.h"
@@ -301,4 +305,71 @@ TEST(BrokenPictures, WindowShowHaltsWithTheLoadersMessage) {
     EXPECT_FALSE(player.Busy());
     EXPECT_EQ(show.FileIndex(), 1);
   }
+}
+
+// A full disk under every command that writes files: the failure is reported and nothing
+// half written stays. Small outputs matter most: their bytes sit in a buffer until the end.
+TEST(DiskFull, CommandsReportItAndLeaveNoPartialFile) {
+  SmallDisk disk("64k");
+  REQUIRE_DISK(disk);
+  testsupport::TempDir dir;
+  const std::string a = dir.File("a.png"), b = dir.File("b.png");
+  ASSERT_TRUE(fixtures::Quadrants(32, 24).save(QString::fromStdString(a)));
+  ASSERT_TRUE(fixtures::Quadrants(32, 24).mirrored().save(QString::fromStdString(b)));
+  {
+    std::ofstream fill(disk.File("filler"), std::ios::binary);
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 64 && fill; ++i) fill << block << std::flush;
+  }
+  const std::string ab = " --style 3 --from '" + a + "' --to '" + b + "' ";
+  const std::string cases[] = {
+      kBin + " frame" + ab + "--progress 50 -o '" + disk.File("f.png") + "'",
+      kBin + " transition" + ab + "--step 50 -o '" + disk.File("t%d.png") + "'",
+      kBin + " transition" + ab + "--step 50 -o '" + disk.File("t.raw") + "'",
+      "head -c 30720 /dev/zero | " + kBin + " encode --size 64x40 -i - -o '" + disk.File("e.avi") + "'",
+  };
+  for (const std::string& c : cases) {
+    vfwtest::Proc p = vfwtest::Run(c);
+    EXPECT_EQ(p.code, 1) << c << "\n" << p.err;
+    EXPECT_NE(p.err.find("cannot "), std::string::npos) << p.err;
+    EXPECT_EQ(disk.Names(), std::vector<std::string>{"filler"}) << c;
+  }
+}
+
+// As root, an output that is a device must stay one: the commands that rename a finished
+// file into place refuse it, and a failed write removes no device.
+TEST(Outputs, DevicesAreNeverReplacedOrRemoved) {
+  testsupport::TempDir dir;
+  const std::string null = dir.File("null"), full = dir.File("full");
+  if (geteuid() != 0 || mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+      mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "needs root to make device nodes";
+  fs::create_directory(dir.File("pics"));
+  const std::string a = dir.File("pics/a.png"), b = dir.File("pics/b.png");
+  ASSERT_TRUE(fixtures::Quadrants(32, 24).save(QString::fromStdString(a)));
+  ASSERT_TRUE(fixtures::Quadrants(32, 24).mirrored().save(QString::fromStdString(b)));
+  const std::string ab = " --style 3 --from '" + a + "' --to '" + b + "' ";
+  struct Case {
+    std::string cmd;
+    int code;
+    std::string says;
+  } cases[] = {
+      {kBin + " render '" + dir.File("pics") + "' --size 64x48 -q -o '" + null + "'", 1, "not a regular file"},
+      {"head -c 30720 /dev/zero | " + kBin + " encode --size 64x40 -i - -o '" + null + "'", 1, "not a regular file"},
+      {kBin + " frame" + ab + "--progress 50 -o '" + full + "'", 1, "cannot write"},
+      {kBin + " transition" + ab + "--step 50 -o '" + full + "'", 1, "cannot write"},
+      {kBin + " frame" + ab + "--progress 50 -o '" + null + "'", 0, ""},
+  };
+  for (const Case& c : cases) {
+    vfwtest::Proc p = vfwtest::Run(c.cmd);
+    EXPECT_EQ(p.code, c.code) << c.cmd << "\n" << p.err;
+    EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
+    for (const std::string& d : {null, full}) {
+      struct stat st;
+      EXPECT_TRUE(lstat(d.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) << d << " after " << c.cmd;
+    }
+  }
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_TRUE(e.path().filename() == "null" || e.path().filename() == "full" || e.path().filename() == "pics")
+        << e.path() << " left behind";
 }
