@@ -25,20 +25,26 @@ demo: build
 # the threaded parts (clock, player, recorder).
 test: test-release test-asan test-tsan
 
+# The sanitizer builds: -O1 with line tables only, which halves their build time and keeps
+# file and line in every report.
+SAN_FLAGS = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+# ThreadSanitizer builds only the tests of the threaded parts.
+TSAN_TESTS = $(basename $(notdir $(wildcard platform/clock/*_test.cpp player/*_test.cpp recorder/*_test.cpp)))
+
 test-release: build
 	@cd build && ctest -j $(JOBS) --output-on-failure --timeout 600
 
 test-asan: deps
 	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIFENG_GUI=OFF -DQIFENG_BENCH=OFF \
-	  -DQIFENG_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
+	  -DQIFENG_SANITIZE=address,undefined $(SAN_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest -j $(JOBS) --output-on-failure --timeout 900 -LE 'slow'
 
 test-tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIFENG_GUI=OFF -DQIFENG_BENCH=OFF \
-	  -DQIFENG_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-tsan -j $(JOBS)
+	  -DQIFENG_SANITIZE=thread $(SAN_FLAGS) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
 	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1 \
 	  ctest -j $(JOBS) --output-on-failure --timeout 900 -L 'qf_clock|qf_player|qf_recorder|tsan'
 
