@@ -10,6 +10,7 @@
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "app/samples/picturegen.h"
@@ -85,6 +86,7 @@ struct FakeUi : recorder::TRecorderUi {
 
 // Noise, so that every key frame is large and the disk fills after a few of them.
 void FillNoise(gdi::Bitmap& b, uint32_t seed) {
+  std::lock_guard<std::mutex> lock(b.CanvasLock());  // as the player paints the surface
   for (int32_t y = 0; y < b.Height(); ++y)
     for (int32_t x = 0; x < b.Width(); ++x) {
       seed = seed * 1664525u + 1013904223u;
