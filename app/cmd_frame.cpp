@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,7 +27,21 @@ uint32_t ParseNumber(const std::string& opt, const std::string& v, uint64_t max,
 
 }  // namespace
 
+// Qt's PNG writer reports a failed write on stderr itself; the command says it in one line
+// of its own, so such messages are dropped while this thread writes.
+namespace {
+thread_local bool tQuietWrite = false;
+QtMessageHandler gPreviousHandler = nullptr;
+
+void QuietWriteHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
+  if (tQuietWrite && type != QtFatalMsg) return;
+  if (gPreviousHandler) gPreviousHandler(type, ctx, msg);
+}
+}  // namespace
+
 bool WritePng(const gdi::Bitmap& b, const std::string& path) {
+  static std::once_flag once;
+  std::call_once(once, [] { gPreviousHandler = qInstallMessageHandler(QuietWriteHandler); });
   QImage img(b.Width(), b.Height(), QImage::Format_RGB32);
   for (int32_t y = 0; y < b.Height(); ++y) {
     const uint32_t* src = b.Scanline(y);
@@ -37,7 +52,9 @@ bool WritePng(const gdi::Bitmap& b, const std::string& path) {
   // disk) is seen.
   QFile f(QString::fromStdString(path));
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  tQuietWrite = true;
   const bool ok = img.save(&f, "PNG") && f.flush();
+  tQuietWrite = false;
   f.close();
   return ok && f.error() == QFileDevice::NoError;
 }

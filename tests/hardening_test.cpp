@@ -333,6 +333,7 @@ TEST(DiskFull, CommandsReportItAndLeaveNoPartialFile) {
   for (const std::string& c : cases) {
     vfwtest::Proc p = vfwtest::Run(c);
     EXPECT_EQ(p.code, 1) << c << "\n" << p.err;
+    EXPECT_EQ(Lines(p.err).size(), 1u) << p.err;
     EXPECT_NE(p.err.find("cannot "), std::string::npos) << p.err;
     EXPECT_EQ(disk.Names(), std::vector<std::string>{"filler"}) << c;
   }
