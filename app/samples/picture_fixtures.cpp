@@ -1,4 +1,4 @@
-#include "tests/support/picture_fixtures.h"
+#include "app/samples/picture_fixtures.h"
 
 #include <QBuffer>
 #include <QFile>
