@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
     const auto set = picturegen::DemoSet();
     const int n = count > 0 ? count : int(set.size());
     for (int i = 0; i < n; ++i) {
-      picturegen::Spec s = set[size_t(i) % set.size()];
+      picturegen::Sample s = set[size_t(i) % set.size()];
       if (i >= int(set.size())) s.name = std::to_string(i + 1) + "-" + s.name;
       picturegen::Write(dir, s, i + 1);
     }

@@ -71,7 +71,7 @@ QImage Make(int w, int h, int n) {
   return img;
 }
 
-std::vector<Spec> DemoSet() {
+std::vector<Sample> DemoSet() {
   return {{"01.png", 1280, 720},  {"02.jpg", 1600, 1200}, {"03.bmp", 800, 600},
           {"04.png", 720, 1280},  {"05.jpeg", 1024, 768}, {"06.ico", 256, 256},
           {"07.jpg", 1200, 1600}, {"08.wmf", 960, 540},   {"09.bmp", 640, 480},
@@ -111,7 +111,7 @@ std::vector<fixtures::MetaRect> MetafileRects(int w, int h, int n) {
   return r;
 }
 
-std::string Write(const std::string& folder, const Spec& s, int n) {
+std::string Write(const std::string& folder, const Sample& s, int n) {
   const std::string path = folder + "/" + s.name;
   const QString ext = QString::fromStdString(s.name).section('.', -1).toLower();
   if (ext == "wmf" || ext == "emf") {

@@ -12,14 +12,14 @@ QImage Make(int w, int h, int n);
 // The colour that picture n is mostly made of; distinct for n = 1..24.
 QRgb KeyColor(int n);
 
-struct Spec {
+struct Sample {
   std::string name;  // file name with extension
   int w, h;
 };
 // The demo set: a dozen pictures of several sizes, landscape and portrait.
-std::vector<Spec> DemoSet();
-// Writes picture n of spec into folder (format from the extension; Qt writers). Returns the
+std::vector<Sample> DemoSet();
+// Writes picture n of the sample into folder (format from the extension; Qt writers). Returns the
 // path. Throws std::runtime_error when writing fails or the format has no Qt writer.
-std::string Write(const std::string& folder, const Spec& spec, int n);
+std::string Write(const std::string& folder, const Sample& sample, int n);
 
 }  // namespace picturegen
