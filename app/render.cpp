@@ -45,6 +45,8 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   player.SetStretch(o.stretch);
   player.SetFrameWidth(o.frameWidth);
   player.SetColor(o.color);
+  // Only the recorder looks at the surface: frames are painted when it captures.
+  player.SetDeferredPaint(true);
 
   RenderHost host;
   ClockShowTimer timer(clock, o.interval);

@@ -44,6 +44,15 @@ void HeadlessWindow::Post(const Message& m) {
 
 void HeadlessWindow::ProcessMessages() { clock_.ProcessMessages(); }
 
+void HeadlessWindow::UpdateSurface() {
+  TCustomSlidePlayer* p;
+  {
+    std::lock_guard lk(shared_->m);
+    p = shared_->player;
+  }
+  if (p) p->PaintPendingFrame();
+}
+
 void HeadlessWindow::Invalidate(const gdi::Rect& r) {
   const gdi::Rect c = gdi::Intersect(r, {0, 0, w_, h_});
   if (c.IsEmpty()) return;

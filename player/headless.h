@@ -29,6 +29,7 @@ class HeadlessWindow : public IPlayerWindow {
   void Post(const Message& m) override;
   void ProcessMessages() override;
   gdi::Bitmap& Surface() override { return surface_; }
+  void UpdateSurface() override;
   void AdjustSize() override;
   void AttachPlayer(TCustomSlidePlayer* p) override;
 

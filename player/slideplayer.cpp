@@ -298,12 +298,10 @@ void TCustomSlidePlayer::SetProgress(int v) {
     // the bitmaps while the timer's thread was on its way): then there is nothing to show.
     if (!BuildFrame()) return;
     if (FWindow.HandleAllocated()) {
-      gdi::Bitmap& dc = FWindow.Surface();
-      std::lock_guard sl(dc.CanvasLock());
-      std::lock_guard dl(FDisplay.CanvasLock());
-      gdi::SetStretchBltMode(dc, gdi::COLORONCOLOR);
-      gdi::StretchBlt(dc, FViewRect.Left, FViewRect.Top, FViewRect.Width(), FViewRect.Height(),
-                      FDisplay, 0, 0, FImageRect.Width(), FImageRect.Height());
+      if (FDeferredPaint)
+        FFramePending = true;
+      else
+        PaintFrame();
     }
     if (FWindow.HandleAllocated()) FWindow.Validate(FViewRect);
   }
@@ -311,6 +309,22 @@ void TCustomSlidePlayer::SetProgress(int v) {
     FWindow.Post({SPM_PROGRESS, v, 0});
   else
     DoProgress();
+}
+
+void TCustomSlidePlayer::PaintFrame() {
+  gdi::Bitmap& dc = FWindow.Surface();
+  std::lock_guard sl(dc.CanvasLock());
+  std::lock_guard dl(FDisplay.CanvasLock());
+  gdi::SetStretchBltMode(dc, gdi::COLORONCOLOR);
+  gdi::StretchBlt(dc, FViewRect.Left, FViewRect.Top, FViewRect.Width(), FViewRect.Height(), FDisplay, 0, 0,
+                  FImageRect.Width(), FImageRect.Height());
+}
+
+void TCustomSlidePlayer::PaintPendingFrame() {
+  std::lock_guard lk(FLock);
+  if (!FFramePending) return;
+  FFramePending = false;
+  if (FWindow.HandleAllocated()) PaintFrame();
 }
 
 bool TCustomSlidePlayer::BuildFrame() {

@@ -97,6 +97,11 @@ class TCustomSlidePlayer {
   bool Busy() const { return FBusy; }
   uint8_t Progress() const { return FProgress; }
   void SetProgress(int v);
+  // Frames built by the progress setter reach the surface only when PaintPendingFrame is
+  // called (before the surface is read), not as each is built: for a window that nobody
+  // watches between captures. The surface then holds exactly what it would have held.
+  void SetDeferredPaint(bool v) { FDeferredPaint = v; }
+  void PaintPendingFrame();
   virtual void Execute();
   virtual void Stop();
   virtual void Clear();
@@ -140,6 +145,7 @@ class TCustomSlidePlayer {
 
   // Composes Display for the current progress; false when no transition is running.
   bool BuildFrame();
+  void PaintFrame();  // Display into FViewRect of the surface; FLock held
   void CalcViewRect();
   void UpdateBaseBackground();
 
@@ -180,6 +186,8 @@ class TCustomSlidePlayer {
   TAlign FAlign = TAlign::alNone;
 
   gdi::Bitmap FDisplay;
+  bool FDeferredPaint = false;
+  bool FFramePending = false;  // under FLock: a frame built and not yet on the surface
   gdi::Rect FViewRect;
   gdi::Rect FImageRect;
   std::atomic<bool> FStopping{false};

@@ -57,6 +57,9 @@ class IPlayerWindow {
   virtual void ProcessMessages() = 0;
 
   virtual gdi::Bitmap& Surface() = 0;
+  // Brings the surface up to date before it is read (a player that defers its frames paints
+  // the last one now). Takes the player's lock: not to be called with the surface locked.
+  virtual void UpdateSurface() {}
 
   // Resizes the control to what the player's CanAutoSize asks for.
   virtual void AdjustSize() {}

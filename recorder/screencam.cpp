@@ -170,6 +170,7 @@ PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, play
   h = std::max(h, 0);
   std::optional<gdi::Point> pointer;
   if (FRecordCursor && pointer_) pointer = pointer_();
+  wnd.UpdateSurface();
   PFrame f;
   if (FBitsPerPixel == 32) {
     // Straight from the surface into the frame's rows: both are stored bottom row first.
