@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -24,10 +22,6 @@ static void Usage(FILE* f) {
 }
 
 int main(int argc, char** argv) {
-  // Frames are megabytes each and come and go many times a second: keep such blocks in the
-  // heap for reuse instead of mapping fresh, zeroed pages for every one.
-  mallopt(M_MMAP_THRESHOLD, 256 << 20);
-  mallopt(M_TRIM_THRESHOLD, 512 << 20);
   if (argc < 2 || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "--help")) {
     Usage(argc < 2 ? stderr : stdout);
     return argc < 2 ? 2 : 0;
