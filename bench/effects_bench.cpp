@@ -12,12 +12,7 @@
 namespace {
 constexpr int W = 1920, H = 1080, kProgress = 50;
 
-gdi::Bitmap Noise(uint32_t seed) {
-  gdi::Bitmap b(W, H);
-  uint32_t s = seed;
-  for (size_t i = 0; i < size_t(W) * H; ++i) b.Bits()[i] = (s = s * 1664525u + 1013904223u);
-  return b;
-}
+gdi::Bitmap Noise(uint32_t seed) { return qfbench::Noise(W, H, seed); }
 
 struct Frames {
   gdi::Bitmap base = Noise(1), image = Noise(2), display{W, H};

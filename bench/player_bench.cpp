@@ -23,12 +23,7 @@ struct BenchPlayer : player::TCustomSlidePlayer {
   using TCustomSlidePlayer::TCustomSlidePlayer;
 };
 
-gdi::Bitmap Noise(uint32_t seed) {
-  gdi::Bitmap b(W, H);
-  uint32_t s = seed;
-  for (size_t i = 0; i < size_t(W) * H; ++i) b.Bits()[i] = (s = s * 1664525u + 1013904223u);
-  return b;
-}
+gdi::Bitmap Noise(uint32_t seed) { return qfbench::Noise(W, H, seed); }
 
 std::shared_ptr<const TGraphic> Picture(uint32_t seed) { return GraphicFromBitmap(Noise(seed)); }
 

@@ -3,11 +3,22 @@
 #pragma once
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/gdi/bitmap.h"
+
 namespace qfbench {
+
+// A w x h bitmap of noise that no compressor or cache shortcut helps with.
+inline gdi::Bitmap Noise(int32_t w, int32_t h, uint32_t seed) {
+  gdi::Bitmap b(w, h);
+  uint32_t s = seed;
+  for (size_t i = 0; i < size_t(w) * size_t(h); ++i) b.Bits()[i] = (s = s * 1664525u + 1013904223u);
+  return b;
+}
 
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
