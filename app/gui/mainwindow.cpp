@@ -236,6 +236,17 @@ void TF_QUINTARO::FormCreate() {
 
   GroupBox1 = new QGroupBox(QString::fromUtf8("特效设置"), Panel1);
   place(GroupBox1, "GroupBox1", 188, 7, 185, 84);
+  // The caption sits on the frame line, as the layout's positions expect, instead of above
+  // the frame where it would cover the first row of controls.
+  const QString boxStyle = QString(
+                               "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
+                               "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+                               " left: %2px; padding: 0 2px; top: -%3px; }")
+                               .arg(Scaled(6))
+                               .arg(Scaled(7))
+                               .arg(Scaled(1));
+  GroupBox1->setStyleSheet(boxStyle);
+  rgStyleControl->setStyleSheet(boxStyle);
   lblProgressStep = label(GroupBox1, "lblProgressStep", "步长(%):", 32, 14, 75, 13);
   udProgressStep = new QSpinBox(GroupBox1);
   place(udProgressStep, "udProgressStep", 112, 11, 49, 21);
