@@ -2,9 +2,25 @@
 #include <QApplication>
 #include <QFont>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "app/gui/mainwindow.h"
 
+// Without a display Qt aborts with a message about its plugins: say what is wrong instead.
+static bool HasDisplay(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (!std::strcmp(argv[i], "-platform")) return true;
+  return std::getenv("QT_QPA_PLATFORM") || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
 int main(int argc, char** argv) {
+  if (!HasDisplay(argc, argv)) {
+    std::fprintf(stderr, "qifeng-gui: no display to open the window on (DISPLAY is not set); "
+                         "use qifeng render on the command line\n");
+    return 1;
+  }
   QApplication app(argc, argv);
   QCoreApplication::setApplicationName(QString::fromUtf8(kAppTitle));
   QFont font;
