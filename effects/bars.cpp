@@ -3,10 +3,8 @@
 
 #include <algorithm>
 
-using gdi::BitBlt;
 using gdi::CombineRgn;
 using gdi::Region;
-using gdi::SelectClipRgn;
 
 int32_t BarSize(int32_t W, int32_t H) { return std::min(W, H) / 50 + 1; }
 
@@ -55,7 +53,6 @@ Region CreateBarsRegion(int32_t HorzLength, int32_t VertLength, int32_t Width, i
 }
 
 namespace {
-
 
 void Bars(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t HorzLength,
           int32_t VertLength, int32_t HorzMode, int32_t VertMode) {

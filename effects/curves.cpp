@@ -13,7 +13,6 @@ using gdi::StretchBlt;
 
 namespace {
 
-
 void CopyThroughRoundRect(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                           int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh) {
   const Region rgn = CreateRoundRectRgn(l, t, r, b, ew, eh);

@@ -41,26 +41,20 @@ struct Frame {
       }
     return n;
   }
-  // The smallest box around the pixels that are not the base frame (empty when none).
-  Rect Changed() const {
+  // The smallest box around the pixels where pred holds (empty when none).
+  template <class Pred>
+  Rect BoxWhere(Pred pred) const {
     Rect r{W, H, 0, 0};
     for (int32_t y = 0; y < H; ++y)
       for (int32_t x = 0; x < W; ++x)
-        if (!IsBase(x, y))
+        if (pred(x, y))
           r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1),
                std::max(r.Bottom, y + 1)};
     return r.IsEmpty() ? Rect{} : r;
   }
-  // The same for the pixels that are not the new picture.
-  Rect NotImage() const {
-    Rect r{W, H, 0, 0};
-    for (int32_t y = 0; y < H; ++y)
-      for (int32_t x = 0; x < W; ++x)
-        if (!IsImage(x, y))
-          r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1),
-               std::max(r.Bottom, y + 1)};
-    return r.IsEmpty() ? Rect{} : r;
-  }
+  // Around the pixels that are not the base frame, and around those that are not the new picture.
+  Rect Changed() const { return BoxWhere([this](int32_t x, int32_t y) { return !IsBase(x, y); }); }
+  Rect NotImage() const { return BoxWhere([this](int32_t x, int32_t y) { return !IsImage(x, y); }); }
 };
 
 bool Inside(int32_t x, int32_t y, const Rect& r) {

@@ -5,9 +5,7 @@
 
 #include "platform/gdi/random.h"
 
-using gdi::BitBlt;
 using gdi::Region;
-using gdi::SelectClipRgn;
 
 int32_t ShredSize(int32_t W, int32_t H) { return std::min(W, H) / 200 + 1; }
 
@@ -74,13 +72,10 @@ Region CreateShredsRegion(int32_t HorzLength, int32_t VertLength, int32_t Width,
 
 namespace {
 
-
 void Shreds(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t HorzLength,
             int32_t VertLength, int32_t HorzMode, int32_t VertMode) {
   const Region R = CreateShredsRegion(HorzLength, VertLength, W, H, HorzMode, VertMode);
-  ClipReset reset{Display};
-  SelectClipRgn(Display, R);
-  BitBlt(Display, 0, 0, W, H, Image, 0, 0);
+  CopyThrough(Display, Image, W, H, R);
 }
 
 }  // namespace
