@@ -72,6 +72,10 @@ RenderOptions ParseRender(const Args& args, bool& quiet) {
     else if (a == "--seed") o.seed = uint32_t(cli::ParseInt(p.Value(a), a, 0, 0xFFFFFFFFll));
     else if (a == "--quality") o.quality = int(cli::ParseInt(p.Value(a), a, 0, 10000));
     else if (a == "--keyint") o.keyint = int(cli::ParseInt(p.Value(a), a, 1, 10000));
+    // Output formats, frame rate and codecs.
+    // Music.
+    // Picture formats, order and listing.
+    // Composition: whole frame, background, resize, motion, captions, titles, fades.
     else if (a == "--strict") o.strict = true;
     else if (a == "-q" || a == "--quiet") quiet = true;
     else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);

@@ -29,6 +29,14 @@ struct RenderOptions {
   int quality = 6550;
   int keyint = 5;
   bool strict = false;  // an undecodable picture is an error, not a warning
+
+  // Output formats, frame rate and codecs.
+
+  // Music.
+
+  // Picture formats, order and listing.
+
+  // Composition: whole frame, background, resize, motion, captions, titles, fades.
 };
 
 struct RenderProgress {
