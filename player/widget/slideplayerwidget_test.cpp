@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -57,7 +59,15 @@ TEST(SlidePlayerWidget, ThreadedTransitionReachesTheScreen) {
   w.OnStop = [&](player::TCustomSlidePlayer&) { ++stops; };
   w.Execute();
   ASSERT_TRUE(Pump([&] { return !w.Busy(); }));
-  EXPECT_EQ(progress, (std::vector<int>{25, 50, 75, 100}));
+  // One progress message a step; each reads the progress when the GUI thread handles it,
+  // so on a busy machine several may already see a later step.
+  ASSERT_EQ(progress.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+  for (size_t i = 0; i < progress.size(); ++i) {
+    EXPECT_GE(progress[i], int(25 * (i + 1)));
+    EXPECT_EQ(progress[i] % 25, 0);
+  }
+  EXPECT_EQ(progress.back(), 100);
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(w.ViewRect(), (gdi::Rect{40, 30, 80, 50}));
   const QImage shot = w.grab().toImage();
