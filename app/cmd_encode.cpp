@@ -14,6 +14,7 @@
 
 #include "app/cliargs.h"
 #include "app/commands.h"
+#include "app/tempoutput.h"
 #include "platform/vfw/avirecording.h"
 
 namespace {
@@ -73,9 +74,6 @@ int CmdEncode(const Args& args) {
     std::fprintf(stderr, "qifeng encode: %s\n", e.what());
     return 2;
   }
-  struct stat os;
-  if (stat(a.out.c_str(), &os) == 0 && !S_ISREG(os.st_mode))  // the rename would replace it
-    throw std::runtime_error(a.out + (S_ISDIR(os.st_mode) ? ": is a folder" : ": not a regular file"));
   std::FILE* in = a.in == "-" ? stdin : std::fopen(a.in.c_str(), "rb");
   if (!in) throw std::runtime_error("cannot open " + a.in + ": " + std::strerror(errno));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(a.in == "-" ? nullptr : in, std::fclose);
@@ -85,15 +83,15 @@ int CmdEncode(const Args& args) {
   const size_t header = dib.size() - size_t(a.w) * size_t(a.h) * 4;
   const size_t frameBytes = dib.size() - header;
 
-  const std::string tmp = a.out + ".part-" + std::to_string(getpid());
+  app::TempOutput tmp(a.out, {a.in});
   vfw::AviRecording avi(a.settings);
   auto fail = [&](const std::string& why) {
     avi.Close();
-    std::remove(tmp.c_str());
+    tmp.Discard();
     throw std::runtime_error(why);
   };
   auto open = [&]() {
-    vfw::HRESULT r = avi.Open(tmp, dib.data());
+    vfw::HRESULT r = avi.Open(tmp.OpenPath(), dib.data());
     if (r == vfw::AVIERR_FILEOPEN) fail("cannot create " + a.out);
     if (r != vfw::AVIERR_OK) fail("cannot set up the video stream of " + a.out);
   };
@@ -131,10 +129,7 @@ int CmdEncode(const Args& args) {
   }
   if (frames == 0) throw std::runtime_error(a.in + " holds no frame");
   avi.Close();
-  if (std::rename(tmp.c_str(), a.out.c_str()) != 0) {
-    std::remove(tmp.c_str());
-    throw std::runtime_error("cannot rename the output to " + a.out + ": " + std::strerror(errno));
-  }
+  tmp.Commit();
   std::printf("%s: %d frames of %dx%d at %u frames a second\n", a.out.c_str(), frames, a.w, a.h,
               a.settings.playbackRate);
   return 0;

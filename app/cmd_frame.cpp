@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/commands.h"
+#include "app/tempoutput.h"
 #include "effects/registry.h"
 #include "platform/gdi/random.h"
 #include "platform/picture/picture.h"
@@ -57,6 +58,12 @@ bool WritePng(const gdi::Bitmap& b, const std::string& path) {
   tQuietWrite = false;
   f.close();
   return ok && f.error() == QFileDevice::NoError;
+}
+
+void WritePngFile(const gdi::Bitmap& b, const std::string& path, const std::vector<std::string>& inputs) {
+  app::TempOutput tmp(path, inputs, app::TempOutput::Devices::WriteThrough);
+  if (!WritePng(b, tmp.OpenPath())) throw std::runtime_error("cannot write " + path);
+  tmp.Commit();
 }
 
 void RemovePartialOutput(const std::string& path) {
@@ -140,9 +147,6 @@ int CmdFrame(const Args& args) {
   const player::OfflineTransition t = LoadTransition(a);
   if (a.randSeed) gdi::SetRandSeed(*a.randSeed);
   const gdi::Bitmap frame = player::RenderFrame(t, a.progress);
-  if (!WritePng(frame, a.out)) {
-    RemovePartialOutput(a.out);
-    throw std::runtime_error("cannot write " + a.out);
-  }
+  WritePngFile(frame, a.out, {a.from, a.to});
   return 0;
 }

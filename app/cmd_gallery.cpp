@@ -8,11 +8,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "app/cliargs.h"
 #include "app/commands.h"
+#include "app/tempoutput.h"
 #include "app/samples/picturegen.h"
 #include "effects/registry.h"
 #include "platform/picture/picture.h"
@@ -92,6 +94,8 @@ int CmdGallery(const Args& args) {
     base.image = UserPicture(to, w, h);
   }
 
+  std::vector<std::string> inputs;
+  if (!from.empty()) inputs = {from, to};
   // The frames, styles shared out among a few threads.
   std::atomic<int> next{1};
   std::atomic<bool> failed{false};
@@ -103,7 +107,11 @@ int CmdGallery(const Args& args) {
       for (int pct : kShots) {
         char name[64];
         std::snprintf(name, sizeof name, "%03d-%d.png", s, pct);
-        if (!WritePng(player::RenderFrame(t, pct), (fs::path(out) / name).string())) failed = true;
+        try {
+          WritePngFile(player::RenderFrame(t, pct), (fs::path(out) / name).string(), inputs);
+        } catch (const std::exception&) {
+          failed = true;
+        }
       }
     }
   };
@@ -117,7 +125,14 @@ int CmdGallery(const Args& args) {
   }
 
   const std::string index = (fs::path(out) / "index.html").string();
-  std::ofstream html(index);
+  std::optional<app::TempOutput> tmp;
+  try {
+    tmp.emplace(index);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qifeng gallery: %s\n", e.what());
+    return 1;
+  }
+  std::ofstream html(tmp->OpenPath());
   html << "<!doctype html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
           "<title>qifeng: the transition effects</title>\n<style>\n"
           "body{font-family:sans-serif;background:#1b1b1b;color:#ddd;margin:24px}\n"
@@ -144,8 +159,11 @@ int CmdGallery(const Args& args) {
   }
   html << "</body></html>\n";
   html.close();
-  if (!html) {
-    std::fprintf(stderr, "qifeng gallery: cannot write %s\n", index.c_str());
+  try {
+    if (!html) throw std::runtime_error("cannot write " + index);
+    tmp->Commit();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qifeng gallery: %s\n", e.what());
     return 1;
   }
   std::fprintf(stderr, "qifeng gallery: %s\n", index.c_str());

@@ -1,25 +1,25 @@
 // qifeng render FOLDER -o OUT.avi [options]: the slideshow of a folder filmed into a video.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/cliargs.h"
 #include "app/commands.h"
+#include "app/playlist.h"
+#include "app/tempoutput.h"
 #include "app/render.h"
 #include "effects/registry.h"
 
 namespace {
 
 std::atomic<bool> g_interrupted{false};
-void OnSignal(int) { g_interrupted = true; }
 
 constexpr const char* kRenderUsage =
     "usage: qifeng render FOLDER -o OUT.avi [--size WxH] [--order sequential|random|fixed]\n"
@@ -90,10 +90,7 @@ RenderOptions ParseRender(const Args& args, bool& quiet) {
 }  // namespace
 
 int CmdRender(const Args& args) {
-  struct sigaction sa {};
-  sa.sa_handler = OnSignal;
-  sigaction(SIGINT, &sa, nullptr);
-  sigaction(SIGTERM, &sa, nullptr);
+  app::StopGracefullyOnSignal(&g_interrupted);
   bool quiet = false;
   RenderOptions o;
   try {
@@ -111,31 +108,17 @@ int CmdRender(const Args& args) {
   }
   // The video is written under a temporary name beside the output and renamed at the end,
   // so a failed or interrupted render never leaves a half file under the user's name.
-  const fs::path out(o.output);
-  if (fs::is_directory(out, ec)) {
-    std::fprintf(stderr, "qifeng render: %s: is a folder\n", o.output.c_str());
+  std::optional<app::TempOutput> tmp;
+  try {
+    std::vector<std::string> inputs;
+    for (const std::string& name : ListPictures(o.folder)) inputs.push_back(EntryPath(o.folder, name));
+    tmp.emplace(o.output, inputs);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qifeng render: %s\n", e.what());
     return 1;
   }
-  if (fs::exists(out, ec) && !fs::is_regular_file(out, ec)) {  // the rename would replace a device
-    std::fprintf(stderr, "qifeng render: %s: not a regular file\n", o.output.c_str());
-    return 1;
-  }
-  const fs::path dir = out.has_parent_path() ? out.parent_path() : fs::path(".");
-  std::string hidden = ".";
-  hidden += out.filename().string();
-  hidden += ".XXXXXX";
-  std::string tmpl = (dir / hidden).string();
-  const int fd = mkstemp(tmpl.data());
-  if (fd < 0) {
-    std::fprintf(stderr, "qifeng render: cannot write %s: %s\n", o.output.c_str(), std::strerror(errno));
-    return 1;
-  }
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);  // the permissions a plainly created file would have
-  close(fd);
   const std::string finalName = o.output;
-  o.output = tmpl;
+  o.output = tmp->OpenPath();
 
   const bool tty = !quiet && isatty(STDERR_FILENO);
   const auto t0 = std::chrono::steady_clock::now();
@@ -158,14 +141,14 @@ int CmdRender(const Args& args) {
   for (const std::string& w : r.warnings)
     if (r.ok || !o.strict) std::fprintf(stderr, "qifeng render: warning: skipped %s\n", w.c_str());
   if (!r.ok) {
-    fs::remove(tmpl, ec);
+    tmp->Discard();
     std::fprintf(stderr, "qifeng render: %s\n", r.error.c_str());
-    return r.cancelled ? 130 : 1;
+    return r.cancelled ? 128 + (app::CaughtSignal() ? app::CaughtSignal() : SIGINT) : 1;
   }
-  fs::rename(tmpl, finalName, ec);
-  if (ec) {
-    fs::remove(tmpl, ec);
-    std::fprintf(stderr, "qifeng render: cannot write %s: %s\n", finalName.c_str(), ec.message().c_str());
+  try {
+    tmp->Commit();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "qifeng render: %s\n", e.what());
     return 1;
   }
   if (!quiet) {

@@ -1,10 +1,16 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <optional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/commands.h"
+#include "app/tempoutput.h"
 #include "player/offline.h"
 
 namespace {
@@ -31,28 +37,25 @@ int CmdTransition(const Args& args) {
   const bool png = a.out.find("%d") != std::string::npos;
   const bool toStdout = a.out == "-";
 
+  const std::vector<std::string> inputs = {a.from, a.to};
+  std::optional<app::TempOutput> tmp;
   std::FILE* raw = nullptr;
-  if (!png) {
-    raw = toStdout ? stdout : std::fopen(a.out.c_str(), "wb");
-    if (!raw) throw std::runtime_error("cannot create " + a.out);
+  if (!png && !toStdout) {
+    tmp.emplace(a.out, inputs, app::TempOutput::Devices::WriteThrough);
+    raw = fdopen(dup(tmp->Fd()), "wb");
+    if (!raw) throw std::runtime_error("cannot write " + a.out + ": " + std::strerror(errno));
+  } else if (!png) {
+    raw = stdout;
   }
-  std::vector<std::string> written;
-  auto fail = [&](const std::string& why) {
-    if (raw && !toStdout) {
-      std::fclose(raw);
-      RemovePartialOutput(a.out);
-    }
-    for (const auto& f : written) RemovePartialOutput(f);
-    throw std::runtime_error(why);
-  };
+  std::vector<std::string> written;  // numbered pictures, removed again when a later one fails
   int index = 0;
   std::vector<uint32_t> row;
   try {
     player::RenderTransition(t, a.step, [&](int, const gdi::Bitmap& frame) {
       if (png) {
         const std::string name = Numbered(a.out, index);
+        WritePngFile(frame, name, inputs);
         written.push_back(name);
-        if (!WritePng(frame, name)) throw std::runtime_error("cannot write " + name);
       } else {
         row.resize(size_t(frame.Width()));
         for (int32_t y = 0; y < frame.Height(); ++y) {
@@ -64,17 +67,17 @@ int CmdTransition(const Args& args) {
       }
       ++index;
     });
-  } catch (const std::exception& e) {
-    fail(e.what());
-  }
-  if (raw) {
-    bool ok = std::fflush(raw) == 0 && !std::ferror(raw);
-    if (!toStdout) ok = std::fclose(raw) == 0 && ok;
-    raw = nullptr;
-    if (!ok) {
-      if (!toStdout) RemovePartialOutput(a.out);
-      throw std::runtime_error("cannot write " + a.out);
+    if (raw) {
+      bool ok = std::fflush(raw) == 0 && !std::ferror(raw);
+      if (!toStdout) ok = std::fclose(raw) == 0 && ok;
+      raw = nullptr;
+      if (!ok) throw std::runtime_error("cannot write " + a.out);
+      if (tmp) tmp->Commit();
     }
+  } catch (const std::exception& e) {
+    if (raw && !toStdout) std::fclose(raw);
+    for (const auto& f : written) RemovePartialOutput(f);
+    throw;
   }
   return 0;
 }

@@ -40,6 +40,9 @@ namespace player { struct OfflineTransition; }
 player::OfflineTransition LoadTransition(const TransitionArgs& a);  // throws on bad pictures
 namespace gdi { class Bitmap; }
 bool WritePng(const gdi::Bitmap& b, const std::string& path);
+// WritePng into path through a temporary (app/tempoutput.h): the whole picture or nothing.
+// Throws std::runtime_error with one line.
+void WritePngFile(const gdi::Bitmap& b, const std::string& path, const std::vector<std::string>& inputs = {});
 // Removes what a failed command left at path, when it is a regular file (never a device).
 void RemovePartialOutput(const std::string& path);
 
