@@ -2,11 +2,12 @@
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
-ifdef CI
+# Under CI (CI=true, as .ci/run sets it) every build treats warnings as errors.
+ifneq ($(CI),)
   CMAKE_FLAGS += -DQIFENG_WERROR=ON
 endif
 
-.PHONY: all deps build demo test test-release test-asan test-tsan bench fuzz clean
+.PHONY: all deps build demo test layers test-release test-asan test-tsan bench fuzz clean
 
 all: build
 
@@ -20,16 +21,17 @@ build: deps
 demo: build
 	@scripts/demo
 
-# Release build with every test, then the sanitizer builds: AddressSanitizer with
-# UndefinedBehaviorSanitizer over every test that needs no window, and ThreadSanitizer over
-# the threaded parts (clock, player, recorder).
-test: test-release test-asan test-tsan
+# The layer check, the Release build with every test, then the sanitizer builds:
+# AddressSanitizer with UndefinedBehaviorSanitizer over every test that needs no window, and
+# ThreadSanitizer over the tests labelled tsan (the threaded parts: clock, player, recorder).
+test: layers test-release test-asan test-tsan
+
+layers:
+	@scripts/check-layers
 
 # The sanitizer builds: -O1 with line tables only, which halves their build time and keeps
 # file and line in every report.
 SAN_FLAGS = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
-# ThreadSanitizer builds only the tests of the threaded parts.
-TSAN_TESTS = $(basename $(notdir $(wildcard platform/clock/*_test.cpp player/*_test.cpp recorder/*_test.cpp)))
 
 test-release: build
 	@cd build && ctest -j $(JOBS) --output-on-failure --timeout 600
@@ -39,14 +41,14 @@ test-asan: deps
 	  -DQIFENG_SANITIZE=address,undefined $(SAN_FLAGS) $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	@cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest -j $(JOBS) --output-on-failure --timeout 900 -LE 'slow'
+	  ctest -j $(JOBS) --output-on-failure --timeout 900
 
 test-tsan: deps
 	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQIFENG_GUI=OFF -DQIFENG_BENCH=OFF \
 	  -DQIFENG_SANITIZE=thread $(SAN_FLAGS) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build-tsan -j $(JOBS) --target $(TSAN_TESTS)
+	@cmake --build build-tsan -j $(JOBS) --target tsan_tests
 	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1 \
-	  ctest -j $(JOBS) --output-on-failure --timeout 900 -L 'qf_clock|qf_player|qf_recorder|tsan'
+	  ctest -j $(JOBS) --output-on-failure --timeout 900 -L tsan
 
 bench: build
 	@scripts/bench

@@ -7,7 +7,7 @@
 
 #include "app/commands.h"
 #include "platform/vfw/vfw_testutil.h"
-#include "tests/support/picturegen.h"
+#include "samples/picturegen.h"
 
 namespace {
 

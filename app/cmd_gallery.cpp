@@ -15,7 +15,7 @@
 #include "app/cliargs.h"
 #include "app/commands.h"
 #include "app/tempoutput.h"
-#include "app/samples/picturegen.h"
+#include "samples/picturegen.h"
 #include "effects/registry.h"
 #include "platform/picture/picture.h"
 #include "player/offline.h"

@@ -13,7 +13,7 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/samples/picturegen.h"
+#include "samples/picturegen.h"
 #include "app/showsetup.h"
 #include "app/slideshow.h"
 #include "platform/clock/virtualclock.h"
@@ -21,7 +21,7 @@
 #include "platform/vfw/vfw_testutil.h"
 #include "player/headless.h"
 #include "recorder/screencam.h"
-#include "tests/support/picture_fixtures.h"
+#include "samples/picture_fixtures.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "platform/picture/picture.h"
-#include "tests/support/picture_fixtures.h"
+#include "samples/picture_fixtures.h"
 
 namespace {
 

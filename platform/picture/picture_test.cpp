@@ -5,7 +5,7 @@
 
 #include "platform/picture/bgtile.h"
 #include "platform/picture/picture.h"
-#include "tests/support/picture_fixtures.h"
+#include "samples/picture_fixtures.h"
 #include "tests/support/testsupport.h"
 
 namespace {

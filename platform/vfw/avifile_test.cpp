@@ -12,7 +12,7 @@
 #include "platform/vfw/avirecording.h"
 #include "platform/vfw/vfw.h"
 #include "platform/vfw/vfw_testutil.h"
-#include "tests/support/picturegen.h"
+#include "samples/picturegen.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/vfw/vfw_testutil.h"
-#include "tests/support/picturegen.h"
+#include "samples/picturegen.h"
 
 namespace {
 

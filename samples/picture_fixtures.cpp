@@ -1,4 +1,4 @@
-#include "app/samples/picture_fixtures.h"
+#include "samples/picture_fixtures.h"
 
 #include <QBuffer>
 #include <QFile>

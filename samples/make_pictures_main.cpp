@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/samples/picturegen.h"
+#include "samples/picturegen.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {

@@ -1,6 +1,6 @@
-#include "app/samples/picturegen.h"
+#include "samples/picturegen.h"
 
-#include "app/samples/picture_fixtures.h"
+#include "samples/picture_fixtures.h"
 
 #include <QColor>
 #include <QPainter>
