@@ -51,13 +51,13 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   RenderHost host;
   ClockShowTimer timer(clock, o.interval);
   TSlideShow show(player, timer, host);
-  player.OnStart = [&](player::TCustomSlidePlayer&, TBitmap&, TBitmap&) { show.SlidePlayerStart(); };
-  player.OnStop = [&](player::TCustomSlidePlayer&) { show.SlidePlayerStop(); };
+  player.OnStart = [&](player::TCustomSlidePlayer&, TBitmap&, TBitmap&) { show.TransitionStarted(); };
+  player.OnStop = [&](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
   show.StyleCount = kEffectCount;
   show.Proportional = o.proportional;
   show.SkipUndecodable = true;
   show.Order = o.orderGiven || !o.style ? o.order : PlayOrder::Fixed;
-  if (o.style) show.StyleIndex = show.Order == PlayOrder::Sequential ? *o.style - 2 : *o.style - 1;
+  if (o.style) show.StartAtStyle(*o.style);
   gdi::SetRandSeed(o.seed);
 
   show.SetFileIndex(0);
@@ -80,7 +80,7 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
 
   // The first tick at once, then the recorder, so the video starts with the first frame of
   // the first transition.
-  show.TimerTimer();
+  show.Tick();
   wnd.PaintPending();
   recorder::TScreenCam cam(wnd, clock, host);
   cam.FQuality = o.quality;

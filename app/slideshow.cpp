@@ -10,7 +10,7 @@
 
 TSlideShow::TSlideShow(TCustomSlidePlayer& player, TShowTimer& timer, TSlideShowHost& host)
     : player_(player), timer_(timer), host_(host) {
-  timer_.OnTimer = [this] { TimerTimer(); };
+  timer_.OnTimer = [this] { Tick(); };
 }
 
 TSlideShow::~TSlideShow() {
@@ -99,12 +99,12 @@ void TSlideShow::PlayNext() {
     default:
       break;
   }
-  cbStyleChange();
+  ApplyStyle();
   player_.Execute();
   UpdateTimer();
 }
 
-void TSlideShow::cbStyleChange() {
+void TSlideShow::ApplyStyle() {
   const int i = StyleIndex;
   if (i + 1 == int(player_.Style())) return;
   player_.SetStyle(i + 1);
@@ -113,19 +113,24 @@ void TSlideShow::cbStyleChange() {
 
 void TSlideShow::UpdateTimer() { timer_.SetEnabled(!player_.Busy() && !FFileList.empty() && !ended_); }
 
-void TSlideShow::TimerTimer() {
+void TSlideShow::Tick() {
   PlayNext();
   UpdateTimer();
 }
 
-void TSlideShow::SlidePlayerStart() {
+void TSlideShow::TransitionStarted() {
   UpdateTimer();
   pending_ = false;  // the transition has its own copy of the picture
   ++shown_;
   LoadNextPicture();
 }
 
-void TSlideShow::SlidePlayerStop() { UpdateTimer(); }
+void TSlideShow::TransitionStopped() { UpdateTimer(); }
+
+void TSlideShow::StartAtStyle(int style) {
+  // Sequential play steps to the next item before it applies it.
+  StyleIndex = Order == PlayOrder::Sequential ? style - 2 : style - 1;
+}
 
 void TSlideShow::ClearPlaylist() {
   FFileList.clear();

@@ -72,13 +72,17 @@ class TSlideShow {
   // The timer runs exactly when the player is idle and the playlist is not empty.
   void UpdateTimer();
   // The timer's tick.
-  void TimerTimer();
+  void Tick();
   // Applies the selected effect to the player.
-  void cbStyleChange();
+  void ApplyStyle();
+  // The first transition from here on uses style (0..172) and the order goes on from it;
+  // set Order first.
+  void StartAtStyle(int style);
 
-  // The player's OnStart and OnStop.
-  void SlidePlayerStart();
-  void SlidePlayerStop();
+  // The player's OnStart (the next picture is loaded while the transition plays from its
+  // own copy) and OnStop.
+  void TransitionStarted();
+  void TransitionStopped();
 
   // Empties the playlist (the folder stays) and resets the index.
   void ClearPlaylist();

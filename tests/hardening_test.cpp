@@ -277,11 +277,11 @@ TEST(BrokenPictures, WindowShowHaltsWithTheLoadersMessage) {
     } host;
     ClockShowTimer timer(clock, 1000);
     TSlideShow show(player, timer, host);
-    player.OnStart = [&](player::TCustomSlidePlayer&, TBitmap&, TBitmap&) { show.SlidePlayerStart(); };
+    player.OnStart = [&](player::TCustomSlidePlayer&, TBitmap&, TBitmap&) { show.TransitionStarted(); };
     int stops = 0;
     player.OnStop = [&](player::TCustomSlidePlayer&) {
       ++stops;
-      show.SlidePlayerStop();
+      show.TransitionStopped();
     };
     show.StyleCount = 172;
     show.Order = PlayOrder::Sequential;

@@ -19,13 +19,10 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QThread>
 #include <QToolButton>
 #include <QToolTip>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 
 #include "app/showsetup.h"
 #include "platform/gdi/mathutil.h"
@@ -34,14 +31,6 @@
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
-
-// The text without leading and trailing spaces and control characters.
-QString TrimControls(const QString& s) {
-  qsizetype b = 0, e = s.size();
-  while (b < e && s[b].unicode() <= 0x20) ++b;
-  while (e > b && s[e - 1].unicode() <= 0x20) --e;
-  return s.mid(b, e - b);
-}
 
 QMessageBox::Icon ToIcon(recorder::MsgIcon i) {
   switch (i) {
@@ -89,58 +78,6 @@ class TF_QUINTARO::ShowTimer : public TShowTimer {
   QTimer* t_;
 };
 
-// --- the recorder's message boxes --------------------------------------------------------
-
-// The worker waits while the GUI thread shows the box. Once the window shuts down the worker
-// no longer waits for anyone: the text goes to stderr.
-class TF_QUINTARO::RecorderUi : public recorder::TRecorderUi {
- public:
-  explicit RecorderUi(TF_QUINTARO* w) : w_(w) {}
-
-  void Message(const std::string& text, const std::string& caption, recorder::MsgIcon icon) override {
-    auto done = std::make_shared<bool>(false);
-    {
-      std::lock_guard lk(m_);
-      if (closing_) {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-        return;
-      }
-    }
-    QMetaObject::invokeMethod(
-        w_,
-        [this, done, t = Q(text), c = Q(caption), icon] {
-          bool show;
-          {
-            std::lock_guard lk(m_);
-            show = !closing_;
-          }
-          if (show && w_->MessageBoxFn) w_->MessageBoxFn(t, c, QMessageBox::Ok, ToIcon(icon));
-          {
-            std::lock_guard lk(m_);
-            *done = true;
-          }
-          cv_.notify_all();
-        },
-        Qt::QueuedConnection);
-    std::unique_lock lk(m_);
-    cv_.wait(lk, [&] { return *done || closing_; });
-  }
-
-  void Close() {
-    {
-      std::lock_guard lk(m_);
-      closing_ = true;
-    }
-    cv_.notify_all();
-  }
-
- private:
-  TF_QUINTARO* w_;
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool closing_ = false;
-};
-
 // --- the window ----------------------------------------------------------------------------
 
 TF_QUINTARO::TF_QUINTARO(QWidget* parent) : QWidget(parent) {
@@ -168,8 +105,8 @@ TF_QUINTARO::TF_QUINTARO(QWidget* parent) : QWidget(parent) {
 
 TF_QUINTARO::~TF_QUINTARO() {
   Shutdown();
+  recording_.reset();
   show_.reset();
-  cams_.clear();
   delete SlidePlayer;  // before the clock it runs on
   SlidePlayer = nullptr;
   clock_.SetDispatcher(nullptr);
@@ -320,8 +257,10 @@ void TF_QUINTARO::FormCreate() {
   SaveDialog1->setNameFilter(QString::fromUtf8("视频文件 (*.avi)"));
 
   timer_ = std::make_unique<ShowTimer>(Timer);
-  ui_ = std::make_unique<RecorderUi>(this);
   show_ = std::make_unique<TSlideShow>(*SlidePlayer, *timer_, static_cast<TSlideShowHost&>(*this));
+  recording_ = std::make_unique<TRecordingControl>(*show_, *timer_, *SlidePlayer, *SlidePlayer, clock_,
+                                                   static_cast<TRecordingHost&>(*this),
+                                                   [this] { return PointerInPlayer(); });
   show_->Proportional = ckProportional->isChecked();
   show_->SkipUndecodable = false;
 
@@ -393,7 +332,7 @@ bool TF_QUINTARO::Guard(const std::function<void()>& f) {
     f();
     return true;
   } catch (const std::exception& e) {
-    MessageBoxFn(QString::fromUtf8(e.what()), QString::fromUtf8(kAppTitle), QMessageBox::Ok, QMessageBox::Critical);
+    ShowError(e.what());
     return false;
   }
 }
@@ -421,16 +360,16 @@ void TF_QUINTARO::TimerTimer() {
   const bool red = p.color(QPalette::WindowText) == QColor(Qt::red);
   p.setColor(QPalette::WindowText, red ? Qt::black : Qt::red);
   Label3->setPalette(p);
-  Guard([&] { show_->TimerTimer(); });
+  Guard([&] { show_->Tick(); });
 }
 
-void TF_QUINTARO::SlidePlayerStart() { show_->SlidePlayerStart(); }
+void TF_QUINTARO::SlidePlayerStart() { show_->TransitionStarted(); }
 
 void TF_QUINTARO::SlidePlayerStop() {
-  if (!shutDown_) show_->SlidePlayerStop();
+  if (!shutDown_) show_->TransitionStopped();
 }
 
-void TF_QUINTARO::cbStyleChange() { show_->cbStyleChange(); }
+void TF_QUINTARO::cbStyleChange() { show_->ApplyStyle(); }
 
 void TF_QUINTARO::udProgressStepPropertiesChange() { SlidePlayer->SetStep(uint16_t(udProgressStep->value())); }
 
@@ -473,84 +412,46 @@ void TF_QUINTARO::cxButton2Click() {
 }
 
 void TF_QUINTARO::cxButton8Click() {
-  if (waiting_) return;
-  if (TrimControls(edt_AviFile->text()).isEmpty()) {
-    MessageBoxFn(QString::fromUtf8("请先选择视频保存路径"), QString::fromUtf8(kAppTitle), QMessageBox::Ok,
-                 QMessageBox::NoIcon);
-    return;
-  }
-  // A recording that still runs is stopped and its file completed before the next begins.
-  if (recorder::TScreenCam* cam = ScreenCam(); cam && cam->Running()) {
-    cxButton1Click();
-    cam->Stop();
-    StopRecorderAndWait(*cam);
-    if (closePending_) {
-      close();
-      return;
-    }
-  }
-  Label3->show();
-  show_->SetFileIndex(0);
-  cxButton8->setProperty("Tag", 1);
-  Timer->start();
-  SlidePlayer->Stop();
-  if (!Guard([&] { show_->LoadFolder(FolderToList(edt_Path, *show_)); })) {
-    cxButton1Click();
-    return;
-  }
-  // The first tick now rather than after a second's wait, and painted before the recorder
-  // starts, so that the video begins with the first frame of the first transition.
-  TimerTimer();
-  SlidePlayer->repaint();
-  if (RecordingTag() != 1) return;  // the show ended already
-  std::erase_if(cams_, [](const std::unique_ptr<recorder::TScreenCam>& c) { return !c->Running(); });
-  cams_.push_back(std::make_unique<recorder::TScreenCam>(*SlidePlayer, clock_, *ui_, [this] { return PointerInPlayer(); }));
-  StartRecording();
+  recording_->Create(edt_AviFile->text().toStdString(), FolderToList(edt_Path, *show_));
+  if (recording_->ClosePending()) close();
 }
 
-void TF_QUINTARO::StartRecording() {
-  // The capture rectangle: the whole player, in its client coordinates.
-  const recorder::TF_avi F_avi{0, 0, SlidePlayer->ClientWidth(), SlidePlayer->ClientHeight()};
-  QString name = edt_AviFile->text();
-  if (QFileInfo(name).isRelative() && !show_->LastListed().empty()) name = QDir(Q(show_->LastListed())).filePath(name);
-  ScreenCam()->Start(F_avi, name.toStdString(), *SlidePlayer);
+void TF_QUINTARO::cxButton1Click() { recording_->Stop(); }
+
+// --- the recording's host ------------------------------------------------------------------
+
+void TF_QUINTARO::Tell(const std::string& text) {
+  MessageBoxFn(Q(text), QString::fromUtf8(kAppTitle), QMessageBox::Ok, QMessageBox::NoIcon);
 }
 
-void TF_QUINTARO::cxButton1Click() {
-  if (RecordingTag() != 1) return;
-  Label3->hide();
-  Timer->stop();
-  if (recorder::TScreenCam* cam = ScreenCam()) cam->Stop();
-  cxButton8->setProperty("Tag", 0);
+void TF_QUINTARO::ShowError(const std::string& text) {
+  MessageBoxFn(Q(text), QString::fromUtf8(kAppTitle), QMessageBox::Ok, QMessageBox::Critical);
 }
 
-// --- recording and shutdown ----------------------------------------------------------------
-
-void TF_QUINTARO::StopRecorderAndWait(recorder::TScreenCam& cam) {
-  const bool outer = !waiting_;
-  waiting_ = true;
-  cam.Stop();
-  while (!cam.Finished()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!cam.Finished()) QThread::msleep(2);
-  }
-  cam.StopAndWait();  // joins the worker, which has closed the file
-  if (outer) waiting_ = false;
+void TF_QUINTARO::SetArmed(bool on) {
+  Label3->setVisible(on);
+  cxButton8->setProperty("Tag", on ? 1 : 0);
 }
+
+void TF_QUINTARO::PaintPlayer() { SlidePlayer->repaint(); }
+
+void TF_QUINTARO::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
+
+void TF_QUINTARO::RecorderMessage(const std::string& text, const std::string& caption, recorder::MsgIcon icon) {
+  if (MessageBoxFn) MessageBoxFn(Q(text), Q(caption), QMessageBox::Ok, ToIcon(icon));
+}
+
+// --- shutdown ------------------------------------------------------------------------------
 
 void TF_QUINTARO::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  ui_->Close();
-  Timer->stop();
-  for (auto& cam : cams_)
-    if (cam->Running()) StopRecorderAndWait(*cam);
+  recording_->Shutdown();
   if (SlidePlayer) SlidePlayer->Stop();
 }
 
 void TF_QUINTARO::closeEvent(QCloseEvent* e) {
-  if (waiting_) {  // a command is completing a file; the window closes after it
-    closePending_ = true;
+  if (recording_->DeferClose()) {  // a command is completing a file; the window closes after it
     e->ignore();
     return;
   }

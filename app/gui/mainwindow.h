@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/recording.h"
 #include "app/slideshow.h"
 #include "platform/clock/realclock.h"
 #include "player/widget/slideplayerwidget.h"
@@ -53,7 +54,7 @@ class TButtonEdit : public QLineEdit {
 // The name the save dialog proposes on day d: "yyyy-MM-dd" and the application's title, ".avi".
 QString ProposedAviName(const QDate& d);
 
-class TF_QUINTARO : public QWidget, private TSlideShowHost {
+class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHost {
   Q_OBJECT
 
  public:
@@ -98,7 +99,7 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost {
   TSlideShow& Show() { return *show_; }
   qclock::RealClock& Clock() { return clock_; }
   // The recorder of the latest Create video; none before the first.
-  recorder::TScreenCam* ScreenCam() const { return cams_.empty() ? nullptr : cams_.back().get(); }
+  recorder::TScreenCam* ScreenCam() const { return recording_->Current(); }
   // cxButton8's Tag: 1 while a recording is armed.
   int RecordingTag() const;
   // Design pixels (96 dots per inch) on this screen.
@@ -130,7 +131,6 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost {
 
  private:
   class ShowTimer;
-  class RecorderUi;
 
   // TSlideShowHost
   void WarnNoPictures(const std::string& text) override;
@@ -138,11 +138,17 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost {
   void StyleIndexChanged(int index) override;
   void StyleApplied() override;
 
-  void StartRecording();
+  // TRecordingHost
+  void Tell(const std::string& text) override;
+  void ShowError(const std::string& text) override;
+  void SetArmed(bool on) override;
+  void Tick() override { TimerTimer(); }
+  void PaintPlayer() override;
+  void ProcessEvents() override;
+  void RecorderMessage(const std::string& text, const std::string& caption, recorder::MsgIcon icon) override;
+
   // Runs f; an error it raises is shown the way the application shows errors. False then.
   bool Guard(const std::function<void()>& f);
-  // Stops cam and waits, handling events, until its file is complete.
-  void StopRecorderAndWait(recorder::TScreenCam& cam);
   void Shutdown();
   void LayoutChildren();
   void ToggleFullScreen();
@@ -150,12 +156,9 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost {
 
   qclock::RealClock clock_;
   std::unique_ptr<ShowTimer> timer_;
-  std::unique_ptr<RecorderUi> ui_;
   std::unique_ptr<TSlideShow> show_;
-  std::vector<std::unique_ptr<recorder::TScreenCam>> cams_;
+  std::unique_ptr<TRecordingControl> recording_;
   std::atomic<int64_t> pointer_{-1};  // packed client position over the player; -1 none
   bool shown_ = false;
-  bool waiting_ = false;       // a command waits for a recorder's file
-  bool closePending_ = false;  // closing was asked for meanwhile
   bool shutDown_ = false;
 };

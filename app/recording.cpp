@@ -1,0 +1,149 @@
+#include "app/recording.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <thread>
+
+std::string TrimControls(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+  return s.substr(b, e - b);
+}
+
+std::string ResolveVideoName(const std::string& name, const std::string& lastListed) {
+  if (lastListed.empty() || !std::filesystem::path(name).is_relative()) return name;
+  return (std::filesystem::path(lastListed) / name).string();
+}
+
+// --- the recorder's message boxes --------------------------------------------------------
+
+void TRecorderMessages::Message(const std::string& text, const std::string& caption, recorder::MsgIcon icon) {
+  auto done = std::make_shared<bool>(false);
+  {
+    std::lock_guard lk(m_);
+    if (closing_) {
+      std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+      return;
+    }
+  }
+  clock_.Post([this, done, text, caption, icon] {
+    bool show;
+    {
+      std::lock_guard lk(m_);
+      show = !closing_;
+    }
+    if (show) host_.RecorderMessage(text, caption, icon);
+    {
+      std::lock_guard lk(m_);
+      *done = true;
+    }
+    cv_.notify_all();
+  });
+  std::unique_lock lk(m_);
+  cv_.wait(lk, [&] { return *done || closing_; });
+}
+
+void TRecorderMessages::Close() {
+  {
+    std::lock_guard lk(m_);
+    closing_ = true;
+  }
+  cv_.notify_all();
+}
+
+// --- the commands --------------------------------------------------------------------------
+
+TRecordingControl::TRecordingControl(TSlideShow& show, TShowTimer& timer, player::TCustomSlidePlayer& player,
+                                     player::IPlayerWindow& window, qclock::Clock& clock, TRecordingHost& host,
+                                     recorder::TScreenCam::PointerFn pointer)
+    : show_(show),
+      timer_(timer),
+      player_(player),
+      window_(window),
+      clock_(clock),
+      host_(host),
+      pointer_(std::move(pointer)),
+      ui_(clock, host) {}
+
+TRecordingControl::~TRecordingControl() {
+  Shutdown();
+  cams_.clear();
+}
+
+void TRecordingControl::Create(const std::string& fileName, const std::string& folder) {
+  if (waiting_ || shutDown_) return;
+  if (TrimControls(fileName).empty()) {
+    host_.Tell("请先选择视频保存路径");
+    return;
+  }
+  // A recording that still runs is stopped and its file completed before the next begins.
+  if (recorder::TScreenCam* cam = Current(); cam && cam->Running()) {
+    Stop();
+    StopAndWait(*cam);
+    if (closePending_) return;
+  }
+  armed_ = true;
+  host_.SetArmed(true);
+  show_.SetFileIndex(0);
+  timer_.SetEnabled(false);  // a fresh count
+  timer_.SetEnabled(true);
+  player_.Stop();
+  try {
+    show_.LoadFolder(folder);
+  } catch (const std::exception& e) {
+    host_.ShowError(e.what());
+    Stop();
+    return;
+  }
+  // The first tick now rather than after a second's wait, and painted before the recorder
+  // starts, so that the video begins with the first frame of the first transition.
+  host_.Tick();
+  host_.PaintPlayer();
+  if (!armed_) return;  // the show ended already
+  std::erase_if(cams_, [](const std::unique_ptr<recorder::TScreenCam>& c) { return !c->Running(); });
+  cams_.push_back(std::make_unique<recorder::TScreenCam>(window_, clock_, ui_, pointer_));
+  StartRecording(fileName);
+}
+
+void TRecordingControl::StartRecording(const std::string& fileName) {
+  // The capture rectangle: the whole player, in its client coordinates.
+  const recorder::TF_avi F_avi{0, 0, window_.ClientWidth(), window_.ClientHeight()};
+  Current()->Start(F_avi, ResolveVideoName(fileName, show_.LastListed()), window_);
+}
+
+void TRecordingControl::Stop() {
+  if (!armed_) return;
+  host_.SetArmed(false);
+  timer_.SetEnabled(false);
+  if (recorder::TScreenCam* cam = Current()) cam->Stop();
+  armed_ = false;
+}
+
+bool TRecordingControl::DeferClose() {
+  if (!waiting_) return false;
+  closePending_ = true;
+  return true;
+}
+
+void TRecordingControl::StopAndWait(recorder::TScreenCam& cam) {
+  const bool outer = !waiting_;
+  waiting_ = true;
+  cam.Stop();
+  while (!cam.Finished()) {
+    host_.ProcessEvents();
+    if (!cam.Finished()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  cam.StopAndWait();  // joins the worker, which has closed the file
+  if (outer) waiting_ = false;
+}
+
+void TRecordingControl::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  ui_.Close();
+  timer_.SetEnabled(false);
+  for (auto& cam : cams_)
+    if (cam->Running()) StopAndWait(*cam);
+}

@@ -1,0 +1,174 @@
+// The recording commands on a headless player and the virtual clock.
+#include "app/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+
+#include "app/showsetup.h"
+#include "platform/clock/realclock.h"
+#include "platform/clock/virtualclock.h"
+#include "platform/vfw/vfw_testutil.h"
+#include "player/headless.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WritePictures(const std::string& dir, int n) {
+  for (int i = 0; i < n; ++i) {
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(QColor::fromHsv((i * 67) % 360, 200, 220));
+    ASSERT_TRUE(img.save(QString::fromStdString(dir + "/p" + std::to_string(i) + ".png")));
+  }
+}
+
+// The window's part: a slideshow on a headless player whose end runs the Stop command. The
+// virtual clock by default; the real one where the worker waits for the GUI thread, which
+// lockstep time cannot do.
+struct Rig : TRecordingHost, TSlideShowHost {
+  std::unique_ptr<qclock::Clock> clockp;
+  qclock::Clock& clock;
+  player::HeadlessWindow wnd{clock, 80, 60};
+  player::TCustomSlidePlayer player{wnd, clock};
+  ClockShowTimer timer{clock, 1000};
+  TSlideShow show{player, timer, *this};
+  TRecordingControl ctrl{show, timer, player, wnd, clock, *this};
+  std::vector<std::string> told, errors, messages;
+  int armedChanges = 0;
+  std::function<void()> onMessage;
+
+  explicit Rig(bool realTime = false)
+      : clockp(realTime ? std::unique_ptr<qclock::Clock>(std::make_unique<qclock::RealClock>())
+                        : std::make_unique<qclock::VirtualClock>()),
+        clock(*clockp) {
+    ConfigurePlayerLikeMainWindow(player);
+    player.SetStep(25);
+    player.SetDelay(5);
+    player.OnStart = [this](player::TCustomSlidePlayer&, TBitmap&, TBitmap&) { show.TransitionStarted(); };
+    player.OnStop = [this](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
+    show.StyleCount = kEffectCount;
+    show.Order = PlayOrder::Sequential;
+  }
+  ~Rig() override { ctrl.Shutdown(); }
+
+  void WarnNoPictures(const std::string& t) override { told.push_back(t); }
+  void EndOfShow() override { ctrl.Stop(); }
+  void Tell(const std::string& t) override { told.push_back(t); }
+  void ShowError(const std::string& t) override { errors.push_back(t); }
+  void SetArmed(bool) override { ++armedChanges; }
+  void Tick() override { show.Tick(); }
+  void ProcessEvents() override { clock.ProcessMessages(); }
+  void RecorderMessage(const std::string& text, const std::string& caption, recorder::MsgIcon) override {
+    messages.push_back(caption + ": " + text);
+    if (onMessage) onMessage();
+  }
+  bool RunUntilDone(recorder::TScreenCam* cam) {
+    return clock.RunUntil([&] { return !cam->Running() || cam->Finished(); }, 120000);
+  }
+};
+
+int Frames(const std::string& file) {
+  const std::string p = vfwtest::Probe(file, "-count_frames -show_entries stream=nb_read_frames");
+  const size_t at = p.find("nb_read_frames=");
+  return at == std::string::npos ? -1 : std::stoi(p.substr(at + 15));
+}
+
+}  // namespace
+
+TEST(Recording, NamesAndTrimming) {
+  struct Case {
+    const char* name;
+    const char* last;
+    const char* want;
+  } cases[] = {
+      {"show.avi", "/pics", "/pics/show.avi"},
+      {"sub/show.avi", "/pics", "/pics/sub/show.avi"},
+      {"/out/show.avi", "/pics", "/out/show.avi"},
+      {" show.avi", "/pics", "/pics/ show.avi"},  // not trimmed
+      {"show.avi", "", "show.avi"},               // nothing listed yet
+      {"show.avi", "/", "/show.avi"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ResolveVideoName(c.name, c.last), c.want) << c.name << " in " << c.last;
+  EXPECT_EQ(TrimControls(" \t\r\n "), "");
+  EXPECT_EQ(TrimControls("\t 视频.avi \n"), "视频.avi");
+  EXPECT_EQ(TrimControls("a b"), "a b");
+}
+
+// A relative name lands in the folder listed; the show's end disarms and completes the file;
+// Stop afterwards does nothing; a blank name starts nothing.
+TEST(Recording, FilmsTheShowIntoTheFolderListed) {
+  testsupport::TempDir dir;
+  WritePictures(dir.path(), 3);
+  Rig r;
+  r.ctrl.Create(" \t", dir.path());
+  EXPECT_EQ(r.told, std::vector<std::string>{"请先选择视频保存路径"});
+  EXPECT_FALSE(r.ctrl.Armed());
+  EXPECT_EQ(r.ctrl.Current(), nullptr);
+
+  r.ctrl.Create("show.avi", dir.path());
+  recorder::TScreenCam* cam = r.ctrl.Current();
+  ASSERT_NE(cam, nullptr);
+  EXPECT_TRUE(r.ctrl.Armed());
+  EXPECT_TRUE(r.player.Busy());  // the first transition started before the recorder
+  ASSERT_TRUE(r.RunUntilDone(cam));
+  cam->StopAndWait();
+  EXPECT_FALSE(r.ctrl.Armed());
+  EXPECT_EQ(cam->Result(), 1);
+  EXPECT_EQ(r.show.Shown(), 3);
+  EXPECT_GE(Frames(dir.File("show.avi")), 25);  // three transitions and two holds of a second
+  const int changes = r.armedChanges;
+  r.ctrl.Stop();
+  EXPECT_EQ(r.armedChanges, changes);
+  EXPECT_TRUE(r.errors.empty() && r.messages.empty());
+}
+
+// A second Create video completes the first file before it starts the next recorder (and
+// lets the finished one go).
+TEST(Recording, SecondCreateCompletesTheFirst) {
+  testsupport::TempDir dir;
+  WritePictures(dir.path(), 4);
+  Rig r;
+  r.ctrl.Create(dir.File("a.avi"), dir.path());
+  recorder::TScreenCam* first = r.ctrl.Current();
+  r.clock.RunFor(1500);
+  ASSERT_TRUE(first->Running());
+  r.ctrl.Create(dir.File("b.avi"), dir.path());
+  EXPECT_GE(Frames(dir.File("a.avi")), 10);
+  recorder::TScreenCam* second = r.ctrl.Current();
+  EXPECT_TRUE(second->Running() && r.ctrl.Armed());
+  r.ctrl.Stop();
+  EXPECT_FALSE(r.ctrl.Armed());
+  ASSERT_TRUE(r.RunUntilDone(second));
+  second->StopAndWait();
+  EXPECT_EQ(second->Result(), 1);
+}
+
+// The worker's message is shown on the GUI thread while the worker waits; the recording
+// stays armed until Stop. After Shutdown no one is asked.
+TEST(Recording, RecorderMessagesReachTheGuiThread) {
+  testsupport::TempDir dir;
+  WritePictures(dir.path(), 2);
+  Rig r(true);
+  bool workerWaited = false;
+  r.onMessage = [&] { workerWaited = !r.ctrl.Current()->Finished(); };
+  r.ctrl.Create(dir.File("missing/x.avi"), dir.path());
+  recorder::TScreenCam* cam = r.ctrl.Current();
+  ASSERT_TRUE(r.clock.RunUntil([&] { return !r.messages.empty(); }, 5000));
+  EXPECT_EQ(r.messages[0], std::string("Error: ") + recorder::kMsgCreate);
+  EXPECT_TRUE(workerWaited);
+  ASSERT_TRUE(r.RunUntilDone(cam));
+  EXPECT_EQ(cam->Result(), 0);
+  EXPECT_TRUE(r.ctrl.Armed());
+
+  r.ctrl.Shutdown();
+  testing::internal::CaptureStderr();
+  r.ctrl.Ui().Message("late", "Error", recorder::MsgIcon::Warning);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: late\n");
+  EXPECT_EQ(r.messages.size(), 1u);
+  r.ctrl.Create(dir.File("y.avi"), dir.path());  // nothing starts once shut down
+  EXPECT_EQ(r.ctrl.Current(), cam);
+  r.ctrl.Stop();
+}
