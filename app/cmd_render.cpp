@@ -25,7 +25,8 @@ constexpr const char* kRenderUsage =
     "usage: qifeng render FOLDER -o OUT.avi [--size WxH] [--order sequential|random|fixed]\n"
     "       [--style N|NAME] [--step N] [--delay MS] [--exact-timing] [--interval MS]\n"
     "       [--[no-]center] [--[no-]stretch] [--[no-]proportional] [--frame-width N]\n"
-    "       [--color RRGGBB] [--seed N] [--quality 0..10000] [--keyint N] [--strict] [-q]";
+    "       [--color RRGGBB] [--seed N] [--quality 0..10000] [--keyint N] [--strict] [-q]\n"
+    "       [--whole-frame] [--background texture|color|blur] [--resize contain|cover]";
 
 std::string Clock(double s) {
   const int t = int(s + 0.5);
@@ -67,7 +68,10 @@ RenderOptions ParseRender(const Args& args, bool& quiet) {
     else if (a == "--no-stretch") o.stretch = false;
     else if (a == "--proportional") o.proportional = true;
     else if (a == "--no-proportional") o.proportional = false;
-    else if (a == "--frame-width") o.frameWidth = int(cli::ParseInt(p.Value(a), a, 0, 1000));
+    else if (a == "--frame-width") {
+      o.frameWidth = int(cli::ParseInt(p.Value(a), a, 0, 1000));
+      o.frameWidthGiven = true;
+    }
     else if (a == "--color") o.color = cli::ParseColor(p.Value(a));
     else if (a == "--seed") o.seed = uint32_t(cli::ParseInt(p.Value(a), a, 0, 0xFFFFFFFFll));
     else if (a == "--quality") o.quality = int(cli::ParseInt(p.Value(a), a, 0, 10000));
@@ -76,6 +80,19 @@ RenderOptions ParseRender(const Args& args, bool& quiet) {
     // Music.
     // Picture formats, order and listing.
     // Composition: whole frame, background, resize, motion, captions, titles, fades.
+    else if (a == "--whole-frame") o.wholeFrame = true;
+    else if (a == "--background") {
+      const std::string v = p.Value(a);
+      if (v == "texture") o.background = compose::Background::Texture;
+      else if (v == "color" || v == "colour") o.background = compose::Background::Color;
+      else if (v == "blur") o.background = compose::Background::Blur;
+      else throw UsageError("--background takes texture, color or blur, not '" + v + "'");
+    } else if (a == "--resize") {
+      const std::string v = p.Value(a);
+      if (v == "contain") o.resize = compose::Resize::Contain;
+      else if (v == "cover") o.resize = compose::Resize::Cover;
+      else throw UsageError("--resize takes contain or cover, not '" + v + "'");
+    }
     else if (a == "--strict") o.strict = true;
     else if (a == "-q" || a == "--quiet") quiet = true;
     else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);

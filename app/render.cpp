@@ -1,5 +1,7 @@
 #include "app/render.h"
 
+#include <algorithm>
+
 #include "app/showsetup.h"
 #include "platform/clock/virtualclock.h"
 #include "platform/gdi/random.h"
@@ -31,6 +33,10 @@ class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
 
 }  // namespace
 
+bool WholeFrame(const RenderOptions& o) {
+  return o.wholeFrame || o.background == compose::Background::Blur || o.resize == compose::Resize::Cover;
+}
+
 RenderResult RenderShow(const RenderOptions& o, const std::function<void(const RenderProgress&)>& progress,
                         const std::atomic<bool>* cancel) {
   RenderResult res;
@@ -43,8 +49,13 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   player.SetExactTiming(o.exactTiming);
   player.SetCenter(o.center);
   player.SetStretch(o.stretch);
-  player.SetFrameWidth(o.frameWidth);
+  const bool whole = WholeFrame(o);
+  const int frameWidth = whole && !o.frameWidthGiven ? 0 : o.frameWidth;
+  player.SetFrameWidth(frameWidth);
   player.SetColor(o.color);
+  // A plain or blurred background: the frame line's surroundings and the first transition's
+  // base are the colour.
+  if (o.background != compose::Background::Texture) player.SetBgMode(player::bmNone);
   // Only the recorder looks at the surface: frames are painted when it captures.
   player.SetDeferredPaint(true);
 
@@ -56,6 +67,19 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   show.StyleCount = kEffectCount;
   show.Proportional = o.proportional;
   show.SkipUndecodable = true;
+  if (whole) {
+    compose::Options co;
+    co.background = o.background;
+    co.resize = o.resize;
+    co.center = o.center;
+    co.stretch = o.stretch;
+    co.proportional = o.proportional;
+    co.color = o.color;
+    const int32_t fw = std::max(1, o.width - 2 * frameWidth), fh = std::max(1, o.height - 2 * frameWidth);
+    show.Preparer = [co, fw, fh](int, const std::string&) -> PrepareFn {
+      return [co, fw, fh](GraphicPtr g) { return compose::ComposeGraphic(*g, co, fw, fh); };
+    };
+  }
   show.Order = o.orderGiven || !o.style ? o.order : PlayOrder::Fixed;
   if (o.style) show.StartAtStyle(*o.style);
   gdi::SetRandSeed(o.seed);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/slideshow.h"
+#include "compose/compose.h"
 
 struct RenderOptions {
   std::string folder;
@@ -37,7 +38,16 @@ struct RenderOptions {
   // Picture formats, order and listing.
 
   // Composition: whole frame, background, resize, motion, captions, titles, fades.
+  // Each picture composed into a frame of the player's size first, so every transition goes
+  // from the old picture to the new. The blur background and cover need it and turn it on.
+  bool wholeFrame = false;
+  compose::Background background = compose::Background::Texture;
+  compose::Resize resize = compose::Resize::Contain;
+  bool frameWidthGiven = false;  // whole-frame frames have no frame line unless asked
 };
+
+// Whether the pictures are composed into whole frames (asked, or needed by the options).
+bool WholeFrame(const RenderOptions& o);
 
 struct RenderProgress {
   int shown = 0, total = 0;  // pictures whose transition has started, of all listed

@@ -69,14 +69,25 @@ void TSlideShow::Load(const std::string& path) {
     return;
   }
   if (prefetch_.valid()) prefetch_.wait();
+  if (PrepareFn prep = PrepareFor(FFileIndex, path)) {
+    player_.Picture().SetGraphic(prep(LoadGraphic(path)));
+    return;
+  }
   player_.Picture().LoadFromFile(path);
+}
+
+PrepareFn TSlideShow::PrepareFor(int index, const std::string& path) const {
+  return Preparer ? Preparer(index, path) : PrepareFn();
 }
 
 void TSlideShow::StartPrefetch() {
   if (!Prefetch || FFileIndex >= int(FFileList.size())) return;
   if (prefetch_.valid()) prefetch_.wait();
   prefetchPath_ = EntryPath(FPictureFolder, FFileList[size_t(FFileIndex)]);
-  prefetch_ = std::async(std::launch::async, [path = prefetchPath_] { return LoadGraphic(path); });
+  prefetch_ = std::async(std::launch::async, [path = prefetchPath_, prep = PrepareFor(FFileIndex, prefetchPath_)] {
+    GraphicPtr g = LoadGraphic(path);
+    return prep ? prep(std::move(g)) : g;
+  });
 }
 
 void TSlideShow::PlayNext() {

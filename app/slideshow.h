@@ -43,6 +43,10 @@ class TSlideShowHost {
 
 enum class PlayOrder { None = -1, Sequential = 0, Random = 1, Fixed = 2 };
 
+using GraphicPtr = std::shared_ptr<const TGraphic>;
+// Work done on a decoded picture before the player gets it (the whole-frame composition).
+using PrepareFn = std::function<GraphicPtr(GraphicPtr)>;
+
 class TSlideShow {
  public:
   TSlideShow(TCustomSlidePlayer& player, TShowTimer& timer, TSlideShowHost& host);
@@ -60,6 +64,9 @@ class TSlideShow {
   bool SkipUndecodable = false;
   // Decode the entry after the one loaded on a thread of its own meanwhile.
   bool Prefetch = true;
+  // Asked on the slideshow's thread when entry index (at path) is about to be decoded: the
+  // work to do on the decoded picture, run on the decoding thread. Null: none.
+  std::function<PrepareFn(int index, const std::string& path)> Preparer;
 
   // Replaces the playlist with the pictures of path and loads the first one, or warns when
   // there is none (the former playlist stays). Callers reset FileIndex first.
@@ -115,6 +122,7 @@ class TSlideShow {
   std::future<std::shared_ptr<const TGraphic>> prefetch_;
   void StartPrefetch();
   void Load(const std::string& path);
+  PrepareFn PrepareFor(int index, const std::string& path) const;
   bool pending_ = false;
   bool ended_ = false;
   int shown_ = 0;

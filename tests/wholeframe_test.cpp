@@ -1,0 +1,82 @@
+// qifeng render --whole-frame: the transitions go from the old picture, as it was shown, to
+// the new, whatever their sizes.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+
+#include "platform/vfw/vfw_testutil.h"
+#include "tests/support/testsupport.h"
+
+namespace {
+
+const std::string kBin = QIFENG_BIN;
+
+void Write(const std::string& path, int w, int h, QRgb c) {
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(c);
+  ASSERT_TRUE(img.save(QString::fromStdString(path)));
+}
+
+enum Kind { kRed, kGreen, kGrey, kOther };
+Kind KindAt(const std::vector<uint8_t>& f, int w, int x, int y) {
+  const uint8_t* p = &f[(size_t(y) * size_t(w) + size_t(x)) * 3];
+  auto near = [&](int r, int g, int b) {
+    return (p[0] - r) * (p[0] - r) + (p[1] - g) * (p[1] - g) + (p[2] - b) * (p[2] - b) < 900;
+  };
+  if (near(255, 0, 0)) return kRed;
+  if (near(0, 255, 0)) return kGreen;
+  if (near(128, 128, 128)) return kGrey;
+  return kOther;
+}
+
+}  // namespace
+
+TEST(WholeFrame, AWipeBetweenPicturesOfOtherSizesShowsBothPicturesNeverTheBackground) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directory(dir.File("pics"));
+  Write(dir.File("pics/a.png"), 96, 72, qRgb(255, 0, 0));   // landscape: x 32..127 at 160 x 120
+  Write(dir.File("pics/b.png"), 60, 110, qRgb(0, 255, 0));  // portrait: x 50..109
+  Write(dir.File("pics/c.png"), 60, 110, qRgb(0, 0, 255));
+  const std::string out = dir.File("w.avi");
+  const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                                       "' --size 160x120 -q --whole-frame --background color --color 808080"
+                                       " --style 'Reveal from left' --delay 100");
+  ASSERT_EQ(p.code, 0) << p.err;
+  const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
+  ASSERT_GT(frames.size(), 20u);
+  // The frames between the last of a whole red picture and the first of a whole green one.
+  int mixed = 0;
+  bool seenRed = false;
+  for (const auto& f : frames) {
+    int red = 0, green = 0, other = 0;
+    for (int x = 52; x < 108; ++x) {
+      const Kind k = KindAt(f, 160, x, 60);
+      red += k == kRed;
+      green += k == kGreen;
+      other += k != kRed && k != kGreen;
+    }
+    if (red == 56) seenRed = true;
+    if (!seenRed) continue;
+    if (green == 56) break;
+    // Where both pictures have pixels, each frame shows one or the other.
+    EXPECT_EQ(other, 0) << "red " << red << " green " << green;
+    if (red > 5 && green > 5) ++mixed;
+    // Left of the wipe, the new frame's background; right of it, the old picture.
+    EXPECT_NE(KindAt(f, 160, 120, 60), kOther);
+  }
+  EXPECT_TRUE(seenRed);
+  EXPECT_GE(mixed, 5) << "the wipe passes across both pictures";
+  // The frame is the whole video: no frame line unless asked.
+  const auto& last = frames.back();
+  EXPECT_EQ(KindAt(last, 160, 0, 0), kGrey);
+  EXPECT_EQ(KindAt(last, 160, 159, 119), kGrey);
+}
+
+TEST(WholeFrame, BadCompositionOptionsAreUsageErrors) {
+  for (const char* bad : {"--background plaid", "--resize fill", "--background"}) {
+    const vfwtest::Proc p = vfwtest::Run(kBin + " render /nonexistent -o /tmp/x.avi " + bad);
+    EXPECT_EQ(p.code, 2) << bad;
+    EXPECT_NE(p.err.find("qifeng render: "), std::string::npos) << p.err;
+  }
+}
