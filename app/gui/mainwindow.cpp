@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include "app/showsetup.h"
+#include "compose/compose.h"
 #include "platform/gdi/mathutil.h"
 #include "platform/gdi/random.h"
 
@@ -243,6 +244,13 @@ void TF_QUINTARO::FormCreate() {
   }
   Label2->lower();  // under the buttons it overlaps
 
+  ckWholeFrame = new QCheckBox(QString::fromUtf8("整幅过渡"), Panel1);
+  place(ckWholeFrame, "ckWholeFrame", 552, 57, 93, 17);
+  cbBackground = new QComboBox(Panel1);
+  place(cbBackground, "cbBackground", 552, 74, 46, 18);
+  cbBackground->addItems({QString::fromUtf8("纹理"), QString::fromUtf8("纯色"), QString::fromUtf8("模糊")});
+  cbBackground->setCurrentIndex(0);
+
   Timer = new QTimer(this);
   Timer->setObjectName("Timer");
   Timer->setInterval(1000);
@@ -270,6 +278,8 @@ void TF_QUINTARO::FormCreate() {
   connect(ckCenter, &QCheckBox::clicked, this, &TF_QUINTARO::ckCenterClick);
   connect(ckStretch, &QCheckBox::clicked, this, &TF_QUINTARO::ckStretchClick);
   connect(ckProportional, &QCheckBox::clicked, this, &TF_QUINTARO::ckProportionalClick);
+  connect(ckWholeFrame, &QCheckBox::clicked, this, &TF_QUINTARO::ckWholeFrameClick);
+  connect(cbBackground, &QComboBox::activated, this, &TF_QUINTARO::ckWholeFrameClick);
   connect(edt_Path, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_PathPropertiesButtonClick);
   connect(edt_AviFile, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_AviFilePropertiesButtonClick);
   connect(cxButton2, &QPushButton::clicked, this, &TF_QUINTARO::cxButton2Click);
@@ -382,6 +392,28 @@ void TF_QUINTARO::ckStretchClick() { SlidePlayer->SetStretch(ckStretch->isChecke
 void TF_QUINTARO::ckProportionalClick() {
   show_->Proportional = ckProportional->isChecked();
   SlidePlayer->SetProportional(ckProportional->isChecked());
+}
+
+void TF_QUINTARO::ckWholeFrameClick() {
+  const bool whole = ckWholeFrame->isChecked();
+  const auto bg = compose::Background(std::clamp(cbBackground->currentIndex(), 0, 2));
+  SlidePlayer->SetBgMode(whole && bg != compose::Background::Texture ? player::bmNone : player::bmTiled);
+  if (!whole) {
+    show_->Preparer = nullptr;
+    return;
+  }
+  // Each picture is composed, as it is decoded, for the player's size at that moment.
+  show_->Preparer = [this, bg](int, const std::string&) -> PrepareFn {
+    compose::Options o;
+    o.background = bg;
+    o.center = ckCenter->isChecked();
+    o.stretch = ckStretch->isChecked();
+    o.proportional = ckProportional->isChecked();
+    o.color = SlidePlayer->Color();
+    const int32_t fw = SlidePlayer->FrameWidth();
+    const int32_t w = std::max(1, SlidePlayer->width() - 2 * fw), h = std::max(1, SlidePlayer->height() - 2 * fw);
+    return [o, w, h](GraphicPtr g) { return compose::ComposeGraphic(*g, o, w, h); };
+  };
 }
 
 // --- commands ------------------------------------------------------------------------------

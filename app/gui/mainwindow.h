@@ -93,6 +93,9 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   QPushButton* cxButton1 = nullptr;
   QLabel* Label3 = nullptr;
   QLabel* Label2 = nullptr;
+  // Composition, off unless asked: whole-frame transitions and their background.
+  QCheckBox* ckWholeFrame = nullptr;
+  QComboBox* cbBackground = nullptr;  // 纹理 texture, 纯色 colour, 模糊 blur
   QTimer* Timer = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
 
@@ -117,6 +120,7 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   void ckCenterClick();
   void ckStretchClick();
   void ckProportionalClick();
+  void ckWholeFrameClick();  // also the background choice's change
   void edt_PathPropertiesButtonClick();
   void edt_AviFilePropertiesButtonClick();
   void cxButton2Click();

@@ -96,6 +96,7 @@ class MainWindowTest : public QObject {
   void recorderFailureIsShown();
   void undecodablePictureHaltsTheShow();
   void doubleClickTogglesFullScreen();
+  void wholeFrameComposesForThePlayer();
 };
 
 void MainWindowTest::startUp() {
@@ -474,6 +475,34 @@ void MainWindowTest::doubleClickTogglesFullScreen() {
   QVERIFY(!(w.windowState() & Qt::WindowFullScreen));
   QVERIFY(!w.Panel1->isHidden());
   QTRY_COMPARE(w.SlidePlayer->geometry().top(), w.Scaled(96));
+}
+
+
+void MainWindowTest::wholeFrameComposesForThePlayer() {
+  QTemporaryDir dir;
+  WritePictures(dir.path(), 3);
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  QVERIFY(!w.ckWholeFrame->isChecked());  // off: the window as it always was
+  QCOMPARE(w.cbBackground->currentIndex(), 0);
+  f.UseFolder(dir.path());
+  QCOMPARE(w.SlidePlayer->Picture().Width(), 24);
+
+  QTest::mouseClick(w.ckWholeFrame, Qt::LeftButton);
+  QVERIFY(w.ckWholeFrame->isChecked());
+  w.cbBackground->setCurrentIndex(2);
+  emit w.cbBackground->activated(2);
+  QCOMPARE(int(w.SlidePlayer->BgMode()), int(player::bmNone));
+  f.UseFolder(dir.path());
+  // The picture the player gets is a whole frame of its area inside the frame line.
+  const int fw = w.SlidePlayer->FrameWidth();
+  QCOMPARE(w.SlidePlayer->Picture().Width(), w.SlidePlayer->width() - 2 * fw);
+  QCOMPARE(w.SlidePlayer->Picture().Height(), w.SlidePlayer->height() - 2 * fw);
+
+  QTest::mouseClick(w.ckWholeFrame, Qt::LeftButton);
+  QCOMPARE(int(w.SlidePlayer->BgMode()), int(player::bmTiled));
+  f.UseFolder(dir.path());
+  QCOMPARE(w.SlidePlayer->Picture().Width(), 24);
 }
 
 QTEST_MAIN(MainWindowTest)
