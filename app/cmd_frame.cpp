@@ -81,9 +81,9 @@ TransitionArgs ParseTransitionArgs(const Args& args, bool frame) {
     };
     if (o == "--style") {
       a.style = int(ParseNumber(o, value(), 100000));
-      if (a.style > kMaxStyle)
+      if (a.style > effects::kMaxStyle)
         throw UsageError("--style " + std::to_string(a.style) + " is above " +
-                         std::to_string(kMaxStyle));
+                         std::to_string(effects::kMaxStyle));
     } else if (o == "--from") {
       a.from = value();
     } else if (o == "--to") {
@@ -113,9 +113,6 @@ TransitionArgs ParseTransitionArgs(const Args& args, bool frame) {
   if (a.from.empty() || a.to.empty()) throw UsageError("--from and --to are required");
   if (a.out.empty()) throw UsageError("-o is required");
   if (frame && a.progress < 0) throw UsageError("--progress is required");
-  if (a.style > 0 && !Effects[a.style - 1].Proc)
-    throw UsageError("style " + std::to_string(a.style) + " (" + Effects[a.style - 1].Name +
-                     ") is not built yet");
   return a;
 }
 

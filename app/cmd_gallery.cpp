@@ -100,8 +100,7 @@ int CmdGallery(const Args& args) {
   std::atomic<int> next{1};
   std::atomic<bool> failed{false};
   auto work = [&] {
-    for (int s; (s = next++) <= kEffectCount && !failed;) {
-      if (!Effects[s - 1].Proc) continue;
+    for (int s; (s = next++) <= effects::kEffectCount && !failed;) {
       player::OfflineTransition t = base;
       t.style = s;
       for (int pct : kShots) {
@@ -142,18 +141,14 @@ int CmdGallery(const Args& args) {
           ".fx b{color:#fff;margin-right:6px}\n"
           ".fx img{width:"
        << std::min(w, 200) << "px;margin-right:4px;border:1px solid #444}\n"
-       << ".missing{color:#888}\n</style></head><body>\n"
+       << "</style></head><body>\n"
           "<h1>The transition effects at 25, 50 and 75 %</h1>\n";
-  for (int s = 1; s <= kEffectCount; ++s) {
-    html << "<div class=\"fx\" id=\"style" << s << "\"><h2><b>" << s << "</b>" << Html(Effects[s - 1].Name) << "</h2>";
-    if (!Effects[s - 1].Proc) {
-      html << "<span class=\"missing\">not built yet</span>";
-    } else {
-      for (int pct : kShots) {
-        char name[64];
-        std::snprintf(name, sizeof name, "%03d-%d.png", s, pct);
-        html << "<img src=\"" << name << "\" alt=\"" << s << " at " << pct << " %\" title=\"" << pct << " %\">";
-      }
+  for (int s = 1; s <= effects::kEffectCount; ++s) {
+    html << "<div class=\"fx\" id=\"style" << s << "\"><h2><b>" << s << "</b>" << Html(effects::Effects[s - 1].Name) << "</h2>";
+    for (int pct : kShots) {
+      char name[64];
+      std::snprintf(name, sizeof name, "%03d-%d.png", s, pct);
+      html << "<img src=\"" << name << "\" alt=\"" << s << " at " << pct << " %\" title=\"" << pct << " %\">";
     }
     html << "</div>\n";
   }

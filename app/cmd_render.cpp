@@ -53,9 +53,9 @@ RenderOptions ParseRender(const Args& args, bool& quiet) {
       const std::string v = p.Value(a);
       int s = -1;
       if (!v.empty() && v.find_first_not_of("0123456789") == std::string::npos)
-        s = int(cli::ParseInt(v, a, 0, kMaxStyle));
+        s = int(cli::ParseInt(v, a, 0, effects::kMaxStyle));
       else
-        s = FindStyle(v);
+        s = effects::FindStyle(v);
       if (s < 0) throw UsageError("--style: no effect is named '" + v + "' (see qifeng effects)");
       o.style = s;
     } else if (a == "--step") o.step = int(cli::ParseInt(p.Value(a), a, 1, 100));

@@ -47,9 +47,9 @@ struct Rig : TRecordingHost, TSlideShowHost {
     ConfigurePlayerLikeMainWindow(player);
     player.SetStep(25);
     player.SetDelay(5);
-    player.OnStart = [this](player::TCustomSlidePlayer&, TBitmap&, TBitmap&) { show.TransitionStarted(); };
+    player.OnStart = [this](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { show.TransitionStarted(); };
     player.OnStop = [this](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
-    show.StyleCount = kEffectCount;
+    show.StyleCount = effects::kEffectCount;
     show.Order = PlayOrder::Sequential;
   }
   ~Rig() override { ctrl.Shutdown(); }

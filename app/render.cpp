@@ -62,9 +62,9 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   RenderHost host;
   ClockShowTimer timer(clock, o.interval);
   TSlideShow show(player, timer, host);
-  player.OnStart = [&](player::TCustomSlidePlayer&, TBitmap&, TBitmap&) { show.TransitionStarted(); };
+  player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { show.TransitionStarted(); };
   player.OnStop = [&](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
-  show.StyleCount = kEffectCount;
+  show.StyleCount = effects::kEffectCount;
   show.Proportional = o.proportional;
   show.SkipUndecodable = true;
   if (whole) {

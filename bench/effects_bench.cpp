@@ -33,8 +33,8 @@ void BM_memcpy(benchmark::State& st) {
 
 void BM_Effect(benchmark::State& st, int style) {
   Frames& f = Shared();
-  const TEffectProc proc = Effects[style - 1].Proc;
-  const ProgressShare xy = ComputeShare(W, H, kProgress);
+  const effects::TEffectProc proc = effects::Effects[style - 1].Proc;
+  const effects::ProgressShare xy = effects::ComputeShare(W, H, kProgress);
   gdi::SetStretchBltMode(f.display, gdi::COLORONCOLOR);
   for (auto _ : st) {
     st.PauseTiming();
@@ -56,10 +56,9 @@ int main(int argc, char** argv) {
   int n = int(args.size());
 
   benchmark::RegisterBenchmark("memcpy", BM_memcpy)->Unit(benchmark::kMillisecond);
-  for (int style = 1; style <= kEffectCount; ++style) {
-    if (!Effects[style - 1].Proc) continue;
+  for (int style = 1; style <= effects::kEffectCount; ++style) {
     char name[96];
-    std::snprintf(name, sizeof name, "%3d %s", style, Effects[style - 1].Name);
+    std::snprintf(name, sizeof name, "%3d %s", style, effects::Effects[style - 1].Name);
     benchmark::RegisterBenchmark(name, BM_Effect, style)->Unit(benchmark::kMillisecond);
   }
   return qfbench::RunWithRatios(n, args.data(), "memcpy");

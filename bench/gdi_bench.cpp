@@ -42,7 +42,7 @@ void BM_ClipRects(benchmark::State& st) {
   gdi::Bitmap a = Noise(1), b(W, H);
   for (auto _ : st) {
     // 500 horizontal strips of varying length, built and clipped every frame like an effect.
-    TComplexRegion cr;
+    effects::TComplexRegion cr;
     for (int i = 0; i < 500; ++i) {
       const int y = i * H / 500;
       cr.AddRect((i * 37) % 400, y, W - (i * 53) % 400, y + 3);
@@ -58,7 +58,7 @@ BENCHMARK(BM_ClipRects)->Name("clip-and-copy 500 rectangles");
 
 void BM_Rects500Build(benchmark::State& st) {
   for (auto _ : st) {
-    TComplexRegion cr;
+    effects::TComplexRegion cr;
     for (int i = 0; i < 500; ++i) {
       const int y = i * H / 500;
       cr.AddRect((i * 37) % 400, y, W - (i * 53) % 400, y + 3);
@@ -84,7 +84,7 @@ BENCHMARK(BM_ClipPolygon)->Name("clip-and-copy polygon");
 
 void BM_Region1000Overlapping(benchmark::State& st) {
   for (auto _ : st) {
-    TComplexRegion cr;
+    effects::TComplexRegion cr;
     for (int i = 0; i < 1000; ++i) cr.AddRect(i % 50, i % 50, i % 50 + 800, i % 50 + 600);
     gdi::Region r = cr.CreateRegion();
     benchmark::DoNotOptimize(r.RectCount());

@@ -3,7 +3,7 @@
 //
 //   transition_bench --from A.png --to B.png --style NAME|NUMBER [--frames N] [--min-seconds S]
 //
-// Prints "fps <value>" on success; "not built" (exit code 3) when the style has no procedure.
+// Prints "fps <value>" on success.
 #include <QImage>
 
 #include <chrono>
@@ -51,16 +51,12 @@ int main(int argc, char** argv) {
 
   char* end = nullptr;
   long number = std::strtol(style, &end, 10);
-  if (*end != '\0') number = FindStyle(style);
-  if (number < 1 || number > kEffectCount) {
+  if (*end != '\0') number = effects::FindStyle(style);
+  if (number < 1 || number > effects::kEffectCount) {
     std::fprintf(stderr, "transition_bench: no style \"%s\"\n", style);
     return 2;
   }
-  const TEffectProc proc = Effects[number - 1].Proc;
-  if (!proc) {
-    std::printf("not built\n");
-    return 3;
-  }
+  const effects::TEffectProc proc = effects::Effects[number - 1].Proc;
 
   gdi::Bitmap base, image;
   if (!Load(from, base) || !Load(to, image)) {
@@ -80,7 +76,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < frames; ++k) {
       const int p = 1 + 99 * k / frames;
       gdi::BitBlt(display, 0, 0, W, H, base, 0, 0);
-      const ProgressShare xy = ComputeShare(W, H, p);
+      const effects::ProgressShare xy = effects::ComputeShare(W, H, p);
       proc(display, image, W, H, xy.X, xy.Y, uint8_t(p));
     }
   };

@@ -1,4 +1,5 @@
 #include "effects/bars.h"
+#include "effects/bars_p.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include "effects/registry.h"
 #include "tests/support/testsupport.h"
 
+namespace effects {
+
 namespace {
 
 using gdi::Rect;
@@ -16,7 +19,7 @@ using Shown = std::function<bool(int32_t x, int32_t y)>;
 
 std::vector<Rect> Collected(int32_t A, int32_t B, int32_t C, int32_t D, int32_t hm, int32_t vm) {
   TComplexRegion rects;
-  CollectBars(rects, A, B, C, D, hm, vm);
+  CollectBars(rects, A, B, C, D, Comb(hm), Comb(vm));
   std::vector<Rect> out;
   for (int32_t i = 0; i < rects.Count(); ++i) out.push_back(rects.RectAt(i));
   return out;
@@ -82,10 +85,10 @@ TEST(CreateBarsRegion, RectangleCountsPerFrame) {
 }
 
 TEST(CreateBarsRegion, IsTheUnionOfTheCollectedRectangles) {
-  const gdi::Region r = CreateBarsRegion(600, 0, 400, 300, 4, 0);
+  const gdi::Region r = CreateBarsRegion(600, 0, 400, 300, Comb::NearThenFar, Comb::None);
   EXPECT_EQ(r, gdi::RegionFromRects(Collected(600, 0, 400, 300, 4, 0)));
   // Mode 0 on both sides with no length collects nothing.
-  EXPECT_TRUE(CreateBarsRegion(0, 0, 400, 300, 0, 0).IsNull());
+  EXPECT_TRUE(CreateBarsRegion(0, 0, 400, 300, Comb::None, Comb::None).IsNull());
 }
 
 // Whole frames at the worked numbers and at the pass boundaries; T is the bar size.
@@ -133,3 +136,5 @@ TEST(BarsEffects, FramesShowTheBars) {
 }
 
 }  // namespace
+
+}  // namespace effects

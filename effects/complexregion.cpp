@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+namespace effects {
+
 TComplexRegion::~TComplexRegion() { std::free(FData); }
 
 void TComplexRegion::Clear() {
@@ -47,3 +49,5 @@ gdi::Region TComplexRegion::CreateRegion() {
   std::memcpy(FData + 16, &FBounds, sizeof FBounds);
   return gdi::ExtCreateRegion(nullptr, uint32_t(36 + kRectSize * FCount), FData);
 }
+
+}  // namespace effects

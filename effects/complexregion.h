@@ -4,6 +4,8 @@
 
 #include "platform/gdi/region.h"
 
+namespace effects {
+
 class TComplexRegion {
  public:
   static constexpr int32_t kGrowBy = 500;  // slots added each time the buffer is full
@@ -39,3 +41,5 @@ class TComplexRegion {
   gdi::Rect FBounds;
   uint8_t* FNext = nullptr;
 };
+
+}  // namespace effects

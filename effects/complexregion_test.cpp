@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace effects {
+
 TEST(TComplexRegion, EmptyGivesNoRegion) {
   TComplexRegion r;
   EXPECT_TRUE(r.CreateRegion().IsNull());
@@ -38,3 +40,5 @@ TEST(TComplexRegion, GrowsBy500AndKeepsItsRectangles) {
   r.AddRect(-5, -5, 0, 0);
   EXPECT_TRUE(r.CreateRegion().Contains(-1, -1));
 }
+
+}  // namespace effects

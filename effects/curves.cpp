@@ -3,6 +3,8 @@
 
 #include "platform/gdi/region.h"
 
+namespace effects {
+
 using gdi::BitBlt;
 using gdi::CombineRgn;
 using gdi::CreateRectRgn;
@@ -130,3 +132,5 @@ void EllipticRevealInToCentre(TBitmap& Display, const TBitmap& Image, int32_t W,
   }
   CopyThrough(Display, Image, W, H, frame);
 }
+
+}  // namespace effects

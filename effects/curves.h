@@ -6,17 +6,21 @@
 #pragma once
 #include "effects/effect.h"
 
-void RevealInToCentre(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 54
-void QuartersRevealInToMiddle(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 55
-void QuartersExpandToMiddle(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 56
-void QuartersSlideInToMiddle(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 57
-void CurvedRevealFromLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 58
-void CurvedRevealFromRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 59
-void CurvedRevealFromTop(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 69
-void CurvedRevealFromBottom(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 70
-void CurvedRevealFromTopLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 80
-void CurvedRevealFromTopRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 81
-void CurvedRevealFromBottomLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 82
-void CurvedRevealFromBottomRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 83
-void EllipticRevealOutFromCentre(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 84
-void EllipticRevealInToCentre(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y, uint8_t Progress);  // 85
+namespace effects {
+
+EffectFn RevealInToCentre;  // 54
+EffectFn QuartersRevealInToMiddle;  // 55
+EffectFn QuartersExpandToMiddle;  // 56
+EffectFn QuartersSlideInToMiddle;  // 57
+EffectFn CurvedRevealFromLeft;  // 58
+EffectFn CurvedRevealFromRight;  // 59
+EffectFn CurvedRevealFromTop;  // 69
+EffectFn CurvedRevealFromBottom;  // 70
+EffectFn CurvedRevealFromTopLeft;  // 80
+EffectFn CurvedRevealFromTopRight;  // 81
+EffectFn CurvedRevealFromBottomLeft;  // 82
+EffectFn CurvedRevealFromBottomRight;  // 83
+EffectFn EllipticRevealOutFromCentre;  // 84
+EffectFn EllipticRevealInToCentre;  // 85
+
+}  // namespace effects

@@ -8,6 +8,8 @@
 #include "effects/registry.h"
 #include "tests/support/testsupport.h"
 
+namespace effects {
+
 using gdi::Point;
 using gdi::Rect;
 using testsupport::Pattern;
@@ -273,3 +275,5 @@ TEST(Curves, TinyAndEmptyPicturesAtEveryProgress) {
         ASSERT_TRUE(testsupport::Equal(image, Pattern(w, h, 1))) << style;
       }
 }
+
+}  // namespace effects

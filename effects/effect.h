@@ -10,10 +10,15 @@
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/mathutil.h"
 
+namespace effects {
+
 using TBitmap = gdi::Bitmap;
 
-using TEffectProc = void (*)(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                             int32_t X, int32_t Y, uint8_t Progress);
+// Every effect has this type: Display, Image, W, H, X, Y, Progress. A family's header declares
+// its effects as `EffectFn Name;`.
+using EffectFn = void(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                      int32_t Y, uint8_t Progress);
+using TEffectProc = EffectFn*;
 
 struct ProgressShare {
   int32_t X, Y;
@@ -29,3 +34,5 @@ constexpr ProgressShare ComputeShare(int32_t W, int32_t H, int32_t Progress) {
   const int32_t y = gdi::MulDiv(H, Progress, 100);
   return {gdi::MulDiv(y, W, H), y};
 }
+
+}  // namespace effects

@@ -18,6 +18,8 @@
 #include "platform/gdi/random.h"
 #include "tests/support/testsupport.h"
 
+namespace effects {
+
 namespace {
 
 // Styles whose pattern comes from the running process generator.
@@ -63,7 +65,6 @@ class EffectProperty : public ::testing::TestWithParam<int> {};
 TEST_P(EffectProperty, KeepsTheContract) {
   const int style = GetParam();
   const TEffectProc proc = Effects[style - 1].Proc;
-  if (!proc) GTEST_SKIP() << "style " << style << " is not built";
   const bool deterministic = !DrawsFromProcessGenerator(style);
 
   std::mt19937 rng(uint32_t(style) * 7919u);
@@ -118,3 +119,5 @@ INSTANTIATE_TEST_SUITE_P(AllStyles, EffectProperty, ::testing::Range(1, kEffectC
                          });
 
 }  // namespace
+
+}  // namespace effects

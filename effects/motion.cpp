@@ -1,9 +1,12 @@
 // Push, squeeze and pivot effects: the base frame or the new picture moves as a whole.
 #include "effects/motion.h"
+#include "effects/motion_p.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+
+namespace effects {
 
 using gdi::BitBlt;
 using gdi::StretchBlt;
@@ -164,3 +167,5 @@ void PushAndSqueezeUp(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t
   StretchBlt(Display, 0, 0, W, H - Y, Display, 0, 0, W, H);
   BitBlt(Display, 0, H - Y, W, Y, Image, 0, 0);
 }
+
+}  // namespace effects

@@ -1,4 +1,5 @@
 #include "effects/motion.h"
+#include "effects/motion_p.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 
 #include "effects/registry.h"
 #include "tests/support/testsupport.h"
+
+namespace effects {
 
 using gdi::Bitmap;
 using testsupport::Pattern;
@@ -214,3 +217,5 @@ TEST(Pushes, ZeroShareAndPortrait) {
   EXPECT_EQ(d.Pixel(3, 199), pbase.Pixel(3, 399));
   EXPECT_EQ(d.Pixel(3, 200), pimage.Pixel(3, 0));
 }
+
+}  // namespace effects

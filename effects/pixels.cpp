@@ -1,12 +1,15 @@
 // Pixel effects: fades, per-pixel and per-line random copies, channel mixing and pixelation,
 // on the raw rows of the bitmaps.
 #include "effects/pixels.h"
+#include "effects/pixels_p.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "platform/gdi/random.h"
+
+namespace effects {
 
 using gdi::MulDiv;
 
@@ -196,3 +199,5 @@ void ChannelMix(TBitmap& Display, const TBitmap& Image, int32_t, int32_t, int32_
   }
   BlendFrame(Display, Image, factor[0], factor[1], factor[2]);
 }
+
+}  // namespace effects

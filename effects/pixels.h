@@ -9,21 +9,13 @@
 #pragma once
 #include "effects/effect.h"
 
-// Blends the Width x Height rectangle at (Left, Top) of Dst toward the same rectangle of Src by
-// Percent (0..100), blue, green and red only. The part of the rectangle outside either bitmap
-// is left out.
-void BlendRect(TBitmap& Dst, const TBitmap& Src, int32_t Percent, int32_t Left, int32_t Top,
-               int32_t Width, int32_t Height);
+namespace effects {
 
-void Fade(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y,
-          uint8_t Progress);  // 119
-void Pixelate(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y,
-              uint8_t Progress);  // 168
-void Dissolve(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y,
-              uint8_t Progress);  // 169
-void RandomBarsHorizontal(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
-                          int32_t Y, uint8_t Progress);  // 170
-void RandomBarsVertical(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
-                        int32_t Y, uint8_t Progress);  // 171
-void ChannelMix(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y,
-                uint8_t Progress);  // 172
+EffectFn Fade;  // 119
+EffectFn Pixelate;  // 168
+EffectFn Dissolve;  // 169
+EffectFn RandomBarsHorizontal;  // 170
+EffectFn RandomBarsVertical;  // 171
+EffectFn ChannelMix;  // 172
+
+}  // namespace effects

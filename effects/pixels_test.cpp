@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "effects/pixels.h"
+#include "effects/pixels_p.h"
 #include "platform/gdi/random.h"
 #include "tests/support/testsupport.h"
+
+namespace effects {
 
 namespace {
 
@@ -260,3 +263,5 @@ TEST(Pixelate, FramesOfTheTable) {
 }
 
 }  // namespace
+
+}  // namespace effects

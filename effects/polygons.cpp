@@ -1,10 +1,13 @@
 // Polygon and shape reveals: the new picture is uncovered inside polygons whose corners move
 // with the progress, or inside a grid of growing shapes.
 #include "effects/polygons.h"
+#include "effects/polygons_p.h"
 #include "effects/reveal.h"
 
 #include <algorithm>
 #include <utility>
+
+namespace effects {
 
 using gdi::CombineRgn;
 using gdi::Point;
@@ -367,3 +370,5 @@ void DiagonalBoxOut(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H
   Join(R, CreatePolygonRegion({hx, hH, hW, hy, 2 * hW - hx, hH, hW, 2 * hH - hy}), RGN_XOR);
   RevealIn(Display, Image, W, H, std::move(R));
 }
+
+}  // namespace effects

@@ -1,4 +1,5 @@
 #include "effects/polygons.h"
+#include "effects/polygons_p.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 #include "effects/registry.h"
 #include "tests/support/testsupport.h"
+
+namespace effects {
 
 namespace {
 
@@ -220,3 +223,5 @@ TEST(ShredGrids, FramesEqualTheShapesJoinedOneByOne) {
 }
 
 }  // namespace
+
+}  // namespace effects

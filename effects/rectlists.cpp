@@ -1,9 +1,12 @@
 // Rectangle-list effects: speckled fronts, random squares, blinds, shreds and bands, each the
 // union of a list of rectangles made into one region with one call.
 #include "effects/rectlists.h"
+#include "effects/rectlists_p.h"
 #include "effects/reveal.h"
 
 #include <algorithm>
+
+namespace effects {
 
 using gdi::MulDiv;
 using gdi::Region;
@@ -30,19 +33,19 @@ TSpeckleParams SpeckleParams(int32_t Extent, int32_t Share) {
 }
 
 void CollectSpeckles(TComplexRegion& Rects, int32_t X, int32_t Y, int32_t W, int32_t H,
-                     int32_t HorzMode, int32_t VertMode) {
-  if (HorzMode != 0) {
+                     SpeckleComb HorzMode, SpeckleComb VertMode) {
+  if (HorzMode != SpeckleComb::None) {
     const TSpeckleParams p = SpeckleParams(W, X);
     const int32_t h = p.h;
     for (int32_t s = 0; s < H; s += p.step) {
-      if (HorzMode == 1) {
+      if (HorzMode == SpeckleComb::FromFar) {
         Rects.AddRect(W - X, s, W, s + h);
         for (int32_t i = p.count; i >= 1; --i)
           if (SpeckleDrawn(i, p.near)) {
             const int32_t o = W - X - i * h;
             Rects.AddRect(o, s, o + h, s + h);
           }
-      } else if (HorzMode == 2) {
+      } else if (HorzMode == SpeckleComb::FromNear) {
         Rects.AddRect(0, s, X, s + h);
         for (int32_t i = p.count; i >= 1; --i)
           if (SpeckleDrawn(i, p.near)) {
@@ -52,18 +55,18 @@ void CollectSpeckles(TComplexRegion& Rects, int32_t X, int32_t Y, int32_t W, int
       }
     }
   }
-  if (VertMode != 0) {
+  if (VertMode != SpeckleComb::None) {
     const TSpeckleParams p = SpeckleParams(H, Y);
     const int32_t h = p.h;
     for (int32_t s = 0; s < W; s += p.step) {
-      if (VertMode == 1) {
+      if (VertMode == SpeckleComb::FromFar) {
         Rects.AddRect(s, H - Y, s + h, H);
         for (int32_t i = p.count; i >= 1; --i)
           if (SpeckleDrawn(i, p.near)) {
             const int32_t t = H - Y - i * h;
             Rects.AddRect(s, t, s + h, t + h);
           }
-      } else if (VertMode == 2) {
+      } else if (VertMode == SpeckleComb::FromNear) {
         Rects.AddRect(s, 0, s + h, Y);
         for (int32_t i = p.count; i >= 1; --i)
           if (SpeckleDrawn(i, p.near)) {
@@ -75,8 +78,8 @@ void CollectSpeckles(TComplexRegion& Rects, int32_t X, int32_t Y, int32_t W, int
   }
 }
 
-Region CreateSpeckleRegion(int32_t X, int32_t Y, int32_t W, int32_t H, int32_t HorzMode,
-                           int32_t VertMode) {
+Region CreateSpeckleRegion(int32_t X, int32_t Y, int32_t W, int32_t H, SpeckleComb HorzMode,
+                           SpeckleComb VertMode) {
   TComplexRegion Rects;
   CollectSpeckles(Rects, X, Y, W, H, HorzMode, VertMode);
   return Rects.CreateRegion();
@@ -173,25 +176,29 @@ void BandsAndBlind(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
 // 124 "Speckle appear from right"
 void SpeckleAppearFromRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                             int32_t X, int32_t Y, uint8_t) {
-  RevealIn(Display, Image, W, H, CreateSpeckleRegion(X, Y, W, H, 1, 0));
+  RevealIn(Display, Image, W, H,
+           CreateSpeckleRegion(X, Y, W, H, SpeckleComb::FromFar, SpeckleComb::None));
 }
 
 // 125 "Speckle appear from left"
 void SpeckleAppearFromLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                            int32_t X, int32_t Y, uint8_t) {
-  RevealIn(Display, Image, W, H, CreateSpeckleRegion(X, Y, W, H, 2, 0));
+  RevealIn(Display, Image, W, H,
+           CreateSpeckleRegion(X, Y, W, H, SpeckleComb::FromNear, SpeckleComb::None));
 }
 
 // 126 "Speckle appear from bottom"
 void SpeckleAppearFromBottom(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                              int32_t X, int32_t Y, uint8_t) {
-  RevealIn(Display, Image, W, H, CreateSpeckleRegion(X, Y, W, H, 0, 1));
+  RevealIn(Display, Image, W, H,
+           CreateSpeckleRegion(X, Y, W, H, SpeckleComb::None, SpeckleComb::FromFar));
 }
 
 // 127 "Speckle appear from top"
 void SpeckleAppearFromTop(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                           int32_t X, int32_t Y, uint8_t) {
-  RevealIn(Display, Image, W, H, CreateSpeckleRegion(X, Y, W, H, 0, 2));
+  RevealIn(Display, Image, W, H,
+           CreateSpeckleRegion(X, Y, W, H, SpeckleComb::None, SpeckleComb::FromNear));
 }
 
 // 128 "Random squares appear"
@@ -274,3 +281,5 @@ void RectanglesFromBottomToTop(TBitmap& Display, const TBitmap& Image, int32_t W
                                int32_t X, int32_t Y, uint8_t Progress) {
   BandsAndBlind(Display, Image, W, H, X, Y, Progress, TBlindSide::Bottom);
 }
+
+}  // namespace effects

@@ -1,4 +1,5 @@
 #include "effects/rectlists.h"
+#include "effects/rectlists_p.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,8 @@
 
 #include "effects/registry.h"
 #include "tests/support/testsupport.h"
+
+namespace effects {
 
 namespace {
 
@@ -123,7 +126,7 @@ TEST(CollectSpeckles, RowsOfSolidPartAndDrawnSpeckles) {
       }
     }
     TComplexRegion rects;
-    CollectSpeckles(rects, c.X, c.Y, c.W, c.H, c.hm, c.vm);
+    CollectSpeckles(rects, c.X, c.Y, c.W, c.H, SpeckleComb(c.hm), SpeckleComb(c.vm));
     EXPECT_EQ(Listed(rects), want);
     EXPECT_EQ(gdi::RandSeed(), Stepped(12345u, int64_t(p.count) * ((lines + p.step - 1) / p.step)));
     EXPECT_GT(near, 2 * int64_t(lines / p.step));  // cells 1 and 2 are always kept
@@ -137,10 +140,10 @@ TEST(CollectSpeckles, NarrowPicturesHaveOnlyTheSolidPart) {
   gdi::RandSeedGuard keep;
   gdi::SetRandSeed(777u);
   TComplexRegion right;
-  CollectSpeckles(right, 4, 0, 8, 3, 1, 0);
+  CollectSpeckles(right, 4, 0, 8, 3, SpeckleComb::FromFar, SpeckleComb::None);
   EXPECT_EQ(Listed(right), (Rects{{4, 0, 8, 2}, {4, 1, 8, 3}, {4, 2, 8, 4}}));
   TComplexRegion top;
-  CollectSpeckles(top, 0, 5, 2, 9, 0, 2);
+  CollectSpeckles(top, 0, 5, 2, 9, SpeckleComb::None, SpeckleComb::FromNear);
   EXPECT_EQ(Listed(top), (Rects{{0, 0, 2, 5}, {1, 0, 3, 5}}));
   EXPECT_EQ(gdi::RandSeed(), 777u);
 }
@@ -295,7 +298,7 @@ TEST(RectangleListEffects, Frames) {
     const int vm = style == 126 ? 1 : style == 127 ? 2 : 0;
     gdi::SetRandSeed(2024u);
     TComplexRegion r;
-    CollectSpeckles(r, 150, 100, 300, 200, hm, vm);
+    CollectSpeckles(r, 150, 100, 300, 200, SpeckleComb(hm), SpeckleComb(vm));
     const uint32_t after = gdi::RandSeed();
     gdi::SetRandSeed(2024u);
     ExpectReveal(style, 300, 200, 50, Listed(r));
@@ -304,3 +307,5 @@ TEST(RectangleListEffects, Frames) {
 }
 
 }  // namespace
+
+}  // namespace effects

@@ -13,8 +13,10 @@
 #include "effects/sweeps.h"
 #include "effects/wipes.h"
 
+namespace effects {
+
 // One row per style, in style order; the comment gives the number and the family's file.
-const TEffect Effects[kEffectCount] = {
+constexpr TEffect Effects[kEffectCount] = {
     {"Expand from right", ExpandFromRight},  // 1 wipes
     {"Expand from left", ExpandFromLeft},  // 2 wipes
     {"Slide in from right", SlideInFromRight},  // 3 wipes
@@ -189,6 +191,13 @@ const TEffect Effects[kEffectCount] = {
     {"Channel Mix", ChannelMix},  // 172 pixels
 };
 
+// Every style has its procedure.
+static_assert([] {
+  for (const TEffect& e : Effects)
+    if (e.Proc == nullptr) return false;
+  return true;
+}());
+
 namespace {
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -218,8 +227,5 @@ int GetStyleNames(std::vector<std::string>& list) {
   return kEffectCount;
 }
 
-int BuiltEffectCount() {
-  int n = 0;
-  for (const TEffect& e : Effects) n += e.Proc != nullptr;
-  return n;
-}
+
+}  // namespace effects

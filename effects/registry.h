@@ -1,5 +1,5 @@
 // The registry of the 172 effects: entry k - 1 is style k. Style 0 is "Custom", drawn by the
-// player's OnCustomDraw event. A style whose family is not built yet has no procedure.
+// player's OnCustomDraw event.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "effects/effect.h"
+
+namespace effects {
 
 struct TEffect {
   const char* Name;
@@ -26,5 +28,5 @@ std::string_view StyleNameOf(int style);
 int FindStyle(std::string_view name);
 // Appends the 172 names in registry order; returns 172.
 int GetStyleNames(std::vector<std::string>& list);
-// Number of styles that have a procedure.
-int BuiltEffectCount();
+
+}  // namespace effects

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace effects {
+
 TEST(Registry, NamesAndNumbers) {
   EXPECT_STREQ(Effects[0].Name, "Expand from right");
   EXPECT_STREQ(Effects[50].Name, "Appear and Contract to middle");
@@ -46,3 +48,5 @@ TEST(ProgressShare, FromTheLongerSide) {
   }
   EXPECT_EQ(ComputeShare(0, 0, 50).Y, -1);  // MulDiv by zero
 }
+
+}  // namespace effects

@@ -1,5 +1,7 @@
 #include "effects/reveal.h"
 
+namespace effects {
+
 void CopyThrough(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, const gdi::Region& R) {
   ClipReset reset{Display};
   gdi::SelectClipRgn(Display, R);
@@ -9,3 +11,5 @@ void CopyThrough(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, c
 void RevealIn(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, const gdi::Region& R) {
   if (R) CopyThrough(Display, Image, W, H, R);
 }
+
+}  // namespace effects

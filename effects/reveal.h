@@ -2,6 +2,8 @@
 #pragma once
 #include "effects/effect.h"
 
+namespace effects {
+
 // Removes Display's clip when it leaves scope, on every path.
 struct ClipReset {
   TBitmap& dc;
@@ -13,3 +15,5 @@ struct ClipReset {
 void CopyThrough(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, const gdi::Region& R);
 // The same, but a null R (nothing was collected) draws nothing.
 void RevealIn(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, const gdi::Region& R);
+
+}  // namespace effects

@@ -1,8 +1,11 @@
 #include "effects/rolls.h"
+#include "effects/rolls_p.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+
+namespace effects {
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -203,3 +206,5 @@ void BuildUpFromTop(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H
   const int32_t S = std::max(H - Y - H / 10, 0);
   StretchBlt(Display, 0, 0, W, H - Y, Image, 0, S, W, H - Y - S);
 }
+
+}  // namespace effects

@@ -1,4 +1,5 @@
 #include "effects/rolls.h"
+#include "effects/rolls_p.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 
 #include "effects/registry.h"
 #include "tests/support/testsupport.h"
+
+namespace effects {
 
 using testsupport::Pattern;
 using testsupport::Solid;
@@ -274,3 +277,5 @@ TEST(RollsFamily, TinyAndEmptyPicturesAtEveryProgress) {
         ASSERT_TRUE(testsupport::Equal(image, Pattern(w, h, 1))) << style;
       }
 }
+
+}  // namespace effects

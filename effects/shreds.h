@@ -4,59 +4,27 @@
 // progress share plus or minus a random amount drawn from the process generator, so the edge
 // of the revealed area is ragged and jitters from frame to frame.
 #pragma once
-#include <cstdint>
-
-#include "effects/complexregion.h"
 #include "effects/effect.h"
-#include "platform/gdi/region.h"
 
-// Thickness step of the shreds: Min(W, H) div 200 + 1.
-int32_t ShredSize(int32_t W, int32_t H);
+namespace effects {
 
-// Adds the shreds for HorzLength (horizontal shreds, one per ShredSize rows, top to bottom)
-// and VertLength (vertical shreds, one per ShredSize columns, left to right) to Rects, drawing
-// one value of gdi::Random per shred in that order. Modes, per direction: 0 none; 1 from the
-// far edge (right, bottom); 2 from the near edge (left, top); 3 half on each side of the
-// middle line, growing outward; 4 (and any other value) half from each edge, growing inward.
-void CollectShreds(TComplexRegion& Rects, int32_t HorzLength, int32_t VertLength, int32_t Width,
-                   int32_t Height, int32_t HorzMode, int32_t VertMode);
-// The union of CollectShreds' rectangles, made with one region call; null when none.
-gdi::Region CreateShredsRegion(int32_t HorzLength, int32_t VertLength, int32_t Width,
-                               int32_t Height, int32_t HorzMode, int32_t VertMode);
+EffectFn UnevenShredFromRight;  // 65
+EffectFn UnevenShredFromLeft;  // 66
+EffectFn UnevenShredOutFromMiddleHoriz;  // 67
+EffectFn UnevenShredInToMiddleHoriz;  // 68
+EffectFn UnevenShredFromBottom;  // 76
+EffectFn UnevenShredFromTop;  // 77
+EffectFn UnevenShredFromHorizon;  // 78
+EffectFn UnevenShredInToHorizon;  // 79
+EffectFn UnevenShredFromBottomAndRight;  // 100
+EffectFn UnevenShredFromTopAndRight;  // 101
+EffectFn UnevenShredFromBottomAndLeft;  // 102
+EffectFn UnevenShredFromTopAndLeft;  // 103
+EffectFn UnevenShredFromHorizAndRight;  // 104
+EffectFn UnevenShredFromHorizAndLeft;  // 105
+EffectFn UnevenShredFromBottomAndVertMiddle;  // 106
+EffectFn UnevenShredFromTopAndVertMiddle;  // 107
+EffectFn UnevenShredFromCentre;  // 108
+EffectFn UnevenShredToCentre;  // 109
 
-void UnevenShredFromRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
-                          int32_t Y, uint8_t Progress);
-void UnevenShredFromLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
-                         int32_t Y, uint8_t Progress);
-void UnevenShredOutFromMiddleHoriz(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                                   int32_t X, int32_t Y, uint8_t Progress);
-void UnevenShredInToMiddleHoriz(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                                int32_t X, int32_t Y, uint8_t Progress);
-void UnevenShredFromBottom(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
-                           int32_t Y, uint8_t Progress);
-void UnevenShredFromTop(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
-                        int32_t Y, uint8_t Progress);
-void UnevenShredFromHorizon(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
-                            int32_t Y, uint8_t Progress);
-void UnevenShredInToHorizon(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
-                            int32_t Y, uint8_t Progress);
-void UnevenShredFromBottomAndRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                                   int32_t X, int32_t Y, uint8_t Progress);
-void UnevenShredFromTopAndRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                                int32_t X, int32_t Y, uint8_t Progress);
-void UnevenShredFromBottomAndLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                                  int32_t X, int32_t Y, uint8_t Progress);
-void UnevenShredFromTopAndLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                               int32_t X, int32_t Y, uint8_t Progress);
-void UnevenShredFromHorizAndRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                                  int32_t X, int32_t Y, uint8_t Progress);
-void UnevenShredFromHorizAndLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                                 int32_t X, int32_t Y, uint8_t Progress);
-void UnevenShredFromBottomAndVertMiddle(TBitmap& Display, const TBitmap& Image, int32_t W,
-                                        int32_t H, int32_t X, int32_t Y, uint8_t Progress);
-void UnevenShredFromTopAndVertMiddle(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                                     int32_t X, int32_t Y, uint8_t Progress);
-void UnevenShredFromCentre(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
-                           int32_t Y, uint8_t Progress);
-void UnevenShredToCentre(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
-                         int32_t Y, uint8_t Progress);
+}  // namespace effects

@@ -1,4 +1,5 @@
 #include "effects/shreds.h"
+#include "effects/shreds_p.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 #include "effects/registry.h"
 #include "platform/gdi/random.h"
 #include "tests/support/testsupport.h"
+
+namespace effects {
 
 namespace {
 
@@ -22,7 +25,7 @@ Collection Collected(uint32_t seed, int32_t A, int32_t B, int32_t C, int32_t D, 
                      int32_t vm) {
   gdi::SetRandSeed(seed);
   TComplexRegion rects;
-  CollectShreds(rects, A, B, C, D, hm, vm);
+  CollectShreds(rects, A, B, C, D, ShredComb(hm), ShredComb(vm));
   Collection out{{}, rects.Capacity()};
   for (int32_t i = 0; i < rects.Count(); ++i) out.rects.push_back(rects.RectAt(i));
   return out;
@@ -112,7 +115,7 @@ TEST_F(Shreds, MiddleAndBothEdgeModesSplitTheLength) {
     EXPECT_EQ(got.rects[0], c.first);
     EXPECT_EQ(got.rects[1], c.second);
     gdi::SetRandSeed(5);
-    const gdi::Region r = CreateShredsRegion(c.A, c.B, 9, 4, c.hm, c.vm);
+    const gdi::Region r = CreateShredsRegion(c.A, c.B, 9, 4, ShredComb(c.hm), ShredComb(c.vm));
     EXPECT_EQ(r, gdi::RegionFromRects(c.shown));
   }
 }
@@ -192,7 +195,8 @@ TEST_F(Shreds, EveryMemberCopiesThroughItsShreds) {
     EXPECT_FALSE(gdi::HasClip(display));
 
     gdi::SetRandSeed(uint32_t(m.style));
-    const gdi::Region r = CreateShredsRegion(m.horz ? X : 0, m.vert ? Y : 0, W, H, m.hm, m.vm);
+    const gdi::Region r = CreateShredsRegion(m.horz ? X : 0, m.vert ? Y : 0, W, H, ShredComb(m.hm),
+                                             ShredComb(m.vm));
     int64_t wrong = 0;
     for (int32_t y = 0; y < H; ++y)
       for (int32_t x = 0; x < W; ++x)
@@ -224,3 +228,5 @@ TEST_F(Shreds, Effect65FrameFollowsTheDrawnLengths) {
 }
 
 }  // namespace
+
+}  // namespace effects

@@ -1,5 +1,6 @@
 // Sweeps and rotating shapes: the new picture is uncovered inside a polygon region.
 #include "effects/sweeps.h"
+#include "effects/sweeps_p.h"
 #include "effects/reveal.h"
 
 #include <algorithm>
@@ -7,6 +8,8 @@
 #include <cmath>
 #include <numbers>
 #include <vector>
+
+namespace effects {
 
 using gdi::Point;
 using gdi::Region;
@@ -112,3 +115,5 @@ void SpiralRectangle(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t 
   RotatePoints(pts, X, Y, ShapeAngle(Image, Progress));
   CopyThrough(Display, Image, W, H, gdi::CreatePolygonRgn(pts, gdi::WINDING));
 }
+
+}  // namespace effects

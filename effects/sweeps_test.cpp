@@ -1,4 +1,5 @@
 #include "effects/sweeps.h"
+#include "effects/sweeps_p.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,8 @@
 
 #include "effects/registry.h"
 #include "tests/support/testsupport.h"
+
+namespace effects {
 
 using gdi::Bitmap;
 using gdi::Point;
@@ -158,3 +161,5 @@ TEST(RotatingShapes, OddWidth) {
   for (int32_t x : {149, 150, 249, 250})
     EXPECT_EQ(d.Pixel(x, 150), (x >= 150 && x < 250 ? image : base).Pixel(x, 150)) << x;
 }
+
+}  // namespace effects

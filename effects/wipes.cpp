@@ -2,6 +2,8 @@
 // "a / 2" halves non-negative values, so it is the floor of a/2.
 #include "effects/wipes.h"
 
+namespace effects {
+
 using gdi::BitBlt;
 using gdi::StretchBlt;
 
@@ -281,3 +283,5 @@ void RevealOutFromCentre(TBitmap& Display, const TBitmap& Image, int32_t W, int3
                          int32_t Y, uint8_t) {
   BitBlt(Display, (W - X) / 2, (H - Y) / 2, X, Y, Image, (W - X) / 2, (H - Y) / 2);
 }
+
+}  // namespace effects

@@ -10,6 +10,8 @@
 #include "effects/wipes.h"
 #include "tests/support/testsupport.h"
 
+namespace effects {
+
 namespace {
 
 using gdi::Bitmap;
@@ -219,3 +221,5 @@ TEST(Wipes, MagnifyingExpandsCoverTheWholeFrame) {
 }
 
 }  // namespace
+
+}  // namespace effects

@@ -28,7 +28,7 @@ struct Offline {
     p.SetStyle(t.style);
     p.Picture().SetGraphic(t.image);
     const uint32_t handle = t.handle;
-    p.OnStart = [handle](TCustomSlidePlayer&, TBitmap& image, TBitmap&) {
+    p.OnStart = [handle](TCustomSlidePlayer&, gdi::Bitmap& image, gdi::Bitmap&) {
       image.SetHandleValue(handle);
     };
   }
@@ -51,11 +51,11 @@ void RenderTransition(const OfflineTransition& t, int step,
   o.p.SetManual(false);
   o.p.SetStep(uint16_t(step));
   auto start = o.p.OnStart;
-  o.p.OnStart = [&](TCustomSlidePlayer& s, TBitmap& image, TBitmap& base) {
+  o.p.OnStart = [&](TCustomSlidePlayer& s, gdi::Bitmap& image, gdi::Bitmap& base) {
     start(s, image, base);
     sink(0, s.Display());
   };
-  o.p.OnAfterNewFrame = [&](TCustomSlidePlayer& s, TBitmap&, TBitmap& screen) {
+  o.p.OnAfterNewFrame = [&](TCustomSlidePlayer& s, gdi::Bitmap&, gdi::Bitmap& screen) {
     sink(s.Progress(), screen);
   };
   o.p.Execute();

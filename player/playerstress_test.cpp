@@ -35,10 +35,10 @@ TEST(PlayerStress, StopExecuteResizeAndStylesDuringThreadedTransitions) {
     p.SetStep(3);
     p.SetCenter(true);
     p.BgPicture().SetGraphic(GraphicFromBitmap(testsupport::Pattern(13, 11, 3)));
-    p.OnStart = [&](TCustomSlidePlayer&, TBitmap&, TBitmap&) { ++starts; };
+    p.OnStart = [&](TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { ++starts; };
     p.OnStop = [&](TCustomSlidePlayer&) { ++stops; };
     p.OnComplete = [&](TCustomSlidePlayer&) { ++completes; };
-    p.OnAfterNewFrame = [&](TCustomSlidePlayer&, TBitmap&, TBitmap&) { ++frames; };
+    p.OnAfterNewFrame = [&](TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { ++frames; };
     std::shared_ptr<const TGraphic> pics[] = {GraphicFromBitmap(testsupport::Pattern(80, 60, 1)),
                                               GraphicFromBitmap(testsupport::Pattern(80, 60, 2)),
                                               GraphicFromBitmap(testsupport::Pattern(50, 90, 3))};

@@ -32,18 +32,18 @@ bool TCustomSlidePlayer::Empty() const {
 // --- Setters ---------------------------------------------------------------------------
 
 void TCustomSlidePlayer::SetStyle(int v) {
-  if (v < 0 || v > kMaxStyle || v == FStyle) return;
-  FStyle = TShowStyle(v);
+  if (v < 0 || v > effects::kMaxStyle || v == FStyle) return;
+  FStyle = effects::TShowStyle(v);
   if (FBusy && FManual && !FStopping) {
     std::lock_guard lk(FLock);
     if (BuildFrame()) FWindow.Invalidate(FViewRect);
   }
 }
 
-std::string TCustomSlidePlayer::StyleName() const { return std::string(StyleNameOf(FStyle)); }
+std::string TCustomSlidePlayer::StyleName() const { return std::string(effects::StyleNameOf(FStyle)); }
 
 void TCustomSlidePlayer::SetStyleName(const std::string& name) {
-  const int s = FindStyle(name);
+  const int s = effects::FindStyle(name);
   if (s >= 0) SetStyle(s);
 }
 
@@ -145,19 +145,19 @@ void TCustomSlidePlayer::DoChange() {
 void TCustomSlidePlayer::DoProgress() {
   if (OnProgress) OnProgress(*this);
 }
-void TCustomSlidePlayer::DoCustomDraw(TBitmap& Picture, TBitmap& Screen) {
+void TCustomSlidePlayer::DoCustomDraw(gdi::Bitmap& Picture, gdi::Bitmap& Screen) {
   if (OnCustomDraw) OnCustomDraw(*this, Picture, Screen);
 }
-void TCustomSlidePlayer::DoBeforeNewFrame(TBitmap& Picture, TBitmap& Screen) {
+void TCustomSlidePlayer::DoBeforeNewFrame(gdi::Bitmap& Picture, gdi::Bitmap& Screen) {
   if (OnBeforeNewFrame) OnBeforeNewFrame(*this, Picture, Screen);
 }
-void TCustomSlidePlayer::DoAfterNewFrame(TBitmap& Picture, TBitmap& Screen) {
+void TCustomSlidePlayer::DoAfterNewFrame(gdi::Bitmap& Picture, gdi::Bitmap& Screen) {
   if (OnAfterNewFrame) OnAfterNewFrame(*this, Picture, Screen);
 }
 void TCustomSlidePlayer::DoComplete() {
   if (OnComplete) OnComplete(*this);
 }
-void TCustomSlidePlayer::DoStart(TBitmap& Picture, TBitmap& Screen) {
+void TCustomSlidePlayer::DoStart(gdi::Bitmap& Picture, gdi::Bitmap& Screen) {
   if (OnStart) OnStart(*this, Picture, Screen);
 }
 void TCustomSlidePlayer::DoStop() {
@@ -341,18 +341,17 @@ bool TCustomSlidePlayer::BuildFrame() {
   }
   DoBeforeNewFrame(Image, Display);
   const uint8_t P = FProgress;
-  const TShowStyle style = FStyle;
+  const effects::TShowStyle style = FStyle;
   if (P == 100) {
     gdi::BitBlt(Display, 0, 0, W, H, Image, 0, 0);
   } else if (P != 0) {
     if (style == 0) {
       DoCustomDraw(Image, Display);
-    } else if (TEffectProc proc = Effects[style - 1].Proc) {
+    } else {
       gdi::SetStretchBltMode(Display, gdi::COLORONCOLOR);
-      const ProgressShare xy = ComputeShare(W, H, P);
-      proc(Display, Image, W, H, xy.X, xy.Y, P);
+      const effects::ProgressShare xy = effects::ComputeShare(W, H, P);
+      effects::Effects[style - 1].Proc(Display, Image, W, H, xy.X, xy.Y, P);
     }
-    // A style whose effect is not built yet shows the base frame.
   }
   DoAfterNewFrame(Image, Display);
   return true;

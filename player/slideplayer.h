@@ -31,7 +31,7 @@ enum TBackgroundMode : uint8_t { bmNone, bmTiled, bmStretched, bmCentered };
 class TCustomSlidePlayer;
 using TNotifyEvent = std::function<void(TCustomSlidePlayer& Sender)>;
 using TCustomDrawEvent =
-    std::function<void(TCustomSlidePlayer& Sender, TBitmap& Picture, TBitmap& Screen)>;
+    std::function<void(TCustomSlidePlayer& Sender, gdi::Bitmap& Picture, gdi::Bitmap& Screen)>;
 
 // Tiles graphic over r, tiles aligned on r's top-left corner, only where the clip needs them.
 void DrawTiled(gdi::Bitmap& canvas, const gdi::Rect& r, const TGraphic& graphic);
@@ -73,11 +73,11 @@ class TCustomSlidePlayer {
   void SetAlign(TAlign a) { FAlign = a; }
 
   // --- Transition settings ------------------------------------------------------------
-  TShowStyle Style() const { return FStyle; }
+  effects::TShowStyle Style() const { return FStyle; }
   void SetStyle(int v);  // ignored above 172 or below 0
   std::string StyleName() const;
   void SetStyleName(const std::string& name);
-  int GetStyleNames(std::vector<std::string>& list) const { return ::GetStyleNames(list); }
+  int GetStyleNames(std::vector<std::string>& list) const { return effects::GetStyleNames(list); }
   uint16_t Step() const { return FStep; }
   void SetStep(uint16_t v);  // 0 -> 1, above 100 -> 99
   uint16_t Delay() const { return FDelay; }
@@ -132,11 +132,11 @@ class TCustomSlidePlayer {
   virtual void DrawContents(gdi::Bitmap& canvas);
   virtual void DoChange();
   virtual void DoProgress();
-  virtual void DoCustomDraw(TBitmap& Picture, TBitmap& Screen);
-  virtual void DoBeforeNewFrame(TBitmap& Picture, TBitmap& Screen);
-  virtual void DoAfterNewFrame(TBitmap& Picture, TBitmap& Screen);
+  virtual void DoCustomDraw(gdi::Bitmap& Picture, gdi::Bitmap& Screen);
+  virtual void DoBeforeNewFrame(gdi::Bitmap& Picture, gdi::Bitmap& Screen);
+  virtual void DoAfterNewFrame(gdi::Bitmap& Picture, gdi::Bitmap& Screen);
   virtual void DoComplete();
-  virtual void DoStart(TBitmap& Picture, TBitmap& Screen);
+  virtual void DoStart(gdi::Bitmap& Picture, gdi::Bitmap& Screen);
   virtual void DoStop();
 
   // Marks the object as being destroyed: no events fire from then on. A derived class
@@ -174,7 +174,7 @@ class TCustomSlidePlayer {
   std::atomic<bool> FOverDraw{true};
   std::atomic<bool> FThreaded{true};
   std::atomic<bool> FManual{false};
-  std::atomic<TShowStyle> FStyle{51};
+  std::atomic<effects::TShowStyle> FStyle{51};
   std::atomic<uint16_t> FStep{4};
   std::atomic<uint16_t> FDelay{40};
   std::atomic<uint8_t> FProgress{0};

@@ -103,12 +103,12 @@ struct Rig {
   std::mutex m;
 
   explicit Rig(bool logFrames = true) {
-    p.OnStart = [this](TCustomSlidePlayer&, TBitmap&, TBitmap&) { Note("start"); };
+    p.OnStart = [this](TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { Note("start"); };
     p.OnStop = [this](TCustomSlidePlayer&) { Note("stop"); };
     p.OnComplete = [this](TCustomSlidePlayer&) { Note("complete"); };
     p.OnProgress = [this](TCustomSlidePlayer& s) { Note("progress" + std::to_string(s.Progress())); };
     if (logFrames)
-      p.OnAfterNewFrame = [this](TCustomSlidePlayer& s, TBitmap&, TBitmap&) {
+      p.OnAfterNewFrame = [this](TCustomSlidePlayer& s, gdi::Bitmap&, gdi::Bitmap&) {
         std::lock_guard lk(m);
         frames.push_back(s.Progress());
       };
@@ -179,7 +179,7 @@ TEST(PlayerClock, ProgressSequences) {
     r.p.SetReverse(k.reverse);
     r.p.Picture().SetGraphic(GraphicFromBitmap(testsupport::Pattern(40, 30)));
     std::vector<uint32_t> times;
-    r.p.OnBeforeNewFrame = [&](TCustomSlidePlayer&, TBitmap&, TBitmap&) {
+    r.p.OnBeforeNewFrame = [&](TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
       times.push_back(uint32_t(r.clock.Elapsed()));
     };
     r.p.Execute();
@@ -197,7 +197,7 @@ TEST(PlayerClock, EventOrderOfACompleteTransition) {
   Rig<qclock::VirtualClock> r;
   r.p.SetStep(50);
   r.p.Picture().SetGraphic(GraphicFromBitmap(testsupport::Solid(20, 20, 0x123456)));
-  r.p.OnAfterNewFrame = [&](TCustomSlidePlayer& s, TBitmap&, TBitmap&) {
+  r.p.OnAfterNewFrame = [&](TCustomSlidePlayer& s, gdi::Bitmap&, gdi::Bitmap&) {
     r.Note("frame" + std::to_string(s.Progress()));
   };
   r.p.Execute();
@@ -374,7 +374,7 @@ TEST(PlayerOverDraw, BaseFromTheLastFrameOnlyForEqualSizes) {
   r.p.SetColor(0x00FF00);
   const gdi::Bitmap a = testsupport::Pattern(30, 20, 1), b = testsupport::Pattern(30, 20, 2);
   gdi::Bitmap base;
-  r.p.OnStart = [&](TCustomSlidePlayer&, TBitmap&, TBitmap& screen) { base = screen.Clone(); };
+  r.p.OnStart = [&](TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap& screen) { base = screen.Clone(); };
   for (const gdi::Bitmap* pic : {&a, &b}) {
     r.p.Picture().SetGraphic(GraphicFromBitmap(*pic));
     r.p.Execute();
@@ -400,7 +400,7 @@ TEST(PlayerEvents, PictureReplacedInOnStart) {
   const gdi::Bitmap a = testsupport::Pattern(16, 16, 1);
   r.p.Picture().SetGraphic(GraphicFromBitmap(a));
   r.p.OnChange = [&](TCustomSlidePlayer&) { r.Note("change"); };
-  r.p.OnStart = [&](TCustomSlidePlayer& s, TBitmap&, TBitmap&) {
+  r.p.OnStart = [&](TCustomSlidePlayer& s, gdi::Bitmap&, gdi::Bitmap&) {
     s.Picture().SetGraphic(GraphicFromBitmap(testsupport::Pattern(8, 8, 2)));
   };
   r.p.Execute();
@@ -417,12 +417,12 @@ TEST(PlayerFrames, CustomStyleAndTheEnds) {
   const gdi::Bitmap img = testsupport::Pattern(12, 12);
   r.p.Picture().SetGraphic(GraphicFromBitmap(img));
   int before = 0, custom = 0;
-  r.p.OnBeforeNewFrame = [&](TCustomSlidePlayer&, TBitmap&, TBitmap&) { ++before; };
+  r.p.OnBeforeNewFrame = [&](TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { ++before; };
   r.p.Execute();
   const gdi::Bitmap base = r.p.Display().Clone();
   r.p.SetProgress(30);  // no handler: the base frame
   EXPECT_TRUE(testsupport::Equal(r.p.Display(), base));
-  r.p.OnCustomDraw = [&](TCustomSlidePlayer&, TBitmap& pic, TBitmap& screen) {
+  r.p.OnCustomDraw = [&](TCustomSlidePlayer&, gdi::Bitmap& pic, gdi::Bitmap& screen) {
     ++custom;
     gdi::BitBlt(screen, 0, 0, 6, 12, pic, 0, 0);
   };
@@ -446,7 +446,7 @@ TEST(PlayerFrames, ProgressShares) {
   };
   for (Case c : {Case{400, 300, 50, 200, 150}, {300, 400, 33, 99, 132}, {640, 480, 99, 634, 476},
                  {480, 640, 1, 5, 6}, {200, 200, 37, 74, 74}}) {
-    const ProgressShare s = ComputeShare(c.w, c.h, c.p);
+    const effects::ProgressShare s = effects::ComputeShare(c.w, c.h, c.p);
     EXPECT_EQ(s.X, c.x) << c.w << "x" << c.h;
     EXPECT_EQ(s.Y, c.y) << c.w << "x" << c.h;
   }
@@ -495,7 +495,7 @@ TEST(PlayerClock, RealAndVirtualClocksBuildTheSameFrames) {
     p.SetCenter(true);
     p.SetProportional(true);
     std::vector<std::pair<int, uint64_t>> frames;
-    p.OnAfterNewFrame = [&](TCustomSlidePlayer& s, TBitmap&, TBitmap& screen) {
+    p.OnAfterNewFrame = [&](TCustomSlidePlayer& s, gdi::Bitmap&, gdi::Bitmap& screen) {
       uint64_t h = 1469598103934665603ull;
       for (size_t i = 0; i < size_t(screen.Width()) * screen.Height(); ++i)
         h = (h ^ screen.Bits()[i]) * 1099511628211ull;

@@ -14,6 +14,7 @@ clean_tree() {
   echo '#pragma once' > player/slideplayer.h
   echo '#pragma once' > tests/support/testsupport.h
   echo '#pragma once' > app/gui/mainwindow.h
+  echo '#pragma once' > effects/bars_p.h
   printf '#include "platform/gdi/bitmap.h"\n' > effects/wipes.cpp
   printf 'qf_module(qf_gdi DIRS platform/gdi)\nqf_module(qf_effects DIRS effects DEPS qf_gdi)\nqf_module(qf_player DIRS player DEPS qf_effects)\n' > CMakeLists.txt
 }
@@ -46,6 +47,8 @@ expect 1 effects/wipes.cpp '#include "tests/support/testsupport.h"' 'effects/wip
 expect 1 player/slideplayer.cpp '#include <QImage>' 'player includes no Qt'
 expect 1 app/recording/r.cpp '#include "app/gui/mainwindow.h"' \
   'app/recording/r.cpp:1: app may not include app/gui/mainwindow.h'
+expect 0 effects/wipes_test.cpp '#include "effects/bars_p.h"'
+expect 1 player/p.cpp '#include "effects/bars_p.h"' 'player/p.cpp:1: effects/bars_p.h is private to effects'
 expect 1 newmodule/x.cpp '// nothing' 'newmodule/x.cpp: in no module'
 expect 1 CMakeLists.txt 'qf_module(qf_widgets DIRS player/widget DEPS qf_player)
 qf_module(qf_bad DIRS effects DEPS qf_player)' 'qf_bad (effects) may not link qf_player'

@@ -19,10 +19,9 @@ TEST(Gallery, EveryEffectAtThreeProgressValues) {
   std::ifstream f(out + "/index.html");
   const std::string html((std::istreambuf_iterator<char>(f)), {});
   int pictures = 0;
-  for (int s = 1; s <= kEffectCount; ++s) {
+  for (int s = 1; s <= effects::kEffectCount; ++s) {
     EXPECT_NE(html.find("id=\"style" + std::to_string(s) + "\""), std::string::npos) << s;
-    EXPECT_NE(html.find(Effects[s - 1].Name), std::string::npos) << s;
-    if (!Effects[s - 1].Proc) continue;
+    EXPECT_NE(html.find(effects::Effects[s - 1].Name), std::string::npos) << s;
     for (int pct : {25, 50, 75}) {
       char name[32];
       std::snprintf(name, sizeof name, "%03d-%d.png", s, pct);
@@ -32,7 +31,7 @@ TEST(Gallery, EveryEffectAtThreeProgressValues) {
       ++pictures;
     }
   }
-  EXPECT_EQ(pictures, 3 * BuiltEffectCount());
+  EXPECT_EQ(pictures, 3 * effects::kEffectCount);
   // Half-way through "Reveal from left" the left half shows the second picture, the right
   // half the first.
   QImage half(QString::fromStdString(out + "/005-50.png"));

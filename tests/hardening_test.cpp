@@ -277,7 +277,7 @@ TEST(BrokenPictures, WindowShowHaltsWithTheLoadersMessage) {
     } host;
     ClockShowTimer timer(clock, 1000);
     TSlideShow show(player, timer, host);
-    player.OnStart = [&](player::TCustomSlidePlayer&, TBitmap&, TBitmap&) { show.TransitionStarted(); };
+    player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { show.TransitionStarted(); };
     int stops = 0;
     player.OnStop = [&](player::TCustomSlidePlayer&) {
       ++stops;

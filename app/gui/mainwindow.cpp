@@ -149,7 +149,7 @@ void TF_QUINTARO::FormCreate() {
   SlidePlayer->setProperty("ShowHint", true);
   SlidePlayer->setProperty("hint", "Double click for FULL SCREEN");
   SlidePlayer->installEventFilter(this);
-  SlidePlayer->OnStart = [this](player::TCustomSlidePlayer&, TBitmap&, TBitmap&) { SlidePlayerStart(); };
+  SlidePlayer->OnStart = [this](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { SlidePlayerStart(); };
   SlidePlayer->OnStop = [this](player::TCustomSlidePlayer&) { SlidePlayerStop(); };
 
   Label1 = label(Panel1, "Label1", "类型", 14, 13, 32, 13);

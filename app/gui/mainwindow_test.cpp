@@ -164,7 +164,7 @@ void MainWindowTest::startUp() {
   QCOMPARE(int(w.SlidePlayer->Style()), 0);
 
   // The effect list and the play order.
-  QCOMPARE(w.cbStyle->count(), kEffectCount);
+  QCOMPARE(w.cbStyle->count(), effects::kEffectCount);
   QCOMPARE(w.cbStyle->currentIndex(), -1);
   QCOMPARE(w.cbStyle->itemText(0), QString("Expand from right"));
   QCOMPARE(w.cbStyle->itemText(171), QString("Channel Mix"));
@@ -184,7 +184,7 @@ void MainWindowTest::startUp() {
 
 void MainWindowTest::playOrders() {
   QTemporaryDir dir;
-  WritePictures(dir.path(), kEffectCount + 2, 4);
+  WritePictures(dir.path(), effects::kEffectCount + 2, 4);
   Fixture f;
   f.UseFolder(dir.path());
   TF_QUINTARO& w = *f.w;
@@ -192,14 +192,14 @@ void MainWindowTest::playOrders() {
 
   // Sequential from the start: styles 1, 2, ..., 172, then 1 again.
   std::vector<int> seq;
-  for (int i = 0; i < kEffectCount + 1; ++i) {
+  for (int i = 0; i < effects::kEffectCount + 1; ++i) {
     w.TimerTimer();
     seq.push_back(w.SlidePlayer->Style());
   }
   QCOMPARE(seq[0], 1);
   QCOMPARE(seq[1], 2);
-  QCOMPARE(seq[kEffectCount - 1], kEffectCount);
-  QCOMPARE(seq[kEffectCount], 1);
+  QCOMPARE(seq[effects::kEffectCount - 1], effects::kEffectCount);
+  QCOMPARE(seq[effects::kEffectCount], 1);
   QCOMPARE(w.cbStyle->currentIndex(), 0);
   QCOMPARE(w.cbStyle->property("hint").toString(), QString("Expand from right"));
 
@@ -212,7 +212,7 @@ void MainWindowTest::playOrders() {
   std::set<int> drawn;
   for (int i = 0; i < 60; ++i) {
     w.TimerTimer();
-    const int want = expect.Random(kEffectCount) + 1;
+    const int want = expect.Random(effects::kEffectCount) + 1;
     QCOMPARE(int(w.SlidePlayer->Style()), want);
     QCOMPARE(w.cbStyle->currentIndex(), want - 1);
     drawn.insert(want);
