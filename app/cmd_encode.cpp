@@ -15,18 +15,21 @@
 #include "app/cliargs.h"
 #include "app/commands.h"
 #include "app/tempoutput.h"
+#include "platform/media/sink.h"
 #include "platform/vfw/avirecording.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: qifeng encode --size WxH -i FRAMES -o OUT.avi [--fps 10] [--quality 6550] "
-    "[--keyint 5] [--threads 0]";
+    "usage: qifeng encode --size WxH -i FRAMES -o OUT.avi|.mp4|.webm|.gif [--fps N] [--quality 6550] "
+    "[--keyint 5] [--threads 0] [--crf N] [--preset NAME]";
 
 struct EncodeArgs {
   int32_t w = 0, h = 0;
   std::string in, out;
   vfw::RecordingSettings settings;
+  bool fpsGiven = false;
+  media::SinkSettings sink;  // the formats other than AVI
 };
 
 EncodeArgs Parse(const Args& args) {
@@ -37,7 +40,13 @@ EncodeArgs Parse(const Args& args) {
     if (o == "--size") cli::ParseSize(p.Value(o), a.w, a.h);
     else if (o == "-i") a.in = p.Value(o);
     else if (o == "-o") a.out = p.Value(o);
-    else if (o == "--fps") a.settings.playbackRate = uint32_t(cli::ParseInt(p.Value(o), o, 1, 1000));
+    else if (o == "--fps") a.settings.playbackRate = uint32_t(cli::ParseInt(p.Value(o), o, 1, 1000)), a.fpsGiven = true;
+    else if (o == "--crf") a.sink.crf = int(cli::ParseInt(p.Value(o), o, 0, 63));
+    else if (o == "--preset") {
+      a.sink.preset = p.Value(o);
+      if (!media::IsPreset(a.sink.preset))
+        throw UsageError("--preset takes one of " + std::string(media::kPresets) + ", not '" + a.sink.preset + "'");
+    }
     else if (o == "--quality") a.settings.quality = uint32_t(cli::ParseInt(p.Value(o), o, 0, 10000));
     else if (o == "--keyint") a.settings.keyFrameEvery = uint32_t(cli::ParseInt(p.Value(o), o, 0, 100000));
     else if (o == "--threads") a.settings.threads = int(cli::ParseInt(p.Value(o), o, 0, 64));
@@ -47,6 +56,17 @@ EncodeArgs Parse(const Args& args) {
   if (a.in.empty()) throw UsageError(std::string("-i is required (") + kUsage + ")");
   if (a.out.empty()) throw UsageError(std::string("-o is required (") + kUsage + ")");
   if (a.out == "-") throw UsageError("-o needs a file: the index is written at the end");
+  const std::optional<media::Container> c = media::ContainerOf(a.out);
+  if (!c)
+    throw UsageError(a.out + ": unknown video format; the name must end in one of " + media::SupportedExtensions());
+  a.sink.container = *c;
+  a.sink.muxer = media::MuxerOf(a.out);
+  if (!a.fpsGiven) a.settings.playbackRate = uint32_t(media::DefaultFps(*c));
+  if (*c != media::Container::Avi && a.settings.playbackRate > 60)
+    throw UsageError("--fps takes a number from 1 to 60 for " + std::string(media::ContainerName(*c)));
+  if (*c == media::Container::Mp4 && a.sink.crf > 51) throw UsageError("--crf takes a number from 0 to 51 for H.264");
+  a.sink.fps = int(a.settings.playbackRate);
+  a.sink.threads = a.settings.threads;
   return a;
 }
 
@@ -63,8 +83,8 @@ size_t ReadFull(std::FILE* f, uint8_t* p, size_t n) {
 
 }  // namespace
 
-// qifeng encode: raw BGRA frames (top row first, fourth byte ignored) into an AVI file of
-// Microsoft Video 1 at consecutive positions. The file is written under a temporary name and
+// qifeng encode: raw BGRA frames (top row first, fourth byte ignored) into a video file at
+// consecutive positions: Microsoft Video 1 in AVI, or the format the output's name asks for. The file is written under a temporary name and
 // renamed when complete, so a failure leaves no partial file and keeps an older one.
 int CmdEncode(const Args& args) {
   EncodeArgs a;
@@ -84,16 +104,28 @@ int CmdEncode(const Args& args) {
   const size_t frameBytes = dib.size() - header;
 
   app::TempOutput tmp(a.out, {a.in});
-  vfw::AviRecording avi(a.settings);
+  const bool avi = a.sink.container == media::Container::Avi;
+  vfw::AviRecording aviFile(a.settings);
+  std::unique_ptr<media::VideoSink> sink = avi ? nullptr : media::MakeSink(a.sink);
   auto fail = [&](const std::string& why) {
-    avi.Close();
+    if (avi) aviFile.Close();
+    else sink->Close();
     tmp.Discard();
     throw std::runtime_error(why);
   };
   auto open = [&]() {
-    vfw::HRESULT r = avi.Open(tmp.OpenPath(), dib.data());
+    if (!avi) {
+      if (!sink->Open(tmp.OpenPath(), dib.data())) fail(a.out + ": " + sink->Error());
+      return;
+    }
+    vfw::HRESULT r = aviFile.Open(tmp.OpenPath(), dib.data());
     if (r == vfw::AVIERR_FILEOPEN) fail("cannot create " + a.out);
     if (r != vfw::AVIERR_OK) fail("cannot set up the video stream of " + a.out);
+  };
+  auto write = [&](const uint8_t* pixels, int32_t i) {
+    const bool ok = avi ? aviFile.WritePixels(pixels, int32_t(frameBytes), i) == vfw::AVIERR_OK
+                        : sink->WriteFrame(pixels, i);
+    if (!ok) fail("cannot write " + a.out + (avi ? "" : ": " + sink->Error()));
   };
   int32_t frames = 0;
   struct stat st;
@@ -111,10 +143,7 @@ int CmdEncode(const Args& args) {
     std::unique_ptr<void, std::function<void(void*)>> unmap(map, [size](void* p) { munmap(p, size); });
     const auto* px = static_cast<const uint8_t*>(map);
     open();
-    for (; size_t(frames) < size / frameBytes; ++frames)
-      if (avi.WritePixels(px + size_t(frames) * frameBytes, int32_t(frameBytes), frames) !=
-          vfw::AVIERR_OK)
-        fail("cannot write " + a.out);
+    for (; size_t(frames) < size / frameBytes; ++frames) write(px + size_t(frames) * frameBytes, frames);
   } else {
     for (;; ++frames) {
       size_t got = ReadFull(in, dib.data() + header, frameBytes);
@@ -124,11 +153,12 @@ int CmdEncode(const Args& args) {
         fail(a.in + " ends inside frame " + std::to_string(frames) + " (" + std::to_string(got) +
              " of " + std::to_string(frameBytes) + " bytes)");
       if (frames == 0) open();
-      if (avi.Write(dib.data(), frames) != vfw::AVIERR_OK) fail("cannot write " + a.out);
+      write(dib.data() + header, frames);
     }
   }
   if (frames == 0) throw std::runtime_error(a.in + " holds no frame");
-  avi.Close();
+  if (avi) aviFile.Close();
+  else if (!sink->Close()) fail("cannot write " + a.out + ": " + sink->Error());
   tmp.Commit();
   std::printf("%s: %d frames of %dx%d at %u frames a second\n", a.out.c_str(), frames, a.w, a.h,
               a.settings.playbackRate);

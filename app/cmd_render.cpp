@@ -16,16 +16,18 @@
 #include "app/tempoutput.h"
 #include "app/render.h"
 #include "effects/registry.h"
+#include "platform/media/sink.h"
 
 namespace {
 
 std::atomic<bool> g_interrupted{false};
 
 constexpr const char* kRenderUsage =
-    "usage: qifeng render FOLDER -o OUT.avi [--size WxH] [--order sequential|random|fixed]\n"
+    "usage: qifeng render FOLDER -o OUT.avi|.mp4|.webm|.gif [--size WxH] [--order sequential|random|fixed]\n"
     "       [--style N|NAME] [--step N] [--delay MS] [--exact-timing] [--interval MS]\n"
     "       [--[no-]center] [--[no-]stretch] [--[no-]proportional] [--frame-width N]\n"
-    "       [--color RRGGBB] [--seed N] [--quality 0..10000] [--keyint N] [--strict] [-q]\n"
+    "       [--color RRGGBB] [--seed N] [--quality 0..10000] [--keyint N] [--fps 1..60]\n"
+    "       [--crf N] [--preset NAME] [--strict] [-q]\n"
     "       [--whole-frame] [--background texture|color|blur] [--resize contain|cover]";
 
 std::string Clock(double s) {
@@ -77,6 +79,13 @@ RenderOptions ParseRender(const Args& args, bool& quiet) {
     else if (a == "--quality") o.quality = int(cli::ParseInt(p.Value(a), a, 0, 10000));
     else if (a == "--keyint") o.keyint = int(cli::ParseInt(p.Value(a), a, 1, 10000));
     // Output formats, frame rate and codecs.
+    else if (a == "--fps") o.fps = int(cli::ParseInt(p.Value(a), a, 1, 60));
+    else if (a == "--crf") o.crf = int(cli::ParseInt(p.Value(a), a, 0, 63));
+    else if (a == "--preset") {
+      o.preset = p.Value(a);
+      if (!media::IsPreset(o.preset))
+        throw UsageError("--preset takes one of " + std::string(media::kPresets) + ", not '" + o.preset + "'");
+    }
     // Music.
     // Picture formats, order and listing.
     // Composition: whole frame, background, resize, motion, captions, titles, fades.
@@ -101,6 +110,13 @@ RenderOptions ParseRender(const Args& args, bool& quiet) {
   }
   if (o.folder.empty()) throw UsageError("no folder given");
   if (o.output.empty()) throw UsageError("no output file given (-o OUT.avi)");
+  o.container = media::ContainerOf(o.output);
+  if (!o.container)
+    throw UsageError(o.output + ": unknown video format; the name must end in one of " +
+                     media::SupportedExtensions());
+  o.muxer = media::MuxerOf(o.output);
+  if (o.crf > 51 && *o.container == media::Container::Mp4)
+    throw UsageError("--crf takes a number from 0 to 51 for H.264, not '" + std::to_string(o.crf) + "'");
   return o;
 }
 
@@ -170,8 +186,12 @@ int CmdRender(const Args& args) {
   }
   if (!quiet) {
     const double el = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::fprintf(stderr, "qifeng render: %s: %d pictures, %d frames, %.1f s of video in %.1f s\n",
-                 finalName.c_str(), r.pictures, r.frames, double(r.videoMs) / 1000.0, el);
+    std::string padded;
+    const bool yuv = *o.container == media::Container::Mp4 || *o.container == media::Container::WebM;
+    if (yuv && ((o.width | o.height) & 1))
+      padded = " (padded to " + std::to_string(o.width + (o.width & 1)) + "x" + std::to_string(o.height + (o.height & 1)) + ")";
+    std::fprintf(stderr, "qifeng render: %s: %d pictures, %d frames, %.1f s of video in %.1f s%s\n",
+                 finalName.c_str(), r.pictures, r.frames, double(r.videoMs) / 1000.0, el, padded.c_str());
   }
   return 0;
 }

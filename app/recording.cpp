@@ -110,7 +110,16 @@ void TRecordingControl::Create(const std::string& fileName, const std::string& f
 void TRecordingControl::StartRecording(const std::string& fileName) {
   // The capture rectangle: the whole player, in its client coordinates.
   const recorder::TF_avi F_avi{0, 0, window_.ClientWidth(), window_.ClientHeight()};
-  Current()->Start(F_avi, ResolveVideoName(fileName, show_.LastListed()), window_);
+  const std::string name = ResolveVideoName(fileName, show_.LastListed());
+  // The file's extension chooses its format (AVI for any other), at that format's own rate.
+  recorder::TScreenCam& cam = *Current();
+  if (const std::optional<media::Container> c = media::ContainerOf(name)) {
+    cam.Output.container = *c;
+    cam.Output.muxer = media::MuxerOf(name);
+    cam.FPlaybackRate = media::DefaultFps(*c);
+    cam.FFrameInterval = 1000 / cam.FPlaybackRate;
+  }
+  cam.Start(F_avi, name, window_);
 }
 
 void TRecordingControl::Stop() {

@@ -110,6 +110,15 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   cam.FQuality = o.quality;
   cam.FKeyFrameEvery = o.keyint;
   cam.FRecordCursor = false;
+  const media::Container container = o.container ? *o.container : media::ContainerOf(o.output).value_or(media::Container::Avi);
+  const int fps = o.fps > 0 ? o.fps : media::DefaultFps(container);
+  cam.FPlaybackRate = fps;
+  cam.FFrameInterval = 1000 / fps;
+  cam.Output.container = container;
+  cam.Output.muxer = o.muxer;
+  cam.Output.crf = o.crf;
+  cam.Output.preset = o.preset;
+  cam.Output.padColor = o.color;
   host.cam = &cam;
   const uint64_t start = clock.Elapsed();
   cam.Start({0, 0, o.width, o.height}, o.output, wnd);

@@ -12,6 +12,8 @@
 #include "app/slideshow.h"
 #include "compose/compose.h"
 
+#include "platform/media/sink.h"
+
 struct RenderOptions {
   std::string folder;
   std::string output;  // the AVI file written (the caller renames it into place)
@@ -32,6 +34,11 @@ struct RenderOptions {
   bool strict = false;  // an undecodable picture is an error, not a warning
 
   // Output formats, frame rate and codecs.
+  std::optional<media::Container> container;  // none: by output's extension (AVI for others)
+  std::string muxer;                          // none: the container's own (media::MuxerOf)
+  int fps = 0;                                // frames a second; 0: the format's default
+  int crf = -1;                               // H.264 / VP9 quality; -1: media::DefaultCrf
+  std::string preset = "medium";              // libx264's speed preset
 
   // Music.
 

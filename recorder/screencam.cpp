@@ -1,5 +1,6 @@
 #include "recorder/screencam.h"
 
+#include "platform/media/sink.h"
 #include "platform/vfw/avirecording.h"
 
 #include <cstring>
@@ -43,6 +44,14 @@ int32_t CaptureIndex(uint32_t t, int32_t interval) {
   const uint32_t q = t / iv, r = t % iv;
   if (2 * uint64_t(r) > iv) return int32_t(q + 1);
   if (2 * uint64_t(r) == iv) return int32_t(q + (q & 1));
+  return int32_t(q);
+}
+
+int32_t CaptureIndexAtRate(uint32_t t, int32_t rate) {
+  const uint64_t n = uint64_t(t) * uint64_t(rate);
+  const uint64_t q = n / 1000, r = n % 1000;
+  if (2 * r > 1000) return int32_t(q + 1);
+  if (2 * r == 1000) return int32_t(q + (q & 1));
   return int32_t(q);
 }
 
@@ -222,30 +231,38 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
   PFrame sample = CaptureFrame(X, Y, W, H, wnd);
   if (!sample) return 0;  // no frame to set the stream up from; nothing was created
 
-  vfw::RecordingSettings settings;
-  settings.playbackRate = uint32_t(FPlaybackRate);
-  settings.compressor = FCompressor;
-  settings.keyFrameEvery = uint32_t(FKeyFrameEvery);
+  media::SinkSettings settings = Output;
+  settings.fps = FPlaybackRate;
   settings.quality = uint32_t(FQuality);
+  settings.keyFrameEvery = uint32_t(FKeyFrameEvery);
   settings.threads = CompressorThreads;
+  // The interval gives the frames' times when it matches the rate (100 ms at 10 a second);
+  // otherwise they lie on the rate's grid.
+  const bool onInterval = FPlaybackRate <= 0 || int64_t(FPlaybackRate) * FFrameInterval == 1000;
+  auto passInterval = [&](int64_t n) -> int32_t {
+    if (onInterval) return FFrameInterval;
+    return int32_t(1000 * (n + 1) / FPlaybackRate - 1000 * n / FPlaybackRate);
+  };
   bool failed = false;
+  std::string why;
   {
-    vfw::AviRecording avi(settings);
-    failed = avi.Open(fileName, sample->data.get()) != vfw::AVIERR_OK;
+    std::unique_ptr<media::VideoSink> sink = media::MakeSink(settings);
+    failed = !sink->Open(fileName, sample->data.get());
     FreeFrame(sample);
     if (!failed) {
-      // A frame every FFrameInterval ms, written at the position of its capture time.
+      // A frame every interval, written at the position of its capture time.
       const int32_t slice = FFrameInterval / 10 > 0 ? FFrameInterval / 10 : 1;
       int32_t lastIndex = 0;
+      int64_t pass = 0;
       FStartTime = clock_.Now();
       while (FRecording) {
         const uint32_t t = clock_.Now() - FStartTime;
         PFrame frame = CaptureFrame(X, Y, W, H, wnd);
-        const int32_t index = CaptureIndex(t, FFrameInterval);
+        const int32_t index = onInterval ? CaptureIndex(t, FFrameInterval) : CaptureIndexAtRate(t, FPlaybackRate);
         // Index 0 is written once; later a frame is written only when its index moved on.
         const bool due = framesWritten_ == 0 ? index >= 0 : index > lastIndex;
         if (frame && due) {
-          if (avi.Write(frame->data.get(), index) != vfw::AVIERR_OK) {
+          if (!sink->WriteFrame(frame->Pixels(), index)) {
             failed = true;
             break;
           }
@@ -253,19 +270,22 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
           ++framesWritten_;
         }
         FreeFrame(frame);
+        const int32_t interval = passInterval(pass++);
         const uint32_t spent = clock_.Now() - FStartTime - t;
-        if (FFrameInterval >= 0 && spent < uint32_t(FFrameInterval)) {
-          const int32_t rest = FFrameInterval - int32_t(spent);
+        if (interval >= 0 && spent < uint32_t(interval)) {
+          const int32_t rest = interval - int32_t(spent);
           const int32_t n = rest / slice, r = rest - n * slice;
           clock_.SleepSlices(uint32_t(slice), n, [this] { return !FRecording; });
           if (FRecording && r > 0) clock_.Sleep(uint32_t(r));
         }
       }
     }
-    avi.Close();  // the file is complete from here on
+    if (!sink->Close()) failed = true;  // the file is complete from here on
+    if (failed) why = sink->Error();
   }
   if (failed) {
-    ui_.Message(kMsgCreate, "Error", MsgIcon::Warning);
+    ui_.Message(Output.container == media::Container::Avi || why.empty() ? std::string(kMsgCreate) : why, "Error",
+                MsgIcon::Warning);
     return 0;
   }
   return 1;

@@ -12,6 +12,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/media/sink.h"
 #include "platform/vfw/vfw.h"
 #include "player/window.h"
 
@@ -112,6 +113,10 @@ class TScreenCam {
   int32_t FQuality = 6550;
   bool FRecordCursor = true;
   int CompressorThreads = 0;  // 0: the compressor's choice
+  // The file's format and its codecs' settings (AVI by default). Its frame rate and Microsoft
+  // Video 1 settings are taken from the fields above; at a rate that does not divide 1000 the
+  // frames are taken on the rate's grid of milliseconds (33, 33, 34, ... at 30 a second).
+  media::SinkSettings Output;
 
  private:
   player::IPlayerWindow& wnd_;
@@ -129,5 +134,7 @@ class TScreenCam {
 
 // Stream position of a capture t ms after the start: t / interval rounded half to even.
 int32_t CaptureIndex(uint32_t t, int32_t interval);
+// The same at rate frames a second: t * rate / 1000 rounded half to even.
+int32_t CaptureIndexAtRate(uint32_t t, int32_t rate);
 
 }  // namespace recorder

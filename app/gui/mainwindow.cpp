@@ -262,7 +262,17 @@ void TF_QUINTARO::FormCreate() {
   SaveDialog1->setFileMode(QFileDialog::AnyFile);
   SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
   SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  SaveDialog1->setNameFilter(QString::fromUtf8("视频文件 (*.avi)"));
+  // AVI first, as specified; choosing another format gives the proposed name its extension.
+  SaveDialog1->setNameFilters({QString::fromUtf8("视频文件 (*.avi)"), "MP4 (*.mp4)", "WebM (*.webm)", "GIF (*.gif)"});
+  connect(SaveDialog1, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+    const int star = int(filter.indexOf("*."));
+    const QStringList chosen = SaveDialog1->selectedFiles();
+    if (star < 0 || chosen.isEmpty()) return;
+    const QString ext = filter.mid(star + 1, filter.indexOf(')', star) - star - 1);
+    QFileInfo f(chosen.first());
+    if (f.fileName().isEmpty()) return;
+    SaveDialog1->selectFile(f.completeBaseName() + ext);
+  });
 
   timer_ = std::make_unique<ShowTimer>(Timer);
   show_ = std::make_unique<TSlideShow>(*SlidePlayer, *timer_, static_cast<TSlideShowHost&>(*this));

@@ -91,6 +91,8 @@ class MainWindowTest : public QObject {
   void folderAndFileCommands();
   void recordingEndsWithTheShow_data();
   void recordingEndsWithTheShow();
+  void recordsTheFormatTheNameAsks_data();
+  void recordsTheFormatTheNameAsks();
   void secondCreateVideoCompletesTheFirst();
   void closingMidRecordingCompletesTheFile();
   void recorderFailureIsShown();
@@ -148,7 +150,8 @@ void MainWindowTest::startUp() {
   QVERIFY(w.windowTitle().startsWith("图片转视频工具（") && w.windowTitle().endsWith("）"));
   QVERIFY(w.font().families().contains("Noto Sans CJK SC"));
   QCOMPARE(w.font().pixelSize(), 11);
-  QCOMPARE(w.SaveDialog1->nameFilters(), QStringList{"视频文件 (*.avi)"});
+  QCOMPARE(w.SaveDialog1->nameFilters(),
+           (QStringList{"视频文件 (*.avi)", "MP4 (*.mp4)", "WebM (*.webm)", "GIF (*.gif)"}));
 
   // Ranges and values; the spins are not applied at start.
   QCOMPARE(w.udProgressStep->minimum(), 1);
@@ -380,6 +383,44 @@ void MainWindowTest::recordingEndsWithTheShow() {
   QCOMPARE(cam->Result(), 1);
   const int frames = ProbedFrames(dir.filePath("show.avi"));
   QVERIFY2(frames >= 5 * pictures, qPrintable(Probe(dir.filePath("show.avi"))));
+  QVERIFY(f.boxes.isEmpty());
+}
+
+void MainWindowTest::recordsTheFormatTheNameAsks_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("codec");
+  QTest::addColumn<QString>("rate");
+  QTest::newRow("mp4") << "show.mp4" << "h264" << "30/1";
+  QTest::newRow("gif") << "show.gif" << "gif" << "10/1";
+}
+
+// The file's extension chooses the format, written at that format's rate; the save dialog's
+// filter gives the proposed name its extension.
+void MainWindowTest::recordsTheFormatTheNameAsks() {
+  QFETCH(QString, name);
+  QFETCH(QString, codec);
+  QFETCH(QString, rate);
+  QTemporaryDir dir;
+  WritePictures(dir.path(), 2, 64);
+  Fixture f;
+  f.Fast();
+  f.UseFolder(dir.path());
+  TF_QUINTARO& w = *f.w;
+  w.SaveDialog1->selectFile(ProposedAviName(QDate(2027, 3, 5)));
+  w.SaveDialog1->selectNameFilter("MP4 (*.mp4)");
+  emit w.SaveDialog1->filterSelected("MP4 (*.mp4)");
+  QVERIFY(w.SaveDialog1->selectedFiles().value(0).endsWith("2027-03-05栖枫图片转视频工具.mp4"));
+  w.edt_AviFile->setText(dir.filePath(name));
+  w.cxButton8Click();
+  recorder::TScreenCam* cam = w.ScreenCam();
+  QVERIFY(cam && cam->Running());
+  QVERIFY(QTest::qWaitFor([&] { return !cam->Running(); }, 20000));
+  QCOMPARE(cam->Result(), 1);
+  QProcess p;
+  p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,r_frame_rate", "-of", "csv=p=0",
+                      dir.filePath(name)});
+  QVERIFY(p.waitForFinished(30000));
+  QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), codec + "," + rate);
   QVERIFY(f.boxes.isEmpty());
 }
 

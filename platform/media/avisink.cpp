@@ -1,0 +1,63 @@
+// The AVI sink: the recorder's own path through the vfw layer, byte for byte as before.
+#include <cstring>
+
+#include "platform/media/sinks.h"
+#include "platform/vfw/avirecording.h"
+
+namespace media {
+namespace {
+
+class AviSink : public VideoSink {
+ public:
+  explicit AviSink(const SinkSettings& s) : avi_(Recording(s)), settings_(s) {}
+
+  bool Open(const std::string& path, const uint8_t* sample) override {
+    if (!sample) return Fail();
+    vfw::BITMAPINFOHEADER h;
+    std::memcpy(&h, sample, sizeof h);
+    width_ = h.Width;
+    height_ = h.Height < 0 ? -h.Height : h.Height;
+    imageSize_ = int32_t(h.SizeImage);
+    return avi_.Open(path, sample) == vfw::AVIERR_OK || Fail();
+  }
+  bool WriteFrame(const void* pixels, int64_t position) override {
+    if (position > INT32_MAX) return Fail();
+    return avi_.WritePixels(pixels, imageSize_, int32_t(position)) == vfw::AVIERR_OK || Fail();
+  }
+  bool WriteAudio(const float*, int64_t) override {
+    error_ = "this AVI file has no sound stream";
+    return false;
+  }
+  bool Close() override {
+    avi_.Close();
+    return true;
+  }
+
+ private:
+  static vfw::RecordingSettings Recording(const SinkSettings& s) {
+    vfw::RecordingSettings r;
+    r.playbackRate = uint32_t(s.fps);
+    r.quality = s.quality;
+    r.keyFrameEvery = s.keyFrameEvery;
+    r.threads = s.threads;
+    return r;
+  }
+  bool Fail() {
+    error_ = vfw::kCreateFailed.text;
+    return false;
+  }
+  vfw::AviRecording avi_;
+  SinkSettings settings_;
+  int32_t imageSize_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<VideoSink> MakeAviSink(const SinkSettings& s) { return std::make_unique<AviSink>(s); }
+
+std::unique_ptr<VideoSink> MakeSink(const SinkSettings& s) {
+  if (s.container == Container::Avi) return MakeAviSink(s);
+  return MakeLibavSink(s);
+}
+
+}  // namespace media

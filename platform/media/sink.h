@@ -1,0 +1,92 @@
+// Video files of every output format behind one interface: a sink takes the recorder's frames
+// (packed device-independent bitmaps, in the format of the first one) at stream positions, and
+// the sound under them, and completes the file when closed.
+//
+// The formats, chosen by the output's file name:
+//   .avi               Microsoft Video 1 (the vfw layer), PCM sound
+//   .mp4 .m4v .mov     H.264 (libx264), yuv420p, BT.709, index at the front; AAC sound
+//   .webm .mkv         VP9 (libvpx), yuv420p; Opus sound
+//   .gif               a looping animated GIF with one palette made for the whole video
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace media {
+
+enum class Container { Avi, Mp4, WebM, Gif };
+
+// The container a file name asks for, by its extension (any case); none for others.
+std::optional<Container> ContainerOf(const std::string& path);
+// ".avi, .mp4, .m4v, .mov, .webm, .mkv, .gif": what ContainerOf knows.
+const char* SupportedExtensions();
+// The frame rate a format is written at unless asked otherwise: 10 for AVI and GIF, 30 else.
+int DefaultFps(Container c);
+// libavformat's muxer for a file name: "mov" for .mov, "matroska" for .mkv, else the
+// container's own ("avi", "mp4", "webm", "gif"); empty for an unknown extension.
+std::string MuxerOf(const std::string& path);
+// The name of the format in messages: "AVI", "MP4", "WebM", "GIF".
+const char* ContainerName(Container c);
+// The quality (CRF) H.264 and VP9 are encoded at unless asked otherwise.
+int DefaultCrf(Container c);
+// The speed presets of --preset (libx264's names), and whether p is one.
+bool IsPreset(const std::string& p);
+inline constexpr const char* kPresets =
+    "ultrafast, superfast, veryfast, faster, fast, medium, slow, slower, veryslow";
+
+struct SinkSettings {
+  Container container = Container::Avi;
+  std::string muxer;  // libavformat's muxer (MuxerOf); empty: the container's own
+  int fps = 10;  // frames per second, 1 to 60 (AVI: up to 1000)
+
+  // Microsoft Video 1.
+  uint32_t quality = 6550;
+  uint32_t keyFrameEvery = 5;
+  int threads = 0;  // compressor threads, 0: the compressor's choice
+
+  // H.264 and VP9.
+  int crf = -1;                  // -1: DefaultCrf
+  std::string preset = "medium";  // libx264's names; VP9 takes the nearest speed
+  uint32_t padColor = 0;         // 0x00RRGGBB, fills the column or row added to odd sizes
+  std::string encoder;           // libavcodec's video encoder; empty: the format's own
+
+  // Sound: 0 channels for none. Samples are 32-bit float, interleaved.
+  int audioRate = 0;
+  int audioChannels = 0;
+};
+
+class VideoSink {
+ public:
+  virtual ~VideoSink() = default;
+
+  // Creates path (replacing a file of that name) for frames in the format of sample: a
+  // packed bitmap of 32 or 24 bits (AVI: what its compressor takes). False on failure, with
+  // Error() saying why; Close is still due.
+  virtual bool Open(const std::string& path, const uint8_t* sample) = 0;
+  // The pixels of one frame in the sample's format, at a position after the last written.
+  // Positions skipped between two writes show the frame before them.
+  virtual bool WriteFrame(const void* pixels, int64_t position) = 0;
+  // Interleaved samples of the sound, following those written before.
+  virtual bool WriteAudio(const float* samples, int64_t count) = 0;
+  // Completes the file; false when that failed. Does nothing when not opened.
+  virtual bool Close() = 0;
+
+  // Why the last call failed, one line.
+  const std::string& Error() const { return error_; }
+  // The frame size written: the sample's, or the next even size for 4:2:0 video.
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+ protected:
+  std::string error_;
+  int width_ = 0, height_ = 0;
+};
+
+// A new sink for the settings' container.
+std::unique_ptr<VideoSink> MakeSink(const SinkSettings& s);
+
+// The pixels of a packed bitmap (after its header and colour table).
+const uint8_t* DibPixels(const uint8_t* dib);
+
+}  // namespace media
