@@ -90,6 +90,7 @@ void TRecordingControl::Create(const std::string& fileName, const std::string& f
   timer_.SetEnabled(false);  // a fresh count
   timer_.SetEnabled(true);
   player_.Stop();
+  player_.Clear();  // the first transition starts from the background, as in a fresh show
   try {
     show_.LoadFolder(folder);
   } catch (const std::exception& e) {

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <filesystem>
+#include <fstream>
 
 #include "app/showsetup.h"
 #include "platform/clock/realclock.h"
@@ -25,6 +26,41 @@ void WritePictures(const std::string& dir, int n) {
   }
 }
 
+// Solid pictures named in order; a colour of 0 writes a file that is not a picture.
+void WriteColours(const std::string& dir, const std::vector<QRgb>& colours) {
+  fs::create_directories(dir);
+  for (size_t i = 0; i < colours.size(); ++i) {
+    const std::string name = dir + "/p" + std::to_string(i) + ".png";
+    if (!colours[i]) {
+      std::ofstream(name) << "not a picture";
+      continue;
+    }
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(colours[i]);
+    ASSERT_TRUE(img.save(QString::fromStdString(name)));
+  }
+}
+
+// The colours of the video's frames at the centre of the player (80 x 60), in order, one
+// entry per run of frames that show one of the colours; -1 for none of them.
+std::vector<int> ColourRuns(const std::string& file, const std::vector<QRgb>& colours, int* firstFrame = nullptr) {
+  std::vector<int> runs;
+  const auto frames = vfwtest::FfmpegFrames(file, 80, 60, nullptr);
+  for (size_t f = 0; f < frames.size(); ++f) {
+    const uint8_t* px = frames[f].data() + (30 * 80 + 40) * 3;
+    int which = -1;
+    for (size_t i = 0; i < colours.size(); ++i) {
+      const int dr = px[0] - qRed(colours[i]), dg = px[1] - qGreen(colours[i]), db = px[2] - qBlue(colours[i]);
+      if (colours[i] && dr * dr + dg * dg + db * db < 300) which = int(i);
+    }
+    if (f == 0 && firstFrame) *firstFrame = which;
+    if (which >= 0 && (runs.empty() || runs.back() != which)) runs.push_back(which);
+  }
+  return runs;
+}
+
+constexpr QRgb kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF, kYellow = 0xFFFFFF00;
+
 // The window's part: a slideshow on a headless player whose end runs the Stop command. The
 // virtual clock by default; the real one where the worker waits for the GUI thread, which
 // lockstep time cannot do.
@@ -36,7 +72,7 @@ struct Rig : TRecordingHost, TSlideShowHost {
   ClockShowTimer timer{clock, 1000};
   TSlideShow show{player, timer, *this};
   TRecordingControl ctrl{show, timer, player, wnd, clock, *this};
-  std::vector<std::string> told, errors, messages;
+  std::vector<std::string> told, errors, messages, skipped;
   int armedChanges = 0;
   std::function<void()> onMessage;
 
@@ -56,10 +92,12 @@ struct Rig : TRecordingHost, TSlideShowHost {
 
   void WarnNoPictures(const std::string& t) override { told.push_back(t); }
   void EndOfShow() override { ctrl.Stop(); }
+  void PictureSkipped(const std::string& path, const std::string&) override { skipped.push_back(path); }
   void Tell(const std::string& t) override { told.push_back(t); }
   void ShowError(const std::string& t) override { errors.push_back(t); }
   void SetArmed(bool) override { ++armedChanges; }
   void Tick() override { show.Tick(); }
+  void PaintPlayer() override { wnd.PaintPending(); }
   void ProcessEvents() override { clock.ProcessMessages(); }
   void RecorderMessage(const std::string& text, const std::string& caption, recorder::MsgIcon) override {
     messages.push_back(caption + ": " + text);
@@ -171,4 +209,43 @@ TEST(Recording, RecorderMessagesReachTheGuiThread) {
   r.ctrl.Create(dir.File("y.avi"), dir.path());  // nothing starts once shut down
   EXPECT_EQ(r.ctrl.Current(), cam);
   r.ctrl.Stop();
+}
+
+// After a preview, the video opens on the background and the first transition of the folder
+// recorded, never on the picture the preview showed last.
+TEST(Recording, AfterAPreviewTheVideoStartsFresh) {
+  testsupport::TempDir dir;
+  WriteColours(dir.File("preview"), {kYellow, kYellow});
+  WriteColours(dir.File("show"), {kRed, kBlue});
+  Rig r;
+  r.show.SetFileIndex(0);
+  r.show.LoadFolder(dir.File("preview"));
+  r.show.UpdateTimer();
+  r.clock.RunFor(2500);
+  ASSERT_GE(r.show.Shown(), 1);
+
+  r.ctrl.Create(dir.File("show.avi"), dir.File("show"));
+  recorder::TScreenCam* cam = r.ctrl.Current();
+  ASSERT_TRUE(r.RunUntilDone(cam));
+  cam->StopAndWait();
+  int first = 0;
+  const std::vector<QRgb> colours{kYellow, kRed, kBlue};
+  EXPECT_EQ(ColourRuns(dir.File("show.avi"), colours, &first), (std::vector<int>{1, 2}));
+  EXPECT_EQ(first, -1);  // the background, the first transition beginning on it
+}
+
+// A broken picture in the middle of a recording is reported and skipped; every picture
+// after it is in the video.
+TEST(Recording, ABrokenPictureIsSkippedAndTheRecordingGoesOn) {
+  testsupport::TempDir dir;
+  const std::vector<QRgb> colours{kRed, 0, kGreen, kBlue};
+  WriteColours(dir.File("show"), colours);
+  Rig r;
+  r.ctrl.Create(dir.File("show.avi"), dir.File("show"));
+  recorder::TScreenCam* cam = r.ctrl.Current();
+  ASSERT_TRUE(r.RunUntilDone(cam));
+  cam->StopAndWait();
+  EXPECT_EQ(cam->Result(), 1);
+  EXPECT_EQ(r.skipped, std::vector<std::string>{dir.File("show") + "/p1.png"});
+  EXPECT_EQ(ColourRuns(dir.File("show.avi"), colours), (std::vector<int>{0, 2, 3}));
 }

@@ -66,7 +66,6 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   player.OnStop = [&](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
   show.StyleCount = effects::kEffectCount;
   show.Proportional = o.proportional;
-  show.SkipUndecodable = true;
   if (whole) {
     compose::Options co;
     co.background = o.background;

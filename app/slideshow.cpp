@@ -44,16 +44,12 @@ void TSlideShow::LoadNextPicture() {
       ++FFileIndex;
       continue;
     }
-    if (SkipUndecodable) {
-      try {
-        Load(path);
-      } catch (const std::exception& e) {
-        ++FFileIndex;
-        host_.PictureSkipped(path, e.what());
-        continue;
-      }
-    } else {
-      Load(path);  // an error leaves FFileIndex where it was
+    try {
+      Load(path);
+    } catch (const std::exception& e) {
+      ++FFileIndex;
+      host_.PictureSkipped(path, e.what());
+      continue;
     }
     ++FFileIndex;
     pending_ = true;

@@ -33,7 +33,7 @@ class TSlideShowHost {
   virtual void WarnNoPictures(const std::string& text) = 0;
   // The show has ended: run the Stop command.
   virtual void EndOfShow() = 0;
-  // A picture that could not be decoded was skipped (only when SkipUndecodable is set).
+  // A picture that could not be decoded was skipped; the show goes on with the next.
   virtual void PictureSkipped(const std::string& /*path*/, const std::string& /*error*/) {}
   // The style chosen for the next transition changed (the effect list's selection).
   virtual void StyleIndexChanged(int /*index*/) {}
@@ -59,9 +59,6 @@ class TSlideShow {
   int StyleIndex = -1;  // selected item of the effect list: style StyleIndex + 1; -1 none
   int StyleCount = 0;   // items in the effect list (172 once filled)
   bool Proportional = true;
-  // Command line: a picture that cannot be decoded is reported and skipped. Window: the
-  // error propagates to the caller, and the show halts there.
-  bool SkipUndecodable = false;
   // Decode the entry after the one loaded on a thread of its own meanwhile.
   bool Prefetch = true;
   // Asked on the slideshow's thread when entry index (at path) is about to be decoded: the

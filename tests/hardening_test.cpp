@@ -253,10 +253,9 @@ TEST(BrokenPictures, RenderWarnsForEachAndShowsEveryGoodPictureInOrder) {
   EXPECT_FALSE(fs::exists(strictOut));
 }
 
-// The window's slideshow (broken pictures not skipped): the loader's error leaves the
-// handler that was loading, the transition is abandoned, the timer stays off and the index
-// stays on the broken entry.
-TEST(BrokenPictures, WindowShowHaltsWithTheLoadersMessage) {
+// The window's slideshow: each broken picture is reported with the loader's message and
+// skipped, and the show goes on to its end.
+TEST(BrokenPictures, WindowShowReportsEachAndGoesOn) {
   testsupport::TempDir dir;
   for (const Broken& b : BrokenFiles()) {
     SCOPED_TRACE(b.name);
@@ -273,39 +272,28 @@ TEST(BrokenPictures, WindowShowHaltsWithTheLoadersMessage) {
     struct Host : TSlideShowHost {
       void WarnNoPictures(const std::string&) override { ADD_FAILURE() << "no pictures"; }
       void EndOfShow() override { ++ends; }
+      void PictureSkipped(const std::string& path, const std::string& error) override {
+        skipped.push_back(path);
+        errors.push_back(error);
+      }
       int ends = 0;
+      std::vector<std::string> skipped, errors;
     } host;
     ClockShowTimer timer(clock, 1000);
     TSlideShow show(player, timer, host);
     player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { show.TransitionStarted(); };
-    int stops = 0;
-    player.OnStop = [&](player::TCustomSlidePlayer&) {
-      ++stops;
-      show.TransitionStopped();
-    };
+    player.OnStop = [&](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
     show.StyleCount = 172;
     show.Order = PlayOrder::Sequential;
     show.LoadFolder(folder);
     ASSERT_EQ(show.FileIndex(), 1);
     show.UpdateTimer();
-    ASSERT_TRUE(timer.Enabled());
-
-    std::string error;
-    try {
-      clock.RunFor(1000);  // the first tick starts the first transition
-      ADD_FAILURE() << "no error";
-    } catch (const std::exception& e) {
-      error = e.what();
-    }
-    EXPECT_EQ(error.rfind("b-" + b.name + ": ", 0), 0u) << error;
-    EXPECT_EQ(show.FileIndex(), 1);
-    EXPECT_FALSE(player.Busy());
-    EXPECT_FALSE(timer.Enabled());
-    EXPECT_EQ(stops, 0);
-    EXPECT_EQ(host.ends, 0);
-    clock.RunFor(3000);  // halted: nothing more happens
-    EXPECT_FALSE(player.Busy());
-    EXPECT_EQ(show.FileIndex(), 1);
+    clock.RunUntil([&] { return host.ends > 0; }, 10000);
+    EXPECT_EQ(host.skipped, std::vector<std::string>{folder + "/b-" + b.name});
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors[0].rfind("b-" + b.name + ": ", 0), 0u) << host.errors[0];
+    EXPECT_EQ(show.Shown(), 2);  // both good pictures
+    EXPECT_EQ(host.ends, 1);
   }
 }
 

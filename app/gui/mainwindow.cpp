@@ -280,7 +280,6 @@ void TF_QUINTARO::FormCreate() {
                                                    static_cast<TRecordingHost&>(*this),
                                                    [this] { return PointerInPlayer(); });
   show_->Proportional = ckProportional->isChecked();
-  show_->SkipUndecodable = false;
 
   connect(cbStyle, &QComboBox::activated, this, [this](int i) { show_->StyleIndex = i; });
   connect(udProgressStep, &QSpinBox::valueChanged, this, &TF_QUINTARO::udProgressStepPropertiesChange);
@@ -364,6 +363,13 @@ void TF_QUINTARO::WarnNoPictures(const std::string& text) {
 }
 
 void TF_QUINTARO::EndOfShow() { cxButton1Click(); }
+
+// The loader's message, shown once the transition that met the picture is under way: the
+// show (and a recording) go on with the next picture meanwhile.
+void TF_QUINTARO::PictureSkipped(const std::string&, const std::string& error) {
+  QMetaObject::invokeMethod(
+      this, [this, text = Q(error)] { ShowError(text.toStdString()); }, Qt::QueuedConnection);
+}
 
 void TF_QUINTARO::StyleIndexChanged(int index) { cbStyle->setCurrentIndex(index); }
 

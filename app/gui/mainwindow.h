@@ -139,6 +139,7 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   // TSlideShowHost
   void WarnNoPictures(const std::string& text) override;
   void EndOfShow() override;
+  void PictureSkipped(const std::string& path, const std::string& error) override;
   void StyleIndexChanged(int index) override;
   void StyleApplied() override;
 

@@ -96,7 +96,7 @@ class MainWindowTest : public QObject {
   void secondCreateVideoCompletesTheFirst();
   void closingMidRecordingCompletesTheFile();
   void recorderFailureIsShown();
-  void undecodablePictureHaltsTheShow();
+  void undecodablePictureIsShownAndSkipped();
   void doubleClickTogglesFullScreen();
   void wholeFrameComposesForThePlayer();
 };
@@ -485,11 +485,12 @@ void MainWindowTest::recorderFailureIsShown() {
   QCOMPARE(w.RecordingTag(), 0);
 }
 
-void MainWindowTest::undecodablePictureHaltsTheShow() {
+// The loader's message is shown, and the show goes on with the next picture.
+void MainWindowTest::undecodablePictureIsShownAndSkipped() {
   QTemporaryDir dir;
-  WritePictures(dir.path(), 1);
+  WritePictures(dir.path(), 3);
   QFile bad(dir.filePath("p001.png"));
-  QVERIFY(bad.open(QIODevice::WriteOnly));
+  QVERIFY(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
   bad.write("not a picture");
   bad.close();
   Fixture f;
@@ -497,12 +498,14 @@ void MainWindowTest::undecodablePictureHaltsTheShow() {
   w.edt_Path->setText(dir.path());
   w.cxButton2Click();
   QCOMPARE(w.Show().FileIndex(), 1);
-  w.TimerTimer();  // its OnStart loads the broken file
-  QCOMPARE(f.boxes.size(), 1);
+  w.TimerTimer();  // its OnStart meets the broken file and loads the one after it
+  QCOMPARE(w.Show().FileIndex(), 3);
+  QVERIFY(w.SlidePlayer->Busy());
+  QTRY_COMPARE(f.boxes.size(), 1);
+  QVERIFY2(f.boxes[0].text.startsWith("p001.png: "), qPrintable(f.boxes[0].text));
   QCOMPARE(f.boxes[0].icon, QMessageBox::Critical);
   QCOMPARE(f.boxes[0].caption, QString(kAppTitle));
-  QVERIFY(!w.SlidePlayer->Busy() && !w.Timer->isActive());
-  QCOMPARE(w.Show().FileIndex(), 1);
+  QTRY_VERIFY(w.Show().Shown() == 2);  // the third picture's transition followed
 }
 
 void MainWindowTest::doubleClickTogglesFullScreen() {
