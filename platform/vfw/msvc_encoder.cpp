@@ -28,7 +28,7 @@ struct Rates {
 };
 constexpr Rates kRates16{16, 48, 144};
 constexpr Rates kRates8{16, 32, 80};
-constexpr int kSkipBits = 2;
+constexpr int kRunBits = 16;  // a skip that starts a run writes a code of its own
 // The error that rounding to 15-bit colour adds to a block on average: 48 samples of about
 // 5 squared levels.
 constexpr int kRoundingError = 256;
@@ -203,6 +203,7 @@ struct Encoder::Row {
   size_t size = 0;
   int64_t lead = 0, trail = 0;
   bool coded = false;
+  bool owing = false;  // a block of the row was left with a debt
 };
 
 Encoder::Encoder(const Settings& s) : settings_(s) {
@@ -212,7 +213,6 @@ Encoder::Encoder(const Settings& s) : settings_(s) {
   // default a 4 x 4 block trades 650 units of squared error (its 48 samples) for one bit.
   const double d = (10000 - settings_.quality) / double(10000 - kDefaultQuality);
   lambda_ = int64_t(16 * 650 * d * d + 0.5);
-  skipLimit_ = lambda_ * kRates16.one;
 }
 
 
@@ -265,6 +265,10 @@ std::string Encoder::SetInput(const void* format, size_t formatSize) {
   }
   ref_.assign(size_t(cw_) * size_t(ch_), 0);
   rows_.assign(size_t(ch_ / 4), Row{});
+  debt_.assign(size_t(cw_ / 4) * size_t(ch_ / 4), Debt{});
+  owing_ = false;
+  last_.assign(inImageSize_, 0);
+  haveLast_ = false;
   frame_ = 0;
   return {};
 }
@@ -337,10 +341,36 @@ class Encoder::RowPool {
 Encoder::~Encoder() = default;
 
 bool Encoder::Encode(const uint8_t* pixels, std::vector<uint8_t>& packet) {
+  const uint8_t* last = haveLast_ ? last_.data() : nullptr;
+  const bool same = last && std::memcmp(pixels, last, inImageSize_) == 0;
+  const bool key = EncodeFrame(pixels, last, same, packet);
+  if (!same) std::memcpy(last_.data(), pixels, inImageSize_);
+  haveLast_ = true;
+  return key;
+}
+
+bool Encoder::EncodeRepeat(std::vector<uint8_t>& packet) {
+  const uint8_t* last = haveLast_ ? last_.data() : nullptr;
+  haveLast_ = true;
+  return EncodeFrame(last_.data(), last, last != nullptr, packet);
+}
+
+bool Encoder::EncodeFrame(const uint8_t* pixels, const uint8_t* last, bool hold,
+                          std::vector<uint8_t>& packet) {
   int k = settings_.keyFrameEvery;
   bool key = frame_ == 0 || (k > 0 && frame_ % k == 0);
   ++frame_;
-  int rows = ch_ / 4;
+  packet.clear();
+  auto put = [&](uint8_t a, uint8_t b) {
+    packet.push_back(a);
+    packet.push_back(b);
+  };
+  const int rows = ch_ / 4;
+  if (hold && !key && !owing_) {
+    // Nothing changed and nothing is left to heal: every block stays as it is.
+    EmitSkip(put, int64_t(rows) * (cw_ / 4));
+    return false;
+  }
   int threads = settings_.threads;
   if (threads <= 0)
     threads = size_t(cw_) * size_t(ch_) >= 640 * 480
@@ -348,22 +378,19 @@ bool Encoder::Encode(const uint8_t* pixels, std::vector<uint8_t>& packet) {
                   : 1;
   threads = std::clamp(threads, 1, std::max(rows, 1));
   if (threads == 1) {
-    for (int by = 0; by < rows; ++by) EncodeRow(pixels, key, by, rows_[by]);
+    for (int by = 0; by < rows; ++by) EncodeRow(pixels, last, key, hold, by, rows_[by]);
   } else {
     std::atomic<int> next{0};
     if (!pool_ || pool_->Size() != threads) pool_ = std::make_unique<RowPool>(threads);
     pool_->Run([&] {
-      for (int by; (by = next.fetch_add(1)) < rows;) EncodeRow(pixels, key, by, rows_[by]);
+      for (int by; (by = next.fetch_add(1)) < rows;) EncodeRow(pixels, last, key, hold, by, rows_[by]);
     });
   }
   // Join the rows; skip runs carry over from one row into the next.
-  packet.clear();
-  auto put = [&](uint8_t a, uint8_t b) {
-    packet.push_back(a);
-    packet.push_back(b);
-  };
   int64_t carry = 0;
+  owing_ = false;
   for (const Row& r : rows_) {
+    owing_ = owing_ || r.owing;
     if (!r.coded) {
       carry += cw_ / 4;
       continue;
@@ -376,26 +403,34 @@ bool Encoder::Encode(const uint8_t* pixels, std::vector<uint8_t>& packet) {
   return key;
 }
 
-void Encoder::EncodeRow(const uint8_t* pixels, bool key, int by, Row& out) {
+void Encoder::EncodeRow(const uint8_t* pixels, const uint8_t* last, bool key, bool hold, int by,
+                        Row& out) {
   const int blocks = cw_ / 4;
   // At most 18 bytes a block, and a skip code before each.
   if (out.bytes.size() < size_t(blocks) * 20) out.bytes.resize(size_t(blocks) * 20);
   uint8_t* o = out.bytes.data();
   out.lead = out.trail = 0;
-  out.coded = false;
+  out.coded = out.owing = false;
+  Debt* const debts = debt_.data() + size_t(by) * size_t(blocks);
+  // Frames the error of a skip stays on screen at most (until the next key frame).
+  const int every = settings_.keyFrameEvery;
+  const int64_t stays = every > 0 ? every - (frame_ - 1) % every : 1000;
   const bool pal = bits_ == 8;
   const Rates rates = pal ? kRates8 : kRates16;
   const uint32_t* palette = palette_.data();
   // The input rows under this row of blocks (coded rows count from the bottom; the padding
   // rows below the picture repeat its bottom row).
   const uint8_t* src[4];
+  size_t rowAt[4];
   for (int r = 0; r < 4; ++r) {
     int y = std::max(by * 4 + r - (ch_ - h_), 0);  // input row, from the bottom
-    src[r] = pixels + stride_ * size_t(topDown_ ? h_ - 1 - y : y);
+    rowAt[r] = stride_ * size_t(topDown_ ? h_ - 1 - y : y);
+    src[r] = pixels + rowAt[r];
   }
   const int bpp = bits_ / 8;
   const int64_t lam = lambda_;
   int64_t pending = 0;
+  bool inRun = true;  // the block before was skipped (a row starts as if so)
   Block k;
   for (int bx = 0; bx < blocks; ++bx) {
     const int x0 = bx * 4;
@@ -426,13 +461,27 @@ void Encoder::EncodeRow(const uint8_t* pixels, bool key, int by, Row& out) {
     uint32_t* ref[4];
     for (int r = 0; r < 4; ++r) ref[r] = &ref_[size_t(by * 4 + r) * size_t(cw_) + size_t(x0)];
 
+    Debt& debt = debts[bx];
     int64_t skipErr = -1;
-    if (!key) {
-      skipErr = ErrorTo(k, ref);
-      if (16 * skipErr <= skipLimit_) {
+    if (key) {
+      debt = {};
+    } else {
+      bool unchanged = hold;
+      if (last && !hold) {
+        const size_t at = size_t(x0) * size_t(bpp), n = size_t(std::min(4, w_ - x0) * bpp);
+        unchanged = true;
+        for (int r = 0; r < 4 && unchanged; ++r)
+          unchanged = std::memcmp(src[r] + at, last + rowAt[r] + at, n) == 0;
+      }
+      // The same input as in the last frame: the block keeps what it shows. What a skip left
+      // is paid for when the picture holds, or at the next key frame.
+      if (unchanged && (debt.excess == 0 || !hold)) {
+        out.owing = out.owing || debt.excess > 0;
         ++pending;
+        inRun = true;
         continue;
       }
+      skipErr = 16 * int64_t(ErrorTo(k, ref));
     }
 
     // One colour: the error of the mean. Two colours and eight only where they can pay for
@@ -441,22 +490,40 @@ void Encoder::EncodeRow(const uint8_t* pixels, bool key, int by, Row& out) {
     Sums(k, sr, sg, sb, sq);
     const int64_t e1 = sq - (int64_t(sr) * sr + int64_t(sg) * sg + int64_t(sb) * sb) / 16;
     int mode = 1;
-    int64_t best = 16 * (e1 + kRoundingError) + lam * rates.one;
+    int64_t bestErr = 16 * (e1 + kRoundingError);
+    int64_t best = bestErr + lam * rates.one;
     Split two, quad[4];
     if (16 * e1 > lam * (rates.two - rates.one)) {
       two = SplitPixels<16>(k, kAll);
       const int64_t j2 = 16 * (int64_t(two.err) + kRoundingError) + lam * rates.two;
-      if (two.na && j2 < best) best = j2, mode = 2;
+      if (two.na && j2 < best) best = j2, bestErr = j2 - lam * rates.two, mode = 2;
       if (16 * int64_t(two.err) > lam * (rates.eight - rates.two)) {
         int64_t e8 = 0;
         for (int q = 0; q < 4; ++q) e8 += (quad[q] = SplitPixels<4>(k, kQuad[q])).err;
         const int64_t j8 = 16 * (e8 + kRoundingError) + lam * rates.eight;
-        if (j8 < best) best = j8, mode = 8;
+        if (j8 < best) best = j8, bestErr = j8 - lam * rates.eight, mode = 8;
       }
     }
-    if (skipErr >= 0 && 16 * skipErr + lam * kSkipBits <= best) {
-      ++pending;
-      continue;
+    if (skipErr >= 0) {
+      // The cost of a skip against the bits of coding, in halves: what it shows beyond what
+      // coding would counts twice (it stays at least one more frame; in a hold, every frame
+      // until the next key frame), and what earlier skips left while the block kept changing
+      // counts half. Only the skip that starts a run pays for its code.
+      const int64_t excess = std::max<int64_t>(skipErr - bestErr, 0);
+      const int64_t skipBits = inRun ? 0 : kRunBits;
+      const int64_t cost = (hold ? 2 * stays : 4) * excess + debt.sum + 2 * lam * skipBits;
+      if (cost <= 2 * (best - bestErr)) {
+        if (hold || excess == 0) {
+          debt = {};
+        } else {
+          debt.excess = excess, debt.sum += excess;
+          out.owing = true;
+        }
+        ++pending;
+        inRun = true;
+        continue;
+      }
+      debt = {};
     }
 
     if (!out.coded) {
@@ -466,6 +533,7 @@ void Encoder::EncodeRow(const uint8_t* pixels, bool key, int by, Row& out) {
     }
     pending = 0;
     out.coded = true;
+    inRun = false;
 
     if (mode == 1) {
       const int mr = (sr + 8) / 16, mg = (sg + 8) / 16, mb = (sb + 8) / 16;

@@ -7,6 +7,15 @@
 // quality sets; there is no iterative clustering: the two colours of a block or quadrant are
 // the means of its pixels above and below their mean luminance.
 //
+// A skip saves bits once, but what it leaves on screen stays there in every later frame until
+// the block is coded again. So a skip is weighed as if its error stayed one more frame, and a
+// block whose input keeps changing (a fade) carries what its skips left over what coding would
+// show, summed over the frames since it was last coded, until that outweighs the bits. A
+// block whose input is still keeps one constant error: when the whole picture holds, that
+// error is weighed over every frame until the next key frame, and healed where it outweighs
+// the bits. Then, and for a frame identical to the one before with nothing left to heal, the
+// packet is all skips without a search.
+//
 // Input depths: 32 and 24 bits (coded as 15-bit RGB), 16 bits (15-bit RGB, taken as it is)
 // and 8 bits with a colour table (coded as indices of that table). A width or height that is
 // not a multiple of 4 is coded padded to the next multiple, repeating the last column and the
@@ -54,11 +63,16 @@ class Encoder {
   // returns whether it is a key frame. Every keyFrameEvery-th frame, counted from the first,
   // is one.
   bool Encode(const uint8_t* pixels, std::vector<uint8_t>& packet);
+  // Encodes a frame identical to the last one given to Encode: usually the all-skip packet.
+  bool EncodeRepeat(std::vector<uint8_t>& packet);
 
  private:
   struct Row;
   class RowPool;
-  void EncodeRow(const uint8_t* pixels, bool key, int by, Row& out);
+  // last: the previous input frame, or null; hold: pixels are the same as last.
+  void EncodeRow(const uint8_t* pixels, const uint8_t* last, bool key, bool hold, int by, Row& out);
+  bool EncodeFrame(const uint8_t* pixels, const uint8_t* last, bool hold,
+                   std::vector<uint8_t>& packet);
   std::unique_ptr<RowPool> pool_;
 
   Settings settings_;
@@ -71,9 +85,17 @@ class Encoder {
   std::vector<uint8_t> outFormat_;
   std::vector<uint32_t> ref_;  // what the decoder shows: coded size, bottom-up, 0x00RRGGBB
   std::vector<Row> rows_;
+  // Per block, the error (times 16) that it shows beyond what coding it would, and the sum of
+  // such errors over the frames since it was last coded in which its input changed.
+  struct Debt {
+    int64_t excess = 0, sum = 0;
+  };
+  std::vector<Debt> debt_;
+  bool owing_ = false;            // some block shows such an error
+  std::vector<uint8_t> last_;     // the previous input frame
+  bool haveLast_ = false;
   int64_t frame_ = 0;
   int64_t lambda_ = 0;     // rate weight, in error units per bit, times 16
-  int64_t skipLimit_ = 0;  // an inter block within this error of the reference is skipped
 };
 
 // Decodes one packet onto picture (w x h, both multiples of 4, bottom-up, 0x00RRGGBB per

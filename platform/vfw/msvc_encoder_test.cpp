@@ -218,3 +218,129 @@ TEST(MsvcEncoder, RefusesOtherFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+// A gradient with light grain: rgb at the top left to rgb2 at the bottom right.
+QImage NoisyGradient(int w, int h, QRgb from, QRgb to, uint32_t seed) {
+  QImage img(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int t = 255 * (x + y) / (w + h - 2);
+      seed = seed * 1103515245u + 12345u;
+      const int n = int(seed >> 27) - 16;  // -16..15
+      auto mix = [&](int a, int b) { return std::clamp((a * (255 - t) + b * t) / 255 + n / 3, 0, 255); };
+      img.setPixel(x, y, qRgb(mix(qRed(from), qRed(to)), mix(qGreen(from), qGreen(to)),
+                              mix(qBlue(from), qBlue(to))));
+    }
+  return img;
+}
+
+// a and b mixed as the player's fade does, b weighing p of 100.
+QImage Mix(const QImage& a, const QImage& b, int p) {
+  QImage m(a.size(), QImage::Format_RGB32);
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      QRgb u = a.pixel(x, y), v = b.pixel(x, y);
+      auto f = [&](int s, int t) { return (s * (100 - p) + t * p + 50) / 100; };
+      m.setPixel(x, y, qRgb(f(qRed(u), qRed(v)), f(qGreen(u), qGreen(v)), f(qBlue(u), qBlue(v))));
+    }
+  return m;
+}
+
+struct Quality {
+  double keys = 0, min = 100;  // mean PSNR of the key frames, the lowest of all frames
+  size_t bytes = 0;
+};
+
+Quality QualityOf(const std::vector<std::vector<uint8_t>>& dibs, msvc::Settings s) {
+  Coded c = EncodeAll(dibs, s);
+  Quality q;
+  int keys = 0;
+  for (size_t i = 0; i < dibs.size(); ++i) {
+    const double p = PsnrOf(c, dibs, i);
+    q.min = std::min(q.min, p);
+    if (c.keys[i]) q.keys += p, ++keys;
+    q.bytes += c.packets[i].size();
+  }
+  q.keys /= keys;
+  return q;
+}
+
+// A fade changes every block a little in every frame: skipping each small change must not
+// let the picture drift away from what coding it shows. What a skip may leave is an error
+// per sample that the quality sets, on top of the key frames' own: measured at the default
+// quality on this fade, the lowest frame's squared error per sample lies 17 (a key frame
+// every 5) and 15 (every 25) above the key frames' (37.5 dB and 36.7 dB); the encoder that
+// skipped each change under a fixed threshold added 52 and 69 (30.1 dB and 28.9 dB at the
+// lowest). The bound: 20, and 0.5 dB more.
+TEST(MsvcEncoder, AFadeStaysNearTheKeyFramesQuality) {
+  const QImage a = NoisyGradient(160, 120, qRgb(32, 48, 96), qRgb(224, 192, 128), 5);
+  const QImage b = NoisyGradient(160, 120, qRgb(240, 224, 208), qRgb(16, 64, 32), 6);
+  std::vector<std::vector<uint8_t>> dibs;
+  for (int p = 0; p <= 100; p += 5) dibs.push_back(DibOf(Mix(a, b, p), 32));
+  dibs.push_back(dibs.back());
+  dibs.push_back(dibs.back());
+  for (int every : {5, 25}) {
+    msvc::Settings s;
+    s.keyFrameEvery = every;
+    const Quality q = QualityOf(dibs, s);
+    const double keyMse = 255.0 * 255.0 / std::pow(10.0, q.keys / 10);
+    const double bound = 10 * std::log10(255.0 * 255.0 / (keyMse + 20)) - 0.5;
+    EXPECT_GE(q.min, bound) << "a key frame every " << every;
+  }
+}
+
+// A wipe from one landscape to another whose sky differs only a little, then the new picture
+// held: whatever the wipe's delta frames left of the old sky is gone a frame into the hold,
+// long before the next key frame, and the rest of the hold costs nothing.
+TEST(MsvcEncoder, AHoldHealsWhatTheWipeLeft) {
+  const int w = 160, h = 120;
+  const QImage a = NoisyGradient(w, h, qRgb(127, 178, 230), qRgb(244, 240, 224), 1);
+  QImage b = NoisyGradient(w, h, qRgb(138, 184, 220), qRgb(236, 228, 220), 2);
+  for (int y = h * 2 / 3; y < h; ++y)
+    for (int x = 0; x < w; ++x) b.setPixel(x, y, qRgb(60 + x % 7 * 9, 90 + y % 5 * 11, 40));
+  std::vector<std::vector<uint8_t>> dibs;
+  for (int f = 0; f <= 20; ++f) {
+    QImage img = a.copy();
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w * f / 20; ++x) img.setPixel(x, y, b.pixel(x, y));
+    dibs.push_back(DibOf(img, 32));
+  }
+  for (int i = 0; i < 20; ++i) dibs.push_back(dibs.back());
+  msvc::Settings s;
+  s.keyFrameEvery = 100;
+  Coded c = EncodeAll(dibs, s);
+  // What a key frame of the held picture shows.
+  const double key = PsnrOf(EncodeAll({dibs.back()}, s), {dibs.back()}, 0);
+  EXPECT_GE(PsnrOf(c, dibs, 21), key - 0.3);
+  for (size_t i = 22; i < dibs.size(); ++i) {
+    // 40 x 30 blocks skipped: runs of 1023 and 177.
+    EXPECT_EQ(c.packets[i], (std::vector<uint8_t>{0xFF, 0x87, 0xB1, 0x84})) << i;
+  }
+}
+
+// A frame identical to the one before is the all-skip packet, found without a search; so is
+// one handed over as a repeat. Key frames still come when due.
+TEST(MsvcEncoder, RepeatedFramesAreAllSkips) {
+  auto dibs = Scene(64, 48, 32, 2);
+  msvc::Settings s;
+  s.keyFrameEvery = 4;
+  msvc::Encoder enc(s);
+  const size_t off = vfw::DibPixelOffset(Header(dibs[0]));
+  ASSERT_EQ(enc.SetInput(dibs[0].data(), off), "");
+  std::vector<uint8_t> first, pkt;
+  EXPECT_TRUE(enc.Encode(dibs[0].data() + off, first));
+  const std::vector<uint8_t> allSkip{192, 0x84};
+  EXPECT_FALSE(enc.Encode(dibs[0].data() + off, pkt));
+  EXPECT_EQ(pkt, allSkip);
+  EXPECT_FALSE(enc.EncodeRepeat(pkt));
+  EXPECT_EQ(pkt, allSkip);
+  EXPECT_FALSE(enc.EncodeRepeat(pkt));
+  EXPECT_TRUE(enc.EncodeRepeat(pkt));  // frame 4: a key frame of the same picture
+  EXPECT_EQ(pkt, first);
+  EXPECT_FALSE(enc.Encode(dibs[1].data() + off, pkt));
+  EXPECT_NE(pkt, allSkip);
+}
+
+}  // namespace
