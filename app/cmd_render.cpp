@@ -28,7 +28,8 @@ constexpr const char* kRenderUsage =
     "       [--[no-]center] [--[no-]stretch] [--[no-]proportional] [--frame-width N]\n"
     "       [--color RRGGBB] [--seed N] [--quality 0..10000] [--keyint N] [--fps 1..60]\n"
     "       [--crf N] [--preset NAME] [--strict] [-q]\n"
-    "       [--whole-frame] [--background texture|color|blur] [--resize contain|cover]";
+    "       [--whole-frame] [--background texture|color|blur] [--resize contain|cover]\n"
+    "       [--sort name|date] [--recursive]";
 
 std::string Clock(double s) {
   const int t = int(s + 0.5);
@@ -88,6 +89,12 @@ RenderOptions ParseRender(const Args& args, bool& quiet) {
     }
     // Music.
     // Picture formats, order and listing.
+    else if (a == "--sort") {
+      const std::string v = p.Value(a);
+      if (v == "name") o.sort = SortOrder::Name;
+      else if (v == "date") o.sort = SortOrder::Date;
+      else throw UsageError("--sort takes name or date, not '" + v + "'");
+    } else if (a == "--recursive") o.recursive = true;
     // Composition: whole frame, background, resize, motion, captions, titles, fades.
     else if (a == "--whole-frame") o.wholeFrame = true;
     else if (a == "--background") {
@@ -190,8 +197,9 @@ int CmdRender(const Args& args) {
     const bool yuv = *o.container == media::Container::Mp4 || *o.container == media::Container::WebM;
     if (yuv && ((o.width | o.height) & 1))
       padded = " (padded to " + std::to_string(o.width + (o.width & 1)) + "x" + std::to_string(o.height + (o.height & 1)) + ")";
-    std::fprintf(stderr, "qifeng render: %s: %d pictures, %d frames, %.1f s of video in %.1f s%s\n",
-                 finalName.c_str(), r.pictures, r.frames, double(r.videoMs) / 1000.0, el, padded.c_str());
+    std::fprintf(stderr, "qifeng render: %s: %d pictures, %d frames, %.1f s of video in %.1f s%s%s%s\n",
+                 finalName.c_str(), r.pictures, r.frames, double(r.videoMs) / 1000.0, el, padded.c_str(),
+                 r.passedOver.empty() ? "" : "; ", r.passedOver.c_str());
   }
   return 0;
 }

@@ -7,22 +7,88 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <set>
 #include <stdexcept>
 #include <sys/stat.h>
+
+#include "platform/picture/picture.h"
 
 const char* const kPictureMask = "*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
 
 namespace {
 
-bool MatchesMask(const std::string& name) {
-  static const char* const kExts[] = {"png", "jpg", "jpeg", "bmp", "ico", "emf", "wmf"};
+std::string LowerExtension(const std::string& name) {
   const size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  std::string ext = name.substr(dot + 1);
+  if (dot == std::string::npos || dot == 0) return {};
+  std::string ext = name.substr(dot);
   for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return std::find_if(std::begin(kExts), std::end(kExts), [&](const char* e) { return ext == e; }) !=
-         std::end(kExts);
+  return ext;
 }
+
+struct Walker {
+  const ListOptions& options;
+  Listing& out;
+  std::set<std::pair<dev_t, ino_t>> seen;  // folders, against link loops
+
+  void Walk(const std::string& dir, const std::string& prefix, bool top) {
+    DIR* d = opendir(dir.c_str());
+    if (!d) {
+      if (top) throw std::runtime_error(std::strerror(errno));
+      return;  // an unreadable subfolder is passed over
+    }
+    struct stat self;
+    if (fstat(dirfd(d), &self) == 0 && !seen.insert({self.st_dev, self.st_ino}).second) {
+      closedir(d);
+      return;
+    }
+    std::vector<std::string> subdirs;
+    while (dirent* e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name.empty() || name[0] == '.') continue;  // hidden, and . and ..
+      struct stat st;
+      if (stat(EntryPath(dir, name).c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        if (options.recursive) subdirs.push_back(name);
+        continue;
+      }
+      if (!S_ISREG(st.st_mode)) continue;
+      if (picture::HasPictureExtension(name))
+        out.names.push_back(prefix + name);
+      else
+        ++out.passedOver[LowerExtension(name)];
+    }
+    closedir(d);
+    for (const std::string& s : subdirs) Walk(EntryPath(dir, s), prefix + s + "/", false);
+  }
+};
+
+// Path order: folder by folder, each component case-insensitively in the user's locale.
+class PathOrder {
+ public:
+  PathOrder() {
+    coll_.setCaseSensitivity(Qt::CaseInsensitive);
+    coll_.setNumericMode(false);
+  }
+  bool operator()(const std::string& a, const std::string& b) const {
+    size_t i = 0, j = 0;
+    while (true) {
+      const size_t ea = a.find('/', i), eb = b.find('/', j);
+      const bool lastA = ea == std::string::npos, lastB = eb == std::string::npos;
+      const QString ca = QString::fromStdString(a.substr(i, lastA ? std::string::npos : ea - i));
+      const QString cb = QString::fromStdString(b.substr(j, lastB ? std::string::npos : eb - j));
+      const int c = coll_.compare(ca, cb);
+      if (c != 0) return c < 0;
+      if (lastA || lastB) {
+        if (lastA != lastB) return lastA;  // a file before a folder of the same name
+        return a < b;
+      }
+      i = ea + 1, j = eb + 1;
+    }
+  }
+
+ private:
+  QCollator coll_;
+};
 
 }  // namespace
 
@@ -38,25 +104,54 @@ std::string EntryPath(const std::string& folder, const std::string& name) {
   return folder + "/" + name;
 }
 
-std::vector<std::string> ListPictures(const std::string& folderIn) {
+Listing ListFolder(const std::string& folderIn, const ListOptions& options) {
   const std::string folder = folderIn.empty() ? std::string(".") : StripTrailingSeparator(folderIn);
-  DIR* d = opendir(folder.c_str());
-  if (!d) throw std::runtime_error(folderIn + ": " + std::strerror(errno));
-  std::vector<std::string> names;
-  while (dirent* e = readdir(d)) {
-    const std::string name = e->d_name;
-    if (name.empty() || name[0] == '.' || !MatchesMask(name)) continue;  // hidden or other
-    struct stat st;
-    if (stat(EntryPath(folder, name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    names.push_back(name);
+  Listing out;
+  Walker w{options, out, {}};
+  try {
+    w.Walk(folder, "", true);
+  } catch (const std::runtime_error& e) {
+    throw std::runtime_error(folderIn + ": " + e.what());
   }
-  closedir(d);
-  QCollator coll;
-  coll.setCaseSensitivity(Qt::CaseInsensitive);
-  coll.setNumericMode(false);
-  std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
-    const int c = coll.compare(QString::fromStdString(a), QString::fromStdString(b));
-    return c != 0 ? c < 0 : a < b;
-  });
-  return names;
+  const PathOrder byPath;
+  if (options.sort == SortOrder::Date) {
+    std::vector<std::pair<std::time_t, std::string>> keyed;
+    keyed.reserve(out.names.size());
+    for (const std::string& n : out.names) {
+      const std::string path = EntryPath(folder, n);
+      std::time_t t = 0;
+      if (const auto taken = picture::ReadDateTaken(path)) {
+        t = taken->seconds;
+      } else {
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0) t = st.st_mtime;
+      }
+      keyed.emplace_back(t, n);
+    }
+    std::sort(keyed.begin(), keyed.end(), [&](const auto& a, const auto& b) {
+      return a.first != b.first ? a.first < b.first : byPath(a.second, b.second);
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) out.names[i] = std::move(keyed[i].second);
+  } else {
+    std::sort(out.names.begin(), out.names.end(), byPath);
+  }
+  return out;
+}
+
+std::vector<std::string> ListPictures(const std::string& folder, const ListOptions& options) {
+  return ListFolder(folder, options).names;
+}
+
+std::string PassedOverSummary(const std::map<std::string, int>& passedOver) {
+  std::vector<std::pair<int, std::string>> kinds;
+  int total = 0;
+  for (const auto& [ext, n] : passedOver) kinds.emplace_back(n, ext), total += n;
+  if (total == 0) return {};
+  std::stable_sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::string s = "passed over " + std::to_string(total) + (total == 1 ? " file: " : " files: ");
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    if (i) s += ", ";
+    s += std::to_string(kinds[i].first) + " " + (kinds[i].second.empty() ? "without extension" : kinds[i].second);
+  }
+  return s;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/showsetup.h"
+#include "platform/picture/picture.h"
 #include "platform/clock/virtualclock.h"
 #include "platform/gdi/random.h"
 #include "player/headless.h"
@@ -82,13 +83,29 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   show.Order = o.orderGiven || !o.style ? o.order : PlayOrder::Fixed;
   if (o.style) show.StartAtStyle(*o.style);
   gdi::SetRandSeed(o.seed);
+  show.Listing.sort = o.sort;
+  show.Listing.recursive = o.recursive;
+  // A picture larger than it will be shown is decoded at the size shown: fitted into the
+  // player's view, or covering it where it is cropped, stretched or blurred to fill it.
+  const int32_t viewW = o.width - 2 * frameWidth, viewH = o.height - 2 * frameWidth;
+  if (viewW > 0 && viewH > 0 && (o.proportional || o.stretch || whole)) {
+    show.Decode.boundWidth = viewW;
+    show.Decode.boundHeight = viewH;
+    show.Decode.cover = (o.stretch && !o.proportional) ||
+                        (whole && (o.resize == compose::Resize::Cover || o.background == compose::Background::Blur));
+  }
+  show.Decode.cancel = cancel;
 
   show.SetFileIndex(0);
   show.LoadFolder(o.folder);  // throws when the folder cannot be read
   const int total = int(show.FileList().size());
+  res.passedOver = PassedOverSummary(show.PassedOver());
   auto failedPicture = [&] { return o.strict && !host.warnings.empty(); };
   if (host.noPictures) {
-    res.error = o.folder + ": no pictures (png, jpg, jpeg, bmp, ico, emf, wmf)";
+    std::string exts;
+    for (const std::string& e : picture::PictureExtensions()) exts += (exts.empty() ? "" : ", ") + e;
+    res.error = o.folder + ": no pictures (" + exts + ")";
+    if (!res.passedOver.empty()) res.error += "; " + res.passedOver;
     return res;
   }
   if (failedPicture()) {

@@ -43,6 +43,8 @@ struct RenderOptions {
   // Music.
 
   // Picture formats, order and listing.
+  SortOrder sort = SortOrder::Name;
+  bool recursive = false;
 
   // Composition: whole frame, background, resize, motion, captions, titles, fades.
   // Each picture composed into a frame of the player's size first, so every transition goes
@@ -67,6 +69,7 @@ struct RenderResult {
   std::vector<std::string> warnings;  // pictures skipped
   int pictures = 0;                   // pictures shown
   int frames = 0;                     // frames written
+  std::string passedOver;             // "passed over 3 files: 2 .mov, 1 .txt", or empty
   uint64_t videoMs = 0;               // length of the recording
   bool cancelled = false;
 };

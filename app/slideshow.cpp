@@ -19,7 +19,9 @@ TSlideShow::~TSlideShow() {
 }
 
 void TSlideShow::LoadFolder(const std::string& path) {
-  std::vector<std::string> list = ListPictures(path);
+  ::Listing listing = ListFolder(path, Listing);
+  std::vector<std::string> list = std::move(listing.names);
+  passedOver_ = std::move(listing.passedOver);
   lastListed_ = path.empty() ? lastListed_ : StripTrailingSeparator(path);
   if (list.empty()) {
     host_.WarnNoPictures(path + "\r\n" + "没发现图片");
@@ -46,6 +48,8 @@ void TSlideShow::LoadNextPicture() {
     }
     try {
       Load(path);
+    } catch (const picture::DecodeCancelled&) {
+      return;  // the show is being stopped
     } catch (const std::exception& e) {
       ++FFileIndex;
       host_.PictureSkipped(path, e.what());
@@ -66,10 +70,10 @@ void TSlideShow::Load(const std::string& path) {
   }
   if (prefetch_.valid()) prefetch_.wait();
   if (PrepareFn prep = PrepareFor(FFileIndex, path)) {
-    player_.Picture().SetGraphic(prep(LoadGraphic(path)));
+    player_.Picture().SetGraphic(prep(LoadGraphic(path, Decode)));
     return;
   }
-  player_.Picture().LoadFromFile(path);
+  player_.Picture().LoadFromFile(path, Decode);
 }
 
 PrepareFn TSlideShow::PrepareFor(int index, const std::string& path) const {
@@ -80,8 +84,8 @@ void TSlideShow::StartPrefetch() {
   if (!Prefetch || FFileIndex >= int(FFileList.size())) return;
   if (prefetch_.valid()) prefetch_.wait();
   prefetchPath_ = EntryPath(FPictureFolder, FFileList[size_t(FFileIndex)]);
-  prefetch_ = std::async(std::launch::async, [path = prefetchPath_, prep = PrepareFor(FFileIndex, prefetchPath_)] {
-    GraphicPtr g = LoadGraphic(path);
+  prefetch_ = std::async(std::launch::async, [path = prefetchPath_, o = Decode, prep = PrepareFor(FFileIndex, prefetchPath_)] {
+    GraphicPtr g = LoadGraphic(path, o);
     return prep ? prep(std::move(g)) : g;
   });
 }

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "app/playlist.h"
+#include "platform/picture/picture.h"
+
 namespace player {
 class TCustomSlidePlayer;
 }
-class TGraphic;
 using player::TCustomSlidePlayer;
 
 // The slideshow's timer: ticks every Interval() ms while enabled; enabling it starts the
@@ -64,6 +66,9 @@ class TSlideShow {
   // Asked on the slideshow's thread when entry index (at path) is about to be decoded: the
   // work to do on the decoded picture, run on the decoding thread. Null: none.
   std::function<PrepareFn(int index, const std::string& path)> Preparer;
+  // How folders are listed and pictures decoded.
+  ListOptions Listing;
+  DecodeOptions Decode;
 
   // Replaces the playlist with the pictures of path and loads the first one, or warns when
   // there is none (the former playlist stays). Callers reset FileIndex first.
@@ -98,6 +103,8 @@ class TSlideShow {
   void SetFileIndex(int i) { FFileIndex = i; }
   const std::vector<std::string>& FileList() const { return FFileList; }
   const std::string& PictureFolder() const { return FPictureFolder; }
+  // The files the last listing passed over, by extension.
+  const std::map<std::string, int>& PassedOver() const { return passedOver_; }
   // The folder listed last (where relative names resolve); empty before any listing.
   const std::string& LastListed() const { return lastListed_; }
   // A picture has been loaded that no transition has shown yet.
@@ -114,6 +121,7 @@ class TSlideShow {
   std::string FPictureFolder;
   std::vector<std::string> FFileList;
   std::string lastListed_;
+  std::map<std::string, int> passedOver_;
   // The picture decoded ahead, and its path.
   std::string prefetchPath_;
   std::future<std::shared_ptr<const TGraphic>> prefetch_;

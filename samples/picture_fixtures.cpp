@@ -1,6 +1,7 @@
 #include "samples/picture_fixtures.h"
 
 #include <QBuffer>
+#include <QColor>
 #include <QFile>
 #include <QImageWriter>
 #include <algorithm>
@@ -52,24 +53,163 @@ QByteArray Encode(const QImage& img, const char* format, int quality) {
   return out;
 }
 
-QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation) {
-  Le t;  // TIFF block
+QByteArray ExifBlock(int orientation, const std::string& dateTaken) {
+  Le t;  // a little-endian TIFF block: IFD0 (orientation, Exif directory), Exif IFD (date)
+  const bool date = !dateTaken.empty();
+  const uint32_t n0 = (orientation > 0 ? 1 : 0) + (date ? 1 : 0);
   t.b.append("II", 2);
   t.u16(42);
-  t.u32(8);     // first IFD
-  t.u16(1);     // one entry
-  t.u16(0x0112);  // orientation
-  t.u16(3);     // SHORT
-  t.u32(1);
-  t.u16(uint32_t(orientation));
-  t.u16(0);
+  t.u32(8);  // first IFD
+  t.u16(n0);
+  const uint32_t exifIfd = 8 + 2 + 12 * n0 + 4;
+  if (orientation > 0) t.u16(0x0112), t.u16(3), t.u32(1), t.u16(uint32_t(orientation)), t.u16(0);
+  if (date) t.u16(0x8769), t.u16(4), t.u32(1), t.u32(exifIfd);
   t.u32(0);  // no next IFD
-  QByteArray app1("\xFF\xE1", 2);
-  const int len = 2 + 6 + int(t.b.size());
-  app1.append(char(len >> 8)).append(char(len & 0xFF));
-  app1.append("Exif\0\0", 6).append(t.b);
-  QByteArray out = jpeg.left(2);  // SOI
-  return out.append(app1).append(jpeg.mid(2));
+  if (date) {
+    t.u16(1);
+    t.u16(0x9003), t.u16(2), t.u32(20), t.u32(exifIfd + 2 + 12 + 4);
+    t.u32(0);
+    t.b.append(dateTaken.c_str(), int(dateTaken.size())).append('\0');
+  }
+  return t.b;
+}
+
+namespace {
+
+QByteArray Be32(uint32_t v) {
+  QByteArray o(4, 0);
+  for (int i = 0; i < 4; ++i) o[i] = char(v >> (24 - 8 * i));
+  return o;
+}
+
+uint32_t Crc32(const QByteArray& b) {
+  uint32_t c = 0xFFFFFFFFu;
+  for (char ch : b) {
+    c ^= uint8_t(ch);
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+  }
+  return ~c;
+}
+
+}  // namespace
+
+QByteArray PngChunk(const char* type, const QByteArray& data) {
+  const QByteArray body = QByteArray(type, 4) + data;
+  return Be32(uint32_t(data.size())) + body + Be32(Crc32(body));
+}
+
+QByteArray WithExif(const QByteArray& file, const QByteArray& exif) {
+  if (file.startsWith("\xFF\xD8")) {
+    QByteArray app1("\xFF\xE1", 2);
+    const int len = 2 + 6 + int(exif.size());
+    app1.append(char(len >> 8)).append(char(len & 0xFF));
+    app1.append("Exif\0\0", 6).append(exif);
+    return file.left(2) + app1 + file.mid(2);
+  }
+  if (file.startsWith("\x89PNG")) return file.left(33) + PngChunk("eXIf", exif) + file.mid(33);  // after IHDR
+  if (file.startsWith("RIFF")) {
+    // The extended form: a VP8X header announcing EXIF, the image, the EXIF chunk.
+    const QImage img = QImage::fromData(file, "WEBP");
+    Le x;
+    x.b.append("VP8X", 4);
+    x.u32(10);
+    x.u8(0x08), x.u8(0), x.u8(0), x.u8(0);
+    const uint32_t w = uint32_t(img.width() - 1), h = uint32_t(img.height() - 1);
+    x.u8(w & 0xFF), x.u8(w >> 8 & 0xFF), x.u8(w >> 16 & 0xFF), x.u8(h & 0xFF), x.u8(h >> 8 & 0xFF), x.u8(h >> 16 & 0xFF);
+    x.b.append(file.mid(12));  // the image chunk
+    if (x.b.size() % 2) x.u8(0);
+    x.b.append("EXIF", 4);
+    x.u32(uint32_t(exif.size()));
+    x.b.append(exif);
+    if (exif.size() % 2) x.u8(0);
+    Le r;
+    r.b.append("RIFF", 4);
+    r.u32(uint32_t(4 + x.b.size()));
+    r.b.append("WEBP", 4).append(x.b);
+    return r.b;
+  }
+  throw std::runtime_error("WithExif: not a JPEG, PNG or WebP");
+}
+
+QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation) {
+  return WithExif(jpeg, ExifBlock(orientation));
+}
+
+QByteArray TiffOriented(const QImage& img, int orientation) {
+  QByteArray out;
+  QBuffer buf(&out);
+  buf.open(QIODevice::WriteOnly);
+  QImageWriter w(&buf, "tiff");
+  static const QImageIOHandler::Transformations kBy[] = {
+      QImageIOHandler::TransformationNone,          QImageIOHandler::TransformationNone,
+      QImageIOHandler::TransformationMirror,        QImageIOHandler::TransformationRotate180,
+      QImageIOHandler::TransformationFlip,          QImageIOHandler::TransformationFlipAndRotate90,
+      QImageIOHandler::TransformationRotate90,      QImageIOHandler::TransformationMirrorAndRotate90,
+      QImageIOHandler::TransformationRotate270};
+  w.setTransformation(kBy[std::clamp(orientation, 0, 8)]);
+  if (!w.write(img)) throw std::runtime_error("cannot encode tiff");
+  return out;
+}
+
+QByteArray Gif(const QImage& src) {
+  const QImage img = src.convertToFormat(QImage::Format_RGB32);
+  std::vector<QRgb> palette;
+  std::vector<uint8_t> index;
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) {
+      const QRgb c = img.pixel(x, y) | 0xFF000000u;
+      auto it = std::find(palette.begin(), palette.end(), c);
+      if (it == palette.end()) {
+        if (palette.size() == 256) throw std::runtime_error("Gif: more than 256 colours");
+        palette.push_back(c);
+        it = palette.end() - 1;
+      }
+      index.push_back(uint8_t(it - palette.begin()));
+    }
+  palette.resize(256, 0xFF000000u);
+  Le g;
+  g.b.append("GIF89a", 6);
+  g.u16(uint32_t(img.width())), g.u16(uint32_t(img.height()));
+  g.u8(0xF7), g.u8(0), g.u8(0);  // a global table of 256 colours
+  for (QRgb c : palette) g.u8(uint32_t(qRed(c))), g.u8(uint32_t(qGreen(c))), g.u8(uint32_t(qBlue(c)));
+  g.u8(0x2C), g.u16(0), g.u16(0), g.u16(uint32_t(img.width())), g.u16(uint32_t(img.height())), g.u8(0);
+  // LZW without compression: every pixel a literal 9-bit code, a clear code before the table
+  // would grow a code wider.
+  g.u8(8);
+  QByteArray codes;
+  uint32_t acc = 0;
+  int bits = 0;
+  const auto put = [&](uint32_t code) {
+    acc |= code << bits;
+    bits += 9;
+    while (bits >= 8) codes.append(char(acc & 0xFF)), acc >>= 8, bits -= 8;
+  };
+  put(256);
+  for (size_t i = 0; i < index.size(); ++i) {
+    if (i && i % 250 == 0) put(256);
+    put(index[i]);
+  }
+  put(257);
+  if (bits > 0) codes.append(char(acc & 0xFF));
+  for (qsizetype at = 0; at < codes.size(); at += 255) {
+    const qsizetype n = std::min<qsizetype>(255, codes.size() - at);
+    g.u8(uint32_t(n));
+    g.b.append(codes.constData() + at, n);
+  }
+  g.u8(0);
+  g.u8(0x3B);
+  return g.b;
+}
+
+QByteArray Svg(int w, int h, const std::vector<MetaRect>& rects) {
+  QByteArray s = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + QByteArray::number(w) +
+                 "\" height=\"" + QByteArray::number(h) + "\" viewBox=\"0 0 " + QByteArray::number(w) + " " +
+                 QByteArray::number(h) + "\">\n";
+  for (const MetaRect& r : rects)
+    s += "<rect x=\"" + QByteArray::number(r.left) + "\" y=\"" + QByteArray::number(r.top) + "\" width=\"" +
+         QByteArray::number(r.right - r.left) + "\" height=\"" + QByteArray::number(r.bottom - r.top) +
+         "\" fill=\"" + QColor(r.color).name().toLatin1() + "\"/>\n";
+  return s + "</svg>\n";
 }
 
 QByteArray Icon(const std::vector<QImage>& images) {

@@ -16,8 +16,22 @@ QImage Quadrants(int w, int h);
 // Qt's writers: "PNG", "JPEG", "BMP", "ICO".
 QByteArray Encode(const QImage& img, const char* format, int quality = -1);
 
-// The JPEG with an EXIF block (APP1, little-endian TIFF) holding one orientation tag (1..8).
+// An EXIF block (little-endian TIFF) with an orientation tag (1..8; 0 for none) and, when
+// given, a DateTimeOriginal ("YYYY:MM:DD HH:MM:SS").
+QByteArray ExifBlock(int orientation, const std::string& dateTaken = "");
+// The JPEG (APP1), PNG (eXIf) or WebP (extended, EXIF chunk) with that block added.
+QByteArray WithExif(const QByteArray& file, const QByteArray& exif);
+// The JPEG with an EXIF block holding one orientation tag (1..8).
 QByteArray WithExifOrientation(const QByteArray& jpeg, int orientation);
+// A GIF of img (at most 256 colours), which Qt cannot write.
+QByteArray Gif(const QImage& img);
+// A PNG chunk of the type and data, with its length and CRC.
+QByteArray PngChunk(const char* type, const QByteArray& data);
+// A TIFF of img's pixels as stored, tagged with the orientation (1..8).
+QByteArray TiffOriented(const QImage& img, int orientation);
+// A HEIF (HEVC) or AVIF (AV1) file of img, lossless where the encoder allows, with an
+// orientation (1..8) its decoder must apply.
+QByteArray Heif(const QImage& img, bool avif, int orientation = 1);
 
 // An icon file holding the images as 32-bit DIB entries (colour and mask), in the given order.
 QByteArray Icon(const std::vector<QImage>& images);
@@ -27,6 +41,9 @@ struct MetaRect {
   int left, top, right, bottom;
   QRgb color;
 };
+
+// An SVG document of w x h pixels with the rectangles filled.
+QByteArray Svg(int w, int h, const std::vector<MetaRect>& rects);
 
 // A WMF whose logical window is w x h at (ox, oy); with inch > 0 it carries a placeable
 // header giving that box at `inch` units per inch. Rectangles are drawn with a null pen.

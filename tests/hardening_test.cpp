@@ -139,8 +139,10 @@ std::vector<Broken> BrokenFiles() {
       {"noise.ico", noise},
       {"noise.wmf", noise},
       {"noise.emf", noise},
-      {"png.jpg", png},
-      {"emf.wmf", emf},
+      {"cut.gif", fixtures::CutShort(fixtures::Gif(src), 0.6)},
+      {"cut.webp", fixtures::CutShort(fixtures::Encode(src, "WEBP"), 0.6)},
+      {"cut.heic", fixtures::CutShort(fixtures::Heif(src, false), 0.6)},
+      {"noise.svg", noise},
       {"wide.bmp", wide},
   };
 }

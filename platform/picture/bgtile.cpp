@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace picture {
+
 namespace {
 
 constexpr int kN = kBackgroundTileSize;
@@ -46,3 +48,5 @@ std::shared_ptr<const TGraphic> BackgroundTile() {
   static const std::shared_ptr<const TGraphic> tile = GraphicFromBitmap(MakeBackgroundTile());
   return tile;
 }
+
+}  // namespace picture

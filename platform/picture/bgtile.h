@@ -4,6 +4,8 @@
 
 #include "platform/picture/picture.h"
 
+namespace picture {
+
 constexpr int32_t kBackgroundTileSize = 128;
 
 // The same pixels on every call: soft dark cloud with fine grain, seamless when tiled
@@ -11,3 +13,9 @@ constexpr int32_t kBackgroundTileSize = 128;
 gdi::Bitmap MakeBackgroundTile();
 // The tile as an opaque graphic, for a player's BgPicture.
 std::shared_ptr<const TGraphic> BackgroundTile();
+
+}  // namespace picture
+
+using picture::BackgroundTile;
+using picture::kBackgroundTileSize;
+using picture::MakeBackgroundTile;

@@ -1,142 +1,148 @@
-// LoadGraphic: the file's extension picks the decoder; the contents must agree with it.
-// PNG, JPEG, BMP and ICO go through Qt's image reader, after checks of our own that the file
-// is whole (Qt returns a partly decoded picture for some truncated files).
-#include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
+// The picture loader: one table of formats, each with its extensions, how its contents are
+// recognised and how it is decoded. The contents decide the decoder; the extension only
+// admits the file. The raster formats Qt reads (PNG, JPEG, BMP, ICO, GIF, WebP, TIFF) go
+// through its image reader after checks of our own that the file is whole and within the
+// limits (Qt returns a partly decoded picture for some truncated files).
+#include <tiffio.h>
+
 #include <QImageReader>
-#include <QStringList>
+#include <cstdarg>
 #include <cstring>
 #include <mutex>
 
 #include "platform/picture/decoders.h"
+#include "platform/picture/fileio.h"
 
-namespace picture_detail {
-
-void Fail(const std::string& name, const std::string& what) { throw PictureError(name + ": " + what); }
-
-void CheckSize(const std::string& name, int64_t w, int64_t h) {
-  if (w < 0 || h < 0) Fail(name, "the picture gives a negative size");
-  const std::string dims = std::to_string(w) + " \u00D7 " + std::to_string(h) + " pixels";
-  if (w > kMaxPictureSide || h > kMaxPictureSide)
-    Fail(name, dims + " is larger than the " + std::to_string(kMaxPictureSide) + "-pixel limit");
-  if (w * h > kMaxPicturePixels)
-    Fail(name, dims + " is more than the limit of " + std::to_string(kMaxPicturePixels / 1000000) +
-                   " million pixels");
-}
-
-std::shared_ptr<const TGraphic> FromImage(const QImage& src) {
-  const bool alpha = src.hasAlphaChannel();
-  const QImage::Format want = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
-  const QImage img = src.format() == want ? src : src.convertToFormat(want);
-  if (img.isNull() && !src.isNull()) throw std::bad_alloc();
-  const int w = img.width(), h = img.height();
-  gdi::Bitmap b(w, h);
-  const uint32_t mask = alpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
-  for (int y = 0; y < h; ++y) {
-    const uint32_t* s = reinterpret_cast<const uint32_t*>(img.constScanLine(y));
-    uint32_t* d = b.Scanline(y);
-    for (int x = 0; x < w; ++x) d[x] = s[x] & mask;
-  }
-  return std::make_shared<TBitmapGraphic>(std::move(b), alpha);
-}
-
-}  // namespace picture_detail
-
-std::shared_ptr<const TGraphic> GraphicFromImage(const QImage& img) { return picture_detail::FromImage(img); }
-
-using namespace picture_detail;
-
+namespace picture::detail {
 namespace {
 
-enum class Kind { Unknown, Png, Jpeg, Bmp, Ico, Wmf, Emf, Gif, Other };
+enum class Kind { Png, Jpeg, Bmp, Ico, Gif, Webp, Tiff, Heif, Avif, Svg, Wmf, Emf };
 
-const char* KindName(Kind k) {
-  switch (k) {
-    case Kind::Png: return "PNG";
-    case Kind::Jpeg: return "JPEG";
-    case Kind::Bmp: return "Windows bitmap";
-    case Kind::Ico: return "icon";
-    case Kind::Wmf: return "WMF metafile";
-    case Kind::Emf: return "EMF metafile";
-    case Kind::Gif: return "GIF";
-    default: return "";
+using Decoder = std::shared_ptr<const TGraphic> (*)(const Input&, Kind);
+
+struct Format {
+  Kind kind;
+  const char* name;     // in errors: "the PNG data is corrupt"
+  const char* article;  // "not a PNG file"
+  std::vector<std::string> extensions;
+  bool (*sniff)(const QByteArray&);
+  Decoder decode;
+};
+
+bool Starts(const QByteArray& b, const char* sig, int n) {
+  return b.size() >= n && std::memcmp(b.constData(), sig, size_t(n)) == 0;
+}
+
+bool SniffPng(const QByteArray& b) { return Starts(b, "\x89PNG\r\n\x1A\n", 8); }
+bool SniffJpeg(const QByteArray& b) { return Starts(b, "\xFF\xD8\xFF", 3); }
+bool SniffBmp(const QByteArray& b) { return Starts(b, "BM", 2) && b.size() >= 18; }
+bool SniffIco(const QByteArray& b) { return Starts(b, "\0\0\1\0", 4) && b.size() >= 6 && Le16(b, 4) > 0; }
+bool SniffGif(const QByteArray& b) { return Starts(b, "GIF87a", 6) || Starts(b, "GIF89a", 6); }
+bool SniffWebp(const QByteArray& b) { return Starts(b, "RIFF", 4) && b.size() >= 16 && std::memcmp(b.constData() + 8, "WEBP", 4) == 0; }
+bool SniffTiff(const QByteArray& b) { return Starts(b, "II*\0", 4) || Starts(b, "MM\0*", 4); }
+bool SniffWmf(const QByteArray& b) {
+  if (Starts(b, "\xD7\xCD\xC6\x9A", 4)) return true;
+  return b.size() >= 6 && (Le16(b, 0) == 1 || Le16(b, 0) == 2) && Le16(b, 2) == 9 &&
+         (Le16(b, 4) == 0x0100 || Le16(b, 4) == 0x0300);
+}
+bool SniffEmf(const QByteArray& b) {
+  return b.size() >= 44 && Le32(b, 0) == 1 && std::memcmp(b.constData() + 40, " EMF", 4) == 0;
+}
+
+// HEIF and AVIF share the ISO box format; the file-type box's brands tell them apart.
+enum class Brand { None, Heif, Avif };
+Brand IsoBrand(const QByteArray& b) {
+  if (b.size() < 16 || std::memcmp(b.constData() + 4, "ftyp", 4) != 0) return Brand::None;
+  const qsizetype box = std::min<qsizetype>(Be32(b, 0), b.size());
+  if (box < 16) return Brand::None;
+  const auto brand = [&](qsizetype at) { return QByteArray(b.constData() + at, 4); };
+  const auto heif = [](const QByteArray& x) {
+    return x == "heic" || x == "heix" || x == "hevc" || x == "hevx" || x == "heim" || x == "heis";
+  };
+  const QByteArray major = brand(8);
+  if (major == "avif" || major == "avis") return Brand::Avif;
+  if (heif(major)) return Brand::Heif;
+  bool avif = false, mif = major == "mif1" || major == "msf1";
+  for (qsizetype at = 16; at + 4 <= box; at += 4) {
+    const QByteArray c = brand(at);
+    if (heif(c)) return Brand::Heif;
+    avif = avif || c == "avif" || c == "avis";
+    mif = mif || c == "mif1" || c == "msf1";
   }
+  return avif ? Brand::Avif : mif ? Brand::Heif : Brand::None;
 }
-std::string Article(Kind k) { return k == Kind::Ico || k == Kind::Emf ? "an " : "a "; }
+bool SniffHeif(const QByteArray& b) { return IsoBrand(b) == Brand::Heif; }
+bool SniffAvif(const QByteArray& b) { return IsoBrand(b) == Brand::Avif; }
 
-uint32_t U16(const QByteArray& b, qsizetype at) {
-  return uint8_t(b[at]) | uint32_t(uint8_t(b[at + 1])) << 8;
-}
-uint32_t U32(const QByteArray& b, qsizetype at) { return U16(b, at) | U16(b, at + 2) << 16; }
-uint32_t U32BE(const QByteArray& b, qsizetype at) {
-  return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
-         uint32_t(uint8_t(b[at + 2])) << 8 | uint8_t(b[at + 3]);
-}
-
-Kind FromExtension(const QString& name) {
-  const QString ext = QFileInfo(name).suffix().toLower();
-  if (ext == "png") return Kind::Png;
-  if (ext == "jpg" || ext == "jpeg") return Kind::Jpeg;
-  if (ext == "bmp") return Kind::Bmp;
-  if (ext == "ico") return Kind::Ico;
-  if (ext == "wmf") return Kind::Wmf;
-  if (ext == "emf") return Kind::Emf;
-  return Kind::Unknown;
-}
-
-// What the first bytes say the file is.
-Kind Sniff(const QByteArray& b) {
-  const auto starts = [&](const char* sig, int n) { return b.size() >= n && std::memcmp(b.constData(), sig, n) == 0; };
-  if (starts("\x89PNG\r\n\x1A\n", 8)) return Kind::Png;
-  if (starts("\xFF\xD8\xFF", 3)) return Kind::Jpeg;
-  if (starts("BM", 2) && b.size() >= 18) return Kind::Bmp;
-  if (starts("GIF8", 4)) return Kind::Gif;
-  if (starts("\0\0\1\0", 4) && b.size() >= 6 && U16(b, 4) > 0) return Kind::Ico;
-  if (starts("\xD7\xCD\xC6\x9A", 4)) return Kind::Wmf;
-  if (b.size() >= 6 && (U16(b, 0) == 1 || U16(b, 0) == 2) && U16(b, 2) == 9 &&
-      (U16(b, 4) == 0x0100 || U16(b, 4) == 0x0300))
-    return Kind::Wmf;
-  if (b.size() >= 44 && U32(b, 0) == 1 && std::memcmp(b.constData() + 40, " EMF", 4) == 0) return Kind::Emf;
-  if (starts("RIFF", 4) || starts("II*\0", 4) || starts("MM\0*", 4) || starts("%PDF", 4) ||
-      starts("<svg", 4) || starts("<?xml", 5))
-    return Kind::Other;
-  return Kind::Unknown;
+bool SniffSvg(const QByteArray& b) {
+  qsizetype at = Starts(b, "\xEF\xBB\xBF", 3) ? 3 : 0;
+  while (at < b.size() && std::isspace(static_cast<unsigned char>(b[at]))) ++at;
+  if (at >= b.size() || b[at] != '<') return false;
+  const QByteArray head = b.mid(at, 4096);
+  return !head.contains('\0') && head.contains("<svg");
 }
 
 const char* kCutShort = "the file is cut short";
 
-// A PNG is whole when its chunks run, each within the file, up to IEND.
-void CheckPngWhole(const std::string& name, const QByteArray& b) {
-  qsizetype at = 8;
+// A PNG is whole when its chunks run, each within the file, up to IEND. Its text chunks are
+// left out before decoding (they are never shown, and compressed ones expand a thousandfold);
+// the other ancillary chunks count against the metadata limit.
+QByteArray CheckPng(const std::string& name, const QByteArray& b) {
+  qsizetype at = 8, ancillary = 0;
+  std::vector<std::pair<qsizetype, qsizetype>> dropped;
+  bool first = true;
   while (true) {
     if (at + 12 > b.size()) Fail(name, kCutShort);
-    const uint32_t len = U32BE(b, at);
+    const uint32_t len = Be32(b, at);
     for (int i = 4; i < 8; ++i) {
       const char c = b[at + i];
       if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
         Fail(name, "the PNG data is corrupt (a chunk at byte " + std::to_string(at) + " is malformed)");
     }
     if (len > 0x7FFFFFFFu) Fail(name, "the PNG data is corrupt (a chunk length is out of range)");
-    if (std::memcmp(b.constData() + at + 4, "IEND", 4) == 0) return;
+    const QByteArray type(b.constData() + at + 4, 4);
+    if (first) {
+      if (type != "IHDR" || len != 13 || at + 8 + 13 > b.size()) Fail(name, "the PNG header is corrupt");
+      const uint32_t w = Be32(b, at + 8), h = Be32(b, at + 12);
+      if (w == 0 || h == 0) Fail(name, "the PNG header is corrupt (it gives " + Dims(w, h) + " pixels)");
+      CheckSize(name, w, h);
+      first = false;
+    }
+    if (type == "IEND") break;
+    if (type == "tEXt" || type == "zTXt" || type == "iTXt")
+      dropped.emplace_back(at, 12 + qsizetype(len));
+    else if (type[0] >= 'a' && type[0] <= 'z' && type != "tRNS") {
+      ancillary += qsizetype(len);
+      if (ancillary > kMaxMetadataBytes)
+        Fail(name, "its metadata is more than the limit of " + std::to_string(kMaxMetadataBytes >> 20) + " MB");
+    }
     at += 12 + qsizetype(len);
   }
+  if (dropped.empty()) return b;
+  QByteArray out;
+  qsizetype from = 0;
+  for (const auto& [start, n] : dropped) {
+    out.append(b.constData() + from, start - from);
+    from = start + n;
+  }
+  out.append(b.constData() + from, b.size() - from);
+  return out;
 }
 
 // A bitmap is whole when its pixel rows (or its run-length codes up to the end code) fit.
-void CheckBmpWhole(const std::string& name, const QByteArray& b) {
+void CheckBmp(const std::string& name, const QByteArray& b) {
   if (b.size() < 26) Fail(name, kCutShort);
-  const uint32_t off = U32(b, 10), hdr = U32(b, 14);
+  const uint32_t off = Le32(b, 10), hdr = Le32(b, 14);
   int64_t w, h;
   uint32_t bpp, compression = 0;
   if (hdr == 12) {
-    w = U16(b, 18), h = U16(b, 20), bpp = U16(b, 24);
+    w = Le16(b, 18), h = Le16(b, 20), bpp = Le16(b, 24);
   } else {
     if (b.size() < 34) Fail(name, kCutShort);
-    w = int32_t(U32(b, 18)), h = int32_t(U32(b, 22)), bpp = U16(b, 28), compression = U32(b, 30);
+    w = int32_t(Le32(b, 18)), h = int32_t(Le32(b, 22)), bpp = Le16(b, 28), compression = Le32(b, 30);
   }
   if (h < 0) h = -h;
-  if (w <= 0 || h <= 0) Fail(name, "the bitmap gives no size (" + std::to_string(w) + " \u00D7 " + std::to_string(h) + ")");
+  if (w <= 0 || h <= 0) Fail(name, "the bitmap gives no size (" + Dims(w, h) + ")");
   CheckSize(name, w, h);
   if (bpp == 0 || bpp > 32) Fail(name, "the bitmap data is corrupt (" + std::to_string(bpp) + " bits per pixel)");
   if (off >= uint32_t(b.size())) Fail(name, kCutShort);
@@ -159,62 +165,143 @@ void CheckBmpWhole(const std::string& name, const QByteArray& b) {
   }
 }
 
-// Whether a JPEG ends with its end-of-image marker (padding after it is allowed).
-bool JpegHasEnd(const QByteArray& b) {
+// A JPEG must end with its end-of-image marker (padding after it is allowed), have at most
+// kMaxJpegScans scans and at most kMaxMetadataBytes in application and comment segments.
+void CheckJpeg(const std::string& name, const QByteArray& b) {
   qsizetype end = b.size();
   while (end > 2 && (b[end - 1] == '\0' || b[end - 1] == '\n' || b[end - 1] == '\r' || b[end - 1] == ' ')) --end;
-  if (end >= 4 && uint8_t(b[end - 2]) == 0xFF && uint8_t(b[end - 1]) == 0xD9) return true;
-  return b.lastIndexOf(QByteArray("\xFF\xD9", 2)) > 2;
+  const bool ends = (end >= 4 && uint8_t(b[end - 2]) == 0xFF && uint8_t(b[end - 1]) == 0xD9) ||
+                    b.lastIndexOf(QByteArray("\xFF\xD9", 2)) > 2;
+  if (!ends) Fail(name, kCutShort);
+  int scans = 0;
+  qsizetype meta = 0, at = 2;
+  const char* p = b.constData();
+  while (at + 4 <= b.size()) {
+    if (uint8_t(p[at]) != 0xFF) {  // entropy-coded data: on to the next marker
+      const void* ff = std::memchr(p + at, 0xFF, size_t(b.size() - at));
+      if (!ff) break;
+      at = static_cast<const char*>(ff) - p;
+      continue;
+    }
+    const uint8_t m = uint8_t(p[at + 1]);
+    if (m == 0xFF || m == 0x00 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {  // fill, stuffing, restarts
+      at += m == 0xFF ? 1 : 2;
+      continue;
+    }
+    if (m == 0xD9) break;
+    const qsizetype len = Be16(b, at + 2);
+    if ((m >= 0xE0 && m <= 0xEF) || m == 0xFE) {
+      meta += len;
+      if (meta > kMaxMetadataBytes)
+        Fail(name, "its metadata is more than the limit of " + std::to_string(kMaxMetadataBytes >> 20) + " MB");
+    }
+    if (m == 0xDA && ++scans > kMaxJpegScans)
+      Fail(name, "the JPEG has more than " + std::to_string(kMaxJpegScans) + " scans (the limit)");
+    at += 2 + len;
+  }
 }
 
-// Collects the messages (warnings, notes) Qt's image plugins give while this thread decodes.
-thread_local QStringList* tWarnings = nullptr;
-QtMessageHandler gPrevious = nullptr;
-
-void CaptureHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-  if (tWarnings && type != QtFatalMsg) {
-    tWarnings->append(msg);
-    return;
+// A GIF is whole when its first image's data ends within the file.
+void CheckGif(const std::string& name, const QByteArray& b) {
+  if (b.size() < 13) Fail(name, kCutShort);
+  qsizetype at = 13;
+  if (uint8_t(b[10]) & 0x80) at += 3 * (qsizetype(2) << (uint8_t(b[10]) & 7));
+  const auto skipBlocks = [&] {
+    while (true) {
+      if (at >= b.size()) Fail(name, kCutShort);
+      const uint8_t n = uint8_t(b[at++]);
+      if (n == 0) return;
+      at += n;
+    }
+  };
+  while (true) {
+    if (at >= b.size()) Fail(name, kCutShort);
+    const uint8_t block = uint8_t(b[at]);
+    if (block == 0x21) {
+      at += 2;
+      skipBlocks();
+    } else if (block == 0x2C) {
+      if (at + 10 > b.size()) Fail(name, kCutShort);
+      const uint8_t flags = uint8_t(b[at + 9]);
+      at += 10;
+      if (flags & 0x80) at += 3 * (qsizetype(2) << (flags & 7));
+      at += 1;  // LZW minimum code size
+      skipBlocks();
+      return;
+    } else if (block == 0x3B) {
+      Fail(name, "the GIF holds no image");
+    } else {
+      Fail(name, "the GIF data is corrupt (an unknown block at byte " + std::to_string(at) + ")");
+    }
   }
-  if (gPrevious) gPrevious(type, ctx, msg);
 }
 
-class WarningCapture {
- public:
-  WarningCapture() {
-    static std::once_flag once;
-    std::call_once(once, [] { gPrevious = qInstallMessageHandler(CaptureHandler); });
-    tWarnings = &list;
+void CheckWebp(const std::string& name, const QByteArray& b) {
+  if (qsizetype(Le32(b, 4)) + 8 > b.size()) Fail(name, kCutShort);
+}
+
+const char* QtFormat(Kind k) {
+  switch (k) {
+    case Kind::Png: return "png";
+    case Kind::Jpeg: return "jpeg";
+    case Kind::Bmp: return "bmp";
+    case Kind::Ico: return "ico";
+    case Kind::Gif: return "gif";
+    case Kind::Webp: return "webp";
+    case Kind::Tiff: return "tiff";
+    default: return "";
   }
-  ~WarningCapture() { tWarnings = nullptr; }
-  QStringList list;
-};
+}
+
+const Format& FormatOf(Kind k);
 
 std::string Plain(const QString& s) { return s.trimmed().toStdString(); }
 
-std::shared_ptr<const TGraphic> DecodeRaster(const std::string& name, const QByteArray& bytes, Kind kind) {
-  if (kind == Kind::Png) CheckPngWhole(name, bytes);
-  if (kind == Kind::Bmp) CheckBmpWhole(name, bytes);
-  if (kind == Kind::Jpeg && !JpegHasEnd(bytes)) Fail(name, kCutShort);
+// libtiff's messages, which Qt's plugin leaves on stderr, go where Qt's own do: to the
+// decode's warning capture.
+void TiffMessage(const char* module, const char* fmt, va_list ap) {
+  char buf[512];
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  qWarning("%s: %s", module ? module : "tiff", buf);
+}
 
-  QByteArray data = bytes;  // shares, no copy
-  QBuffer buf(&data);
-  buf.open(QIODevice::ReadOnly);
-  const char* fmt = kind == Kind::Png ? "png" : kind == Kind::Jpeg ? "jpeg" : kind == Kind::Bmp ? "bmp" : "ico";
+std::shared_ptr<const TGraphic> DecodeQt(const Input& in, Kind kind) {
+  const std::string& name = in.name;
+  const QByteArray& bytes = in.bytes;
+  const Format& f = FormatOf(kind);
+  QByteArray data = bytes;
+  switch (kind) {
+    case Kind::Png: data = CheckPng(name, bytes); break;
+    case Kind::Bmp: CheckBmp(name, bytes); break;
+    case Kind::Jpeg: CheckJpeg(name, bytes); break;
+    case Kind::Gif: CheckGif(name, bytes); break;
+    case Kind::Webp: CheckWebp(name, bytes); break;
+    default: break;
+  }
+  const int orientation =
+      kind == Kind::Jpeg || kind == Kind::Png || kind == Kind::Webp || kind == Kind::Tiff ? ExifOrientation(FindExif(bytes)) : 1;
+  const char* fmt = QtFormat(kind);
+  if (!QImageReader::supportedImageFormats().contains(fmt))
+    Fail(name, std::string(f.name) + " pictures cannot be read here (Qt's " + fmt + " plugin is not installed)");
+
+  if (kind == Kind::Tiff) {
+    static std::once_flag once;
+    std::call_once(once, [] {
+      TIFFSetErrorHandler(TiffMessage);
+      TIFFSetWarningHandler(TiffMessage);
+    });
+  }
+  GuardedBuffer buf(in, data);
   // Warnings come while the header is read too, so capture over the reader's whole life.
   WarningCapture capture;
   QImageReader reader(&buf, fmt);
   reader.setDecideFormatFromContent(false);
-  reader.setAutoTransform(kind == Kind::Jpeg);
-  if (!reader.canRead()) {
-    if (kind == Kind::Ico && !QImageReader::supportedImageFormats().contains("ico"))
-      Fail(name, "icons cannot be read here (Qt's icon plugin is not installed)");
-    Fail(name, std::string("the ") + KindName(kind) + " header is corrupt");
-  }
+  reader.setAutoTransform(false);
+  if (!reader.canRead()) in.Fail(std::string("the ") + f.name + " header is corrupt");
 
   if (kind == Kind::Ico) {
     // The largest image of the directory; ties go to the deeper colour.
-    const uint32_t count = U16(bytes, 4);
+    const uint32_t count = Le16(bytes, 4);
     if (bytes.size() < 6 + 16 * qsizetype(count)) Fail(name, kCutShort);
     int best = -1;
     int64_t bestArea = -1;
@@ -222,7 +309,7 @@ std::shared_ptr<const TGraphic> DecodeRaster(const std::string& name, const QByt
     for (uint32_t i = 0; i < count; ++i) {
       const qsizetype e = 6 + 16 * qsizetype(i);
       const int64_t w = uint8_t(bytes[e]) ? uint8_t(bytes[e]) : 256, h = uint8_t(bytes[e + 1]) ? uint8_t(bytes[e + 1]) : 256;
-      const uint32_t bits = U16(bytes, e + 6), size = U32(bytes, e + 8), offset = U32(bytes, e + 12);
+      const uint32_t bits = Le16(bytes, e + 6), size = Le32(bytes, e + 8), offset = Le32(bytes, e + 12);
       if (int64_t(offset) + size > bytes.size()) Fail(name, kCutShort);
       if (w * h > bestArea || (w * h == bestArea && bits > bestBits)) best = int(i), bestArea = w * h, bestBits = bits;
     }
@@ -230,64 +317,136 @@ std::shared_ptr<const TGraphic> DecodeRaster(const std::string& name, const QByt
   }
 
   const QSize size = reader.size();
-  if (size.isValid()) CheckSize(name, size.width(), size.height());
+  QSize target;
+  if (size.isValid()) {
+    if (size.isEmpty()) Fail(name, std::string("the ") + f.name + " header is corrupt (it gives " + Dims(size.width(), size.height()) + " pixels)");
+    CheckSize(name, size.width(), size.height());
+    const QSize upright = Transposes(orientation) ? size.transposed() : size;
+    target = ScaledSize(upright.width(), upright.height(), in.options);
+    if (kind != Kind::Ico && target != upright) reader.setScaledSize(Transposes(orientation) ? target.transposed() : target);
+    else target = QSize();
+  }
   if (kind != Kind::Ico) reader.setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 16);
 
   QImage img;
   const bool ok = reader.read(&img) && !img.isNull();
+  in.Check();
   // libjpeg reports recoverable damage (a picture partly grey) only as warnings. libpng's
   // warnings are about ancillary chunks; its pixel data is checked by CRC and zlib and fails
   // the read when damaged.
   const QStringList warnings = kind == Kind::Jpeg ? capture.list : QStringList();
   if (!ok || !warnings.isEmpty()) {
+    if (!ok && reader.error() == QImageReader::InvalidDataError && size.isValid() &&
+        capture.list.join(' ').contains("allocat", Qt::CaseInsensitive))
+      FailMemory(name, size.width(), size.height());
     if (!warnings.isEmpty() && warnings.join(' ').contains("Premature end")) Fail(name, kCutShort);
     const std::string why = warnings.isEmpty() ? Plain(reader.errorString()) : Plain(warnings.first());
-    Fail(name, std::string("the ") + KindName(kind) + " data is corrupt (" + why + ")");
+    Fail(name, std::string("the ") + f.name + " data is corrupt (" + why + ")");
   }
+  img = Oriented(img, orientation);
+  if (img.isNull()) FailMemory(name, size.width(), size.height());
+  if (target.isValid() && img.size() != target) img = img.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   CheckSize(name, img.width(), img.height());
-  return FromImage(img);
+  return FromImage(img, name);
 }
 
-std::shared_ptr<const TGraphic> Decode(const std::string& name, const QByteArray& bytes) {
-  const Kind want = FromExtension(QString::fromStdString(name));
-  if (want == Kind::Unknown) {
-    const std::string ext = QFileInfo(QString::fromStdString(name)).suffix().toStdString();
-    Fail(name, ext.empty() ? "the file has no extension, so its picture format is unknown"
-                           : "\"" + ext + "\" is not a picture format that can be loaded");
+std::shared_ptr<const TGraphic> DecodeHeifKind(const Input& in, Kind) { return DecodeHeif(in); }
+std::shared_ptr<const TGraphic> DecodeSvgKind(const Input& in, Kind) { return DecodeSvg(in); }
+std::shared_ptr<const TGraphic> DecodeWmfKind(const Input& in, Kind) { return DecodeWmf(in); }
+std::shared_ptr<const TGraphic> DecodeEmfKind(const Input& in, Kind) { return DecodeEmf(in); }
+
+// In the order contents are tried.
+const std::vector<Format>& Formats() {
+  static const std::vector<Format> formats = {
+      {Kind::Png, "PNG", "a PNG", {"png"}, SniffPng, DecodeQt},
+      {Kind::Jpeg, "JPEG", "a JPEG", {"jpg", "jpeg", "jpe", "jfif"}, SniffJpeg, DecodeQt},
+      {Kind::Bmp, "Windows bitmap", "a Windows bitmap", {"bmp", "dib"}, SniffBmp, DecodeQt},
+      {Kind::Gif, "GIF", "a GIF", {"gif"}, SniffGif, DecodeQt},
+      {Kind::Webp, "WebP", "a WebP", {"webp"}, SniffWebp, DecodeQt},
+      {Kind::Tiff, "TIFF", "a TIFF", {"tif", "tiff"}, SniffTiff, DecodeQt},
+      {Kind::Heif, "HEIF", "a HEIF", {"heic", "heif", "hif"}, SniffHeif, DecodeHeifKind},
+      {Kind::Avif, "AVIF", "an AVIF", {"avif"}, SniffAvif, DecodeHeifKind},
+      {Kind::Ico, "icon", "an icon", {"ico"}, SniffIco, DecodeQt},
+      {Kind::Wmf, "WMF metafile", "a WMF metafile", {"wmf"}, SniffWmf, DecodeWmfKind},
+      {Kind::Emf, "EMF metafile", "an EMF metafile", {"emf"}, SniffEmf, DecodeEmfKind},
+      {Kind::Svg, "SVG", "an SVG", {"svg"}, SniffSvg, DecodeSvgKind},
+  };
+  return formats;
+}
+
+const Format& FormatOf(Kind k) {
+  for (const Format& f : Formats())
+    if (f.kind == k) return f;
+  return Formats().front();
+}
+
+std::string Extension(const std::string& name) {
+  const std::string base = BaseName(name);
+  const size_t dot = base.rfind('.');
+  if (dot == std::string::npos || dot == 0) return {};
+  std::string ext = base.substr(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+const Format* ByExtension(const std::string& name) {
+  const std::string ext = Extension(name);
+  for (const Format& f : Formats())
+    for (const std::string& e : f.extensions)
+      if (e == ext) return &f;
+  return nullptr;
+}
+
+// Refuses a name whose extension is no picture format's.
+const Format& Admit(const std::string& name) {
+  const Format* f = ByExtension(name);
+  if (!f) {
+    const std::string base = BaseName(name);
+    const size_t dot = base.rfind('.');
+    Fail(name, dot == std::string::npos || dot == 0 ? "the file has no extension, so its picture format is unknown"
+                                                    : "\"" + base.substr(dot + 1) + "\" is not a picture format that can be loaded");
   }
-  if (bytes.isEmpty()) Fail(name, "the file is empty");
-  const Kind got = Sniff(bytes);
-  if (got != want) {
-    std::string what = std::string("not ") + Article(want) + KindName(want) + " file";
-    if (got == Kind::Unknown || got == Kind::Other)
-      what += " (its contents are of no picture format known here)";
-    else
-      what += std::string(" (it looks like ") + Article(got) + KindName(got) + ")";
-    Fail(name, what);
-  }
-  switch (want) {
-    case Kind::Wmf: return DecodeWmf(name, bytes);
-    case Kind::Emf: return DecodeEmf(name, bytes);
-    default: return DecodeRaster(name, bytes, want);
-  }
+  return *f;
+}
+
+std::shared_ptr<const TGraphic> Decode(const Input& in, const Format& named) {
+  if (in.bytes.isEmpty()) Fail(in.name, "the file is empty");
+  for (const Format& f : Formats())
+    if (f.sniff(in.bytes)) return f.decode(in, f.kind);
+  Fail(in.name, std::string("not ") + named.article + " file (its contents are of no picture format known here)");
 }
 
 }  // namespace
+}  // namespace picture::detail
 
-std::shared_ptr<const TGraphic> DecodeGraphic(const std::string& name, const void* data, size_t size) {
-  if (size > size_t(1) << 30) Fail(name, "the file is larger than 1 GB");
-  const QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(data), qsizetype(size));
-  return Decode(name, bytes);
+namespace picture {
+
+using namespace detail;
+
+const std::vector<std::string>& PictureExtensions() {
+  static const std::vector<std::string> exts = [] {
+    std::vector<std::string> v;
+    for (const Format& f : Formats()) v.insert(v.end(), f.extensions.begin(), f.extensions.end());
+    return v;
+  }();
+  return exts;
 }
 
-std::shared_ptr<const TGraphic> LoadGraphic(const std::string& path) {
-  const QString file = QString::fromStdString(path);
-  const std::string name = QFileInfo(file).fileName().toStdString();
-  if (FromExtension(file) == Kind::Unknown) return Decode(name, QByteArray());
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly)) Fail(name, "the file cannot be opened (" + Plain(f.errorString()) + ")");
-  if (f.size() > qint64(1) << 30) Fail(name, "the file is larger than 1 GB");
-  const QByteArray bytes = f.readAll();
-  if (f.error() != QFileDevice::NoError) Fail(name, "the file cannot be read (" + Plain(f.errorString()) + ")");
-  return Decode(name, bytes);
+bool HasPictureExtension(const std::string& name) { return ByExtension(name) != nullptr; }
+
+std::shared_ptr<const TGraphic> DecodeGraphic(const std::string& name, const void* data, size_t size,
+                                              const DecodeOptions& options) {
+  const Format& named = Admit(name);
+  if (size > size_t(kMaxFileBytes)) Fail(name, "the file is larger than 1 GB");
+  const Input in(name, QByteArray::fromRawData(static_cast<const char*>(data), qsizetype(size)), options);
+  return Decode(in, named);
 }
+
+std::shared_ptr<const TGraphic> LoadGraphic(const std::string& path, const DecodeOptions& options) {
+  const std::string name = BaseName(path);
+  const Format& named = Admit(name);
+  const Input in(name, ReadFile(path, options.cancel), options);
+  return Decode(in, named);
+}
+
+}  // namespace picture

@@ -1,9 +1,6 @@
 // Windows metafiles: WMF through libwmf's SVG layer, EMF through libemf2svg; the SVG is then
-// drawn by Qt SVG into a transparent bitmap at the metafile's natural size (96 dots per inch).
-#include <QGuiApplication>
-#include <QPainter>
-#include <QRegularExpression>
-#include <QSvgRenderer>
+// drawn by Qt SVG (svg.cpp) into a transparent bitmap at the metafile's natural size (96 dots
+// per inch).
 #include <cmath>
 #include <filesystem>
 #include <mutex>
@@ -17,17 +14,14 @@ extern "C" {
 #include <libwmf/svg.h>
 }
 
-namespace picture_detail {
+namespace picture::detail {
 namespace {
 
 // Neither library promises to be reentrant.
 std::mutex gMetafileLock;
 
-int32_t Le32(const QByteArray& b, qsizetype at) {
-  return int32_t(uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
-                 uint32_t(uint8_t(b[at + 2])) << 16 | uint32_t(uint8_t(b[at + 3])) << 24);
-}
-int16_t Le16(const QByteArray& b, qsizetype at) { return int16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
+int32_t MfLong(const QByteArray& b, qsizetype at) { return int32_t(Le32(b, at)); }
+int16_t MfShort(const QByteArray& b, qsizetype at) { return int16_t(Le16(b, at)); }
 
 std::shared_ptr<const TGraphic> Transparent(int w, int h) {
   return std::make_shared<TBitmapGraphic>(gdi::Bitmap(w, h), true);
@@ -99,32 +93,13 @@ class WmfApi {
 
 }  // namespace
 
-QImage RenderSvg(const std::string& name, const QByteArray& svgIn, int w, int h,
-                 const std::function<QRectF(QSizeF)>& target) {
-  QByteArray svg = svgIn;
-  // Without a GUI application Qt has no fonts and may not touch text at all.
-  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    svg = QString::fromUtf8(svg)
-              .remove(QRegularExpression("<text\\b.*?</text>", QRegularExpression::DotMatchesEverythingOption))
-              .toUtf8();
-  QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-  if (img.isNull()) throw std::bad_alloc();
-  img.fill(Qt::transparent);
-  QSvgRenderer renderer(svg);
-  if (!renderer.isValid()) Fail(name, "the metafile's drawing could not be made out");
-  const QRectF to = target(renderer.viewBoxF().size());
-  if (!renderer.viewBoxF().isEmpty() && !to.isEmpty()) {
-    QPainter p(&img);
-    renderer.render(&p, to);
-  }
-  return img.convertToFormat(QImage::Format_ARGB32);
-}
-
-std::shared_ptr<const TGraphic> DecodeWmf(const std::string& name, const QByteArray& bytes) {
+std::shared_ptr<const TGraphic> DecodeWmf(const Input& in) {
+  const std::string& name = in.name;
+  const QByteArray& bytes = in.bytes;
   const bool placeable = bytes.size() >= 4 && uint8_t(bytes[0]) == 0xD7 && uint8_t(bytes[1]) == 0xCD;
   if (bytes.size() < (placeable ? 22 + 18 : 18)) Fail(name, "the file is cut short");
   const qsizetype header = placeable ? 22 : 0;
-  if (qsizetype(uint32_t(Le32(bytes, header + 6))) * 2 > bytes.size() - header) Fail(name, "the file is cut short");
+  if (qsizetype(uint32_t(MfLong(bytes, header + 6))) * 2 > bytes.size() - header) Fail(name, "the file is cut short");
   const WmfFonts* fonts = Fonts();
   if (fonts->dir.empty()) Fail(name, "WMF pictures cannot be drawn here: the DejaVu fonts are not installed");
 
@@ -150,8 +125,8 @@ std::shared_ptr<const TGraphic> DecodeWmf(const std::string& name, const QByteAr
     if (e != wmf_E_None) Fail(name, WmfError(e));
 
     if (placeable) {
-      const int l = Le16(bytes, 6), t = Le16(bytes, 8), r = Le16(bytes, 10), b = Le16(bytes, 12);
-      const int inch = uint16_t(Le16(bytes, 14));
+      const int l = MfShort(bytes, 6), t = MfShort(bytes, 8), r = MfShort(bytes, 10), b = MfShort(bytes, 12);
+      const int inch = uint16_t(MfShort(bytes, 14));
       if (inch == 0) Fail(name, "the WMF header is corrupt (0 units per inch)");
       if (r < l || b < t) Fail(name, "the WMF header is corrupt (its bounds are inverted)");
       CheckSize(name, std::lround((r - l) * 96.0 / inch), std::lround((b - t) * 96.0 / inch));
@@ -184,26 +159,28 @@ std::shared_ptr<const TGraphic> DecodeWmf(const std::string& name, const QByteAr
     }
     if (e != wmf_E_None) Fail(name, WmfError(e));
   }
-  return FromImage(RenderSvg(name, svg, w, h, [&](QSizeF) { return QRectF(0, 0, w, h); }));
+  return FromImage(RenderSvg(name, svg, w, h, [&](QSizeF) { return QRectF(0, 0, w, h); }), name);
 }
 
-std::shared_ptr<const TGraphic> DecodeEmf(const std::string& name, const QByteArray& bytes) {
+std::shared_ptr<const TGraphic> DecodeEmf(const Input& in) {
+  const std::string& name = in.name;
+  const QByteArray& bytes = in.bytes;
   // The records must tile the file up to the end record, and the header must be whole.
   if (bytes.size() < 88) Fail(name, "the file is cut short");
-  const qsizetype headerSize = Le32(bytes, 4);
+  const qsizetype headerSize = MfLong(bytes, 4);
   if (headerSize < 88 || headerSize % 4) Fail(name, "the EMF header is corrupt");
   for (qsizetype at = 0;;) {
     if (at + 8 > bytes.size()) Fail(name, "the file is cut short");
-    const uint32_t type = uint32_t(Le32(bytes, at)), size = uint32_t(Le32(bytes, at + 4));
+    const uint32_t type = uint32_t(MfLong(bytes, at)), size = uint32_t(MfLong(bytes, at + 4));
     if (size < 8 || size % 4 || (at == 0) != (type == 1))
       Fail(name, "the EMF data is corrupt (a record at byte " + std::to_string(at) + " is malformed)");
     if (at + qsizetype(size) > bytes.size()) Fail(name, "the file is cut short");
     if (type == 14) break;  // EMR_EOF
     at += size;
   }
-  const int64_t bl = Le32(bytes, 8), bt = Le32(bytes, 12);
-  const int64_t fl = Le32(bytes, 24), ft = Le32(bytes, 28), fr = Le32(bytes, 32), fb = Le32(bytes, 36);
-  const int64_t devW = Le32(bytes, 72), devH = Le32(bytes, 76), mmW = Le32(bytes, 80), mmH = Le32(bytes, 84);
+  const int64_t bl = MfLong(bytes, 8), bt = MfLong(bytes, 12);
+  const int64_t fl = MfLong(bytes, 24), ft = MfLong(bytes, 28), fr = MfLong(bytes, 32), fb = MfLong(bytes, 36);
+  const int64_t devW = MfLong(bytes, 72), devH = MfLong(bytes, 76), mmW = MfLong(bytes, 80), mmH = MfLong(bytes, 84);
   if (fr < fl || fb < ft) Fail(name, "the EMF header is corrupt (its frame is inverted)");
   const double pxW = double(fr - fl) * 96.0 / 2540.0, pxH = double(fb - ft) * 96.0 / 2540.0;
   if (pxW > kMaxPictureSide + 1 || pxH > kMaxPictureSide + 1) CheckSize(name, int64_t(pxW), int64_t(pxH));
@@ -236,7 +213,7 @@ std::shared_ptr<const TGraphic> DecodeEmf(const std::string& name, const QByteAr
   const double fx = double(fl) * 96.0 / 2540.0, fy = double(ft) * 96.0 / 2540.0;
   return FromImage(RenderSvg(name, svg, w, h, [&](QSizeF doc) {
     return QRectF(double(bl) * sx - fx, double(bt) * sy - fy, doc.width() * sx, doc.height() * sy);
-  }));
+  }), name);
 }
 
-}  // namespace picture_detail
+}  // namespace picture::detail

@@ -1,5 +1,9 @@
 #include "platform/picture/picture.h"
 
+#include "platform/picture/decoders.h"
+
+namespace picture {
+
 void TBitmapGraphic::Draw(gdi::Bitmap& dc, const gdi::Rect& d) const {
   if (px_.IsEmpty()) return;
   if (alpha_)
@@ -13,8 +17,14 @@ void TPicture::SetGraphic(std::shared_ptr<const TGraphic> g) {
   if (OnChange) OnChange();
 }
 
-void TPicture::LoadFromFile(const std::string& path) { SetGraphic(LoadGraphic(path)); }
+void TPicture::LoadFromFile(const std::string& path, const DecodeOptions& options) {
+  SetGraphic(LoadGraphic(path, options));
+}
 
 std::shared_ptr<const TGraphic> GraphicFromBitmap(const gdi::Bitmap& bmp) {
   return std::make_shared<TBitmapGraphic>(bmp.Clone(), false);
 }
+
+std::shared_ptr<const TGraphic> GraphicFromImage(const QImage& img) { return detail::FromImage(img); }
+
+}  // namespace picture

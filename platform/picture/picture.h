@@ -3,12 +3,21 @@
 // A graphic has a natural size and draws itself onto a bitmap; its transparent parts leave
 // what was there. A TPicture holds one graphic (or none) and notifies its owner on change.
 #pragma once
+#include <atomic>
+#include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/bitmap.h"
+
+class QImage;
+
+namespace picture {
 
 class TGraphic {
  public:
@@ -41,6 +50,22 @@ class TBitmapGraphic : public TGraphic {
   bool alpha_ = false;
 };
 
+// How a picture is decoded. By default at its natural size; with a bound, a picture larger
+// than the size it will be shown at is decoded at that size (a filtered reduction, through
+// the decoder's own scaled decoding where it has one), so the shown pixels are the same
+// picture at far less cost. Pictures that fit decode exactly as without a bound.
+struct DecodeOptions {
+  // The box the picture is shown in; 0 x 0 = no bound.
+  int32_t boundWidth = 0, boundHeight = 0;
+  // false: shown fitted inside the box (the smaller scale); true: covering it (the larger).
+  bool cover = false;
+  // When it becomes true the decode is abandoned (DecodeCancelled) within a fraction of a
+  // second, for the formats read through a stream (all but HEIF/AVIF and metafiles).
+  const std::atomic<bool>* cancel = nullptr;
+  // Processor time one decode may take before it is abandoned.
+  double cpuSeconds = 30.0;
+};
+
 class TPicture {
  public:
   std::shared_ptr<const TGraphic> Graphic() const { return graphic_; }
@@ -52,9 +77,9 @@ class TPicture {
   void SetGraphic(std::shared_ptr<const TGraphic> g);
   void Assign(const TPicture& other) { SetGraphic(other.graphic_); }
   void Clear() { SetGraphic(nullptr); }
-  // Loads a file, choosing the decoder by its extension in any letter case. Throws
-  // PictureError naming the file and the fault; the picture is unchanged then.
-  void LoadFromFile(const std::string& path);
+  // Loads a file (see LoadGraphic). Throws PictureError naming the file and the fault; the
+  // picture is unchanged then.
+  void LoadFromFile(const std::string& path, const DecodeOptions& options = {});
 
   // Change notification; detached while null.
   std::function<void()> OnChange;
@@ -68,23 +93,67 @@ class PictureError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+// The decode was abandoned because DecodeOptions::cancel was set.
+class DecodeCancelled : public PictureError {
+ public:
+  using PictureError::PictureError;
+};
 
 // The largest picture accepted: sides up to 16383 pixels (the pivot effects' fixed-point
-// rotation holds no more) and at most 200 million pixels in all.
+// rotation holds no more) and at most 200 million pixels in all; metadata (text, profiles,
+// EXIF) of at most 16 MB; a JPEG of at most 100 scans; files of at most 1 GB.
 constexpr int32_t kMaxPictureSide = 16383;
 constexpr int64_t kMaxPicturePixels = 200'000'000;
+constexpr int64_t kMaxMetadataBytes = 16 << 20;
+constexpr int kMaxJpegScans = 100;
+constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
 
-// Decodes a file into a graphic (see TPicture::LoadFromFile). The formats, by extension in
-// any letter case: png; jpg, jpeg (turned upright by their EXIF orientation); bmp; ico (its
-// largest image); wmf; emf (metafiles drawn at the size their header gives, 96 dots per inch,
-// transparent where they draw nothing). A truncated, corrupt, empty, oversized or mislabelled
-// file raises PictureError "<file name>: <what is wrong>"; no partial picture is ever made.
-std::shared_ptr<const TGraphic> LoadGraphic(const std::string& path);
+// Decodes a file into a graphic. The format is the one the contents show (a PNG named .jpg
+// is a PNG); the extension, in any letter case, must be one of PictureExtensions(). Formats:
+// PNG, JPEG, BMP, ICO (its largest image), GIF (its first frame), WebP, TIFF (its first
+// page), HEIF/HEIC and AVIF, SVG, WMF and EMF (metafiles drawn at the size their header
+// gives, 96 dots per inch, transparent where they draw nothing). Pictures that carry an
+// orientation (EXIF in JPEG, TIFF, WebP and PNG; HEIF's own transforms) come out upright.
+// A truncated, corrupt, empty, oversized or unknown file raises PictureError "<file name>:
+// <what is wrong>"; no partial picture is ever made. Only regular files are opened, and
+// never blocks on a device or pipe. Thread-safe.
+std::shared_ptr<const TGraphic> LoadGraphic(const std::string& path, const DecodeOptions& options = {});
 // The same for bytes already in memory; `name` gives the extension and the name in errors.
-std::shared_ptr<const TGraphic> DecodeGraphic(const std::string& name, const void* data, size_t size);
+std::shared_ptr<const TGraphic> DecodeGraphic(const std::string& name, const void* data, size_t size,
+                                              const DecodeOptions& options = {});
+
+// The file extensions of the formats above, lower case, without the dot.
+const std::vector<std::string>& PictureExtensions();
+// Whether a file name has one of those extensions (in any letter case).
+bool HasPictureExtension(const std::string& name);
+
+// When the picture was taken, from its EXIF DateTimeOriginal (JPEG, TIFF, WebP, PNG, HEIF):
+// the camera's local time as written, "YYYY:MM:DD HH:MM:SS", and that time read in this
+// machine's zone as seconds since the epoch. None when the file has no such date or cannot
+// be read. Thread-safe; reads only the file's head and metadata.
+struct DateTaken {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  std::string text;
+  std::time_t seconds = 0;
+};
+std::optional<DateTaken> ReadDateTaken(const std::string& path);
 
 // Makes a 32-bit graphic of a bitmap's pixels (opaque).
 std::shared_ptr<const TGraphic> GraphicFromBitmap(const gdi::Bitmap& bmp);
 // Makes a graphic of an image in memory (with its transparency, if it has any).
-class QImage;
 std::shared_ptr<const TGraphic> GraphicFromImage(const QImage& img);
+
+}  // namespace picture
+
+// The picture types by their short names, as the player and the program use them.
+using picture::DecodeOptions;
+using picture::GraphicFromBitmap;
+using picture::GraphicFromImage;
+using picture::kMaxPicturePixels;
+using picture::kMaxPictureSide;
+using picture::LoadGraphic;
+using picture::DecodeGraphic;
+using picture::PictureError;
+using picture::TBitmapGraphic;
+using picture::TGraphic;
+using picture::TPicture;

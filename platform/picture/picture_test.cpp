@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <cstdlib>
+#include <ctime>
 
 #include "platform/picture/bgtile.h"
 #include "platform/picture/picture.h"
@@ -185,6 +186,9 @@ TEST_F(PictureTest, BrokenFilesGiveClearErrors) {
   const QByteArray wmf = fixtures::Wmf(100, 80, {{10, 10, 50, 40, qRgb(255, 0, 0)}, {60, 20, 90, 70, 0}});
   const QByteArray emf = fixtures::Emf(100, 80, {{10, 10, 50, 40, qRgb(255, 0, 0)}, {60, 20, 90, 70, 0}});
   const QByteArray noise = fixtures::RandomBytes(3000, 7);
+  const QByteArray gif = fixtures::Gif(src), webp = fixtures::Encode(src, "WEBP", 90),
+                   tif = fixtures::Encode(src, "TIFF"), heic = fixtures::Heif(src, false),
+                   avif = fixtures::Heif(src, true), svg = fixtures::Svg(64, 48, {{0, 0, 32, 24, qRgb(255, 0, 0)}});
   struct Case {
     std::string name;
     QByteArray bytes;
@@ -208,10 +212,19 @@ TEST_F(PictureTest, BrokenFilesGiveClearErrors) {
       {"noise.ico", noise, "not an icon file"},
       {"noise.wmf", noise, "not a WMF metafile file"},
       {"noise.emf", noise, "not an EMF metafile file"},
-      {"png.jpg", png, "not a JPEG file (it looks like a PNG)"},
-      {"jpg.png", jpg, "not a PNG file (it looks like a JPEG)"},
-      {"bmp.ico", bmp, "not an icon file (it looks like a Windows bitmap)"},
-      {"emf.wmf", emf, "not a WMF metafile file (it looks like an EMF metafile)"},
+      {"cut.gif", fixtures::CutShort(gif, 0.6), "cut short"},
+      {"cut.webp", fixtures::CutShort(webp, 0.6), "cut short"},
+      {"cut.tif", fixtures::CutShort(tif, 0.6), "corrupt"},
+      {"cut.heic", fixtures::CutShort(heic, 0.6), "cut short"},
+      {"cut.avif", fixtures::CutShort(avif, 0.6), "cut short"},
+      {"cut.svg", fixtures::CutShort(svg, 0.6), "the SVG data is corrupt"},
+      {"bad.webp", fixtures::Corrupt(webp, 0.3, 3, 3), "corrupt"},
+      {"noise.gif", noise, "not a GIF file"},
+      {"noise.webp", noise, "not a WebP file"},
+      {"noise.tiff", noise, "not a TIFF file"},
+      {"noise.heic", noise, "not a HEIF file"},
+      {"noise.avif", noise, "not an AVIF file"},
+      {"noise.svg", noise, "not an SVG file"},
       {"notes.txt", "hello", "\"txt\" is not a picture format that can be loaded"},
   };
   for (const Case& c : cases) {
@@ -290,6 +303,162 @@ TEST_F(PictureTest, PictureNotifiesChangesAndKeepsItsGraphicWhenLoadingFails) {
   pic.OnChange = nullptr;
   pic.SetGraphic(BackgroundTile());  // detached: no call
   EXPECT_EQ(changes, 2);
+}
+
+// The formats beyond the first seven, each from a sample made here.
+struct Sample {
+  const char* name;
+  QByteArray bytes;
+  int tol;
+};
+
+std::vector<Sample> NewFormatSamples(const QImage& src) {
+  return {{"a.gif", fixtures::Gif(src), 0},
+          {"b.webp", fixtures::Encode(src, "WEBP", 100), 24},
+          {"c.tif", fixtures::Encode(src, "TIFF"), 0},
+          {"d.heic", fixtures::Heif(src, false), 40},
+          {"e.avif", fixtures::Heif(src, true), 40},
+          {"f.svg", fixtures::Svg(src.width(), src.height(), {{0, 0, src.width() / 2, src.height() / 2, qRgb(255, 0, 0)},
+                                                             {src.width() / 2, 0, src.width(), src.height() / 2, qRgb(0, 255, 0)},
+                                                             {0, src.height() / 2, src.width() / 2, src.height(), qRgb(0, 0, 255)},
+                                                             {src.width() / 2, src.height() / 2, src.width(), src.height(), qRgb(255, 255, 255)}}),
+           0}};
+}
+
+TEST_F(PictureTest, NewFormatsLoadWithTheirSizeAndPixels) {
+  const QImage src = fixtures::Quadrants(64, 48);
+  for (const Sample& c : NewFormatSamples(src)) {
+    SCOPED_TRACE(c.name);
+    auto g = LoadGraphic(Put(c.name, c.bytes));
+    ASSERT_EQ(g->Width(), 64);
+    ASSERT_EQ(g->Height(), 48);
+    ExpectQuads(Drawn(*g), {kRed, kGreen, kBlue, kWhite}, c.tol);
+  }
+}
+
+// Every format that carries an orientation comes out upright: stored as taken, tagged 6
+// (turned a quarter clockwise to show).
+TEST_F(PictureTest, EveryFormatWithAnOrientationComesOutUpright) {
+  const QImage src = fixtures::Quadrants(40, 30);
+  const QByteArray six = fixtures::ExifBlock(6);
+  const Sample cases[] = {
+      {"o.jpg", fixtures::WithExif(fixtures::Encode(src, "JPEG", 95), six), 12},
+      {"o.png", fixtures::WithExif(fixtures::Encode(src, "PNG"), six), 0},
+      {"o.webp", fixtures::WithExif(fixtures::Encode(src, "WEBP", 100), six), 24},
+      {"o.tiff", fixtures::TiffOriented(src, 6), 0},
+      {"o.heic", fixtures::Heif(src, false, 6), 40},
+      {"o.avif", fixtures::Heif(src, true, 6), 40},
+  };
+  for (const Sample& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto g = LoadGraphic(Put(c.name, c.bytes));
+    ASSERT_EQ(g->Width(), 30);
+    ASSERT_EQ(g->Height(), 40);
+    ExpectQuads(Drawn(*g), {kBlue, kRed, kWhite, kGreen}, c.tol);
+  }
+}
+
+// The contents decide: a picture under another format's extension loads without a word.
+TEST_F(PictureTest, ContentsDecideTheFormat) {
+  const QImage src = fixtures::Quadrants(40, 30);
+  const Sample cases[] = {
+      {"png.jpg", fixtures::Encode(src, "PNG"), 0},          {"jpg.png", fixtures::Encode(src, "JPEG", 95), 12},
+      {"bmp.ico", fixtures::Encode(src, "BMP"), 0},          {"webp.png", fixtures::Encode(src, "WEBP", 100), 24},
+      {"heic.jpg", fixtures::Heif(src, false), 40},          {"gif.bmp", fixtures::Gif(src), 0},
+      {"svg.png", fixtures::Svg(40, 30, {{0, 0, 20, 15, qRgb(255, 0, 0)}, {20, 0, 40, 15, qRgb(0, 255, 0)},
+                                         {0, 15, 20, 30, qRgb(0, 0, 255)}, {20, 15, 40, 30, qRgb(255, 255, 255)}}), 0},
+  };
+  for (const Sample& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto g = LoadGraphic(Put(c.name, c.bytes));
+    ASSERT_EQ(g->Width(), 40);
+    ASSERT_EQ(g->Height(), 30);
+    ExpectQuads(Drawn(*g), {kRed, kGreen, kBlue, kWhite}, c.tol);
+  }
+  const std::string emf = Put("emf.wmf", fixtures::Emf(100, 80, {{10, 10, 50, 40, qRgb(255, 0, 0)}}));
+  EXPECT_EQ(Drawn(*LoadGraphic(emf)).Pixel(30, 25) & 0xFFFFFF, kRed);
+}
+
+// A picture larger than its bound is decoded at the size it will be shown; one that fits
+// decodes exactly as without a bound.
+TEST_F(PictureTest, LargePicturesDecodeAtTheSizeShown) {
+  const QImage src = fixtures::Quadrants(400, 300);
+  struct Case {
+    std::string name;
+    QByteArray bytes;
+    int bw, bh;
+    bool cover;
+    int w, h;
+    std::array<uint32_t, 4> quads;
+  } cases[] = {
+      {"fit.jpg", fixtures::Encode(src, "JPEG", 95), 100, 100, false, 100, 75, {kRed, kGreen, kBlue, kWhite}},
+      {"cover.jpg", fixtures::Encode(src, "JPEG", 95), 100, 100, true, 133, 100, {kRed, kGreen, kBlue, kWhite}},
+      {"turned.jpg", fixtures::WithExifOrientation(fixtures::Encode(src, "JPEG", 95), 6), 100, 100, false, 75, 100,
+       {kBlue, kRed, kWhite, kGreen}},
+      {"fit.png", fixtures::Encode(src, "PNG"), 160, 90, false, 120, 90, {kRed, kGreen, kBlue, kWhite}},
+      {"fit.heic", fixtures::Heif(src, false), 200, 200, false, 200, 150, {kRed, kGreen, kBlue, kWhite}},
+      {"fit.svg", fixtures::Svg(400, 300, {{0, 0, 200, 150, qRgb(255, 0, 0)}, {200, 0, 400, 150, qRgb(0, 255, 0)},
+                                           {0, 150, 200, 300, qRgb(0, 0, 255)}, {200, 150, 400, 300, qRgb(255, 255, 255)}}),
+       80, 80, false, 80, 60, {kRed, kGreen, kBlue, kWhite}},
+      {"small.png", fixtures::Encode(src, "PNG"), 400, 300, false, 400, 300, {kRed, kGreen, kBlue, kWhite}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DecodeOptions o;
+    o.boundWidth = c.bw, o.boundHeight = c.bh, o.cover = c.cover;
+    auto g = LoadGraphic(Put(c.name, c.bytes), o);
+    ASSERT_EQ(g->Width(), c.w);
+    ASSERT_EQ(g->Height(), c.h);
+    ExpectQuads(Drawn(*g), c.quads, 40);
+  }
+  // At or below the bound: the same pixels as an unbounded decode.
+  const std::string p = Put("same.jpg", fixtures::Encode(src, "JPEG", 80));
+  DecodeOptions o;
+  o.boundWidth = 400, o.boundHeight = 300;
+  const auto& a = static_cast<const TBitmapGraphic&>(*LoadGraphic(p, o)).Pixels();
+  const auto& b = static_cast<const TBitmapGraphic&>(*LoadGraphic(p)).Pixels();
+  EXPECT_TRUE(testsupport::Equal(a, b));
+}
+
+// A reduction is filtered: a fine checkerboard shrunk by 4 comes out an even grey, where a
+// nearest-pixel reduction would keep one of the two colours.
+TEST_F(PictureTest, ReductionIsFiltered) {
+  QImage checker(256, 256, QImage::Format_RGB32);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+  for (const char* name : {"c.png", "c.jpg"}) {
+    SCOPED_TRACE(name);
+    DecodeOptions o;
+    o.boundWidth = o.boundHeight = 64;
+    const gdi::Bitmap b = Drawn(*LoadGraphic(Put(name, fixtures::Encode(checker, std::string(name) == "c.png" ? "PNG" : "JPEG", 100)), o));
+    ASSERT_EQ(b.Width(), 64);
+    EXPECT_TRUE(Near(b.Pixel(31, 31), 0x808080, 40)) << std::hex << b.Pixel(31, 31);
+  }
+}
+
+TEST_F(PictureTest, DateTakenComesFromExif) {
+  const QImage src = fixtures::Quadrants(16, 12);
+  const QByteArray exif = fixtures::ExifBlock(1, "2023:07:14 18:05:59");
+  for (const auto& [name, bytes] : std::vector<std::pair<std::string, QByteArray>>{
+           {"d.jpg", fixtures::WithExif(fixtures::Encode(src, "JPEG"), exif)},
+           {"d.png", fixtures::WithExif(fixtures::Encode(src, "PNG"), exif)},
+           {"d.webp", fixtures::WithExif(fixtures::Encode(src, "WEBP"), exif)}}) {
+    SCOPED_TRACE(name);
+    const auto d = picture::ReadDateTaken(Put(name, bytes));
+    ASSERT_TRUE(d.has_value());
+    EXPECT_EQ(d->text, "2023:07:14 18:05:59");
+    EXPECT_EQ(d->year, 2023);
+    EXPECT_EQ(d->month, 7);
+    EXPECT_EQ(d->second, 59);
+    std::tm tm{};
+    tm.tm_year = 123, tm.tm_mon = 6, tm.tm_mday = 14, tm.tm_hour = 18, tm.tm_min = 5, tm.tm_sec = 59, tm.tm_isdst = -1;
+    EXPECT_EQ(d->seconds, std::mktime(&tm));
+  }
+  EXPECT_FALSE(picture::ReadDateTaken(Put("none.jpg", fixtures::Encode(src, "JPEG"))));
+  EXPECT_FALSE(picture::ReadDateTaken(Put("orient.jpg", fixtures::WithExifOrientation(fixtures::Encode(src, "JPEG"), 6))));
+  EXPECT_FALSE(picture::ReadDateTaken(Put("zero.jpg", fixtures::WithExif(fixtures::Encode(src, "JPEG"),
+                                                                       fixtures::ExifBlock(1, "0000:00:00 00:00:00")))));
+  EXPECT_FALSE(picture::ReadDateTaken(dir.File("missing.jpg")));
 }
 
 TEST(BackgroundTile, IsANearBlackSeamlessTexture) {
