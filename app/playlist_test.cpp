@@ -7,7 +7,7 @@
 #include <ctime>
 #include <fstream>
 
-#include "tests/support/picture_fixtures.h"
+#include "samples/picture_fixtures.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
