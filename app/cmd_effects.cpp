@@ -1,15 +1,30 @@
 #include <cstdio>
+#include <string>
 
+#include "app/cliargs.h"
 #include "app/commands.h"
 #include "effects/registry.h"
 
-// qifeng effects: one line per style, number, tab, name.
+namespace {
+constexpr const char* kUsage = "usage: qifeng effects";
+constexpr const char* kAbout =
+    "One line per effect: its number, a tab, its name. Where two effects share a name, the\n"
+    "name selects the lower number, and both lines say so in a third column.";
+const cli::Option<int> kOptions[] = {cli::Heading<int>(nullptr)};
+}  // namespace
+
+std::string EffectsHelp() { return cli::HelpText(kUsage, kAbout, std::vector<cli::OptionInfo>{}); }
+
 int CmdEffects(const Args& args) {
-  if (!args.empty()) {
-    std::fprintf(stderr, "qifeng effects: takes no arguments\n");
-    return 2;
+  int none = 0;
+  cli::Parse(args, kOptions, none);
+  for (int i = 1; i <= effects::kEffectCount; ++i) {
+    const int byName = effects::FindStyle(effects::Effects[i - 1].Name);
+    std::string mark;
+    if (byName != i) mark = "\t(the name selects " + std::to_string(byName) + ")";
+    for (int k = i + 1; k <= effects::kEffectCount && mark.empty(); ++k)
+      if (effects::FindStyle(effects::Effects[k - 1].Name) == i) mark = "\t(also the name of " + std::to_string(k) + ")";
+    std::printf("%d\t%s%s\n", i, effects::Effects[i - 1].Name, mark.c_str());
   }
-  for (int i = 0; i < effects::kEffectCount; ++i)
-    std::printf("%d\t%s\n", i + 1, effects::Effects[i].Name);
-  return 0;
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }

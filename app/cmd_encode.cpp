@@ -14,15 +14,18 @@
 
 #include "app/cliargs.h"
 #include "app/commands.h"
+#include "app/printsafe.h"
 #include "app/tempoutput.h"
 #include "platform/media/sink.h"
 #include "platform/vfw/avirecording.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: qifeng encode --size WxH -i FRAMES -o OUT.avi|.mp4|.webm|.gif [--fps N] [--quality 6550] "
-    "[--keyint 5] [--threads 0] [--crf N] [--preset NAME]";
+constexpr const char* kUsage = "usage: qifeng encode --size WxH -i FRAMES -o OUT.avi|.mp4|.webm|.gif [options]";
+constexpr const char* kAbout =
+    "Raw BGRA frames of W x H (top row first, the fourth byte ignored) from FRAMES (- for\n"
+    "standard input) into a video file, one frame after another: Microsoft Video 1 in AVI, or\n"
+    "the format the name's extension asks for. OUT appears only when complete.";
 
 struct EncodeArgs {
   int32_t w = 0, h = 0;
@@ -31,31 +34,29 @@ struct EncodeArgs {
   bool fpsGiven = false;
   media::SinkSettings sink;  // the formats other than AVI
 };
+using E = EncodeArgs;
+using V = const std::string&;
+
+const cli::Option<E> kOptions[] = {
+    {"--size", "WxH", "the frames' size (required)", [](E& a, V v, V n) { cli::ParseSize(v, a.w, a.h, n); }},
+    {"-i, --input", "FRAMES", "the raw frames, - for standard input (required)", [](E& a, V v, V) { a.in = v; }},
+    {"-o, --output", "OUT", "the video file: .avi, .mp4, .webm or .gif (required)", [](E& a, V v, V) { a.out = v; }},
+    {"--fps", "N", "frames a second, 1 to 1000 (60 outside AVI; default 10, GIF 10, others 25)", [](E& a, V v, V n) { a.settings.playbackRate = uint32_t(cli::ParseInt(v, n, 1, 1000)); a.fpsGiven = true; }},
+    {"--crf", "N", "MP4 and WebM: the constant quality, 0 to 51 (H.264) or 63 (VP9)", [](E& a, V v, V n) { a.sink.crf = int(cli::ParseInt(v, n, 0, 63)); }},
+    {"--preset", "NAME", "MP4: the encoder's speed preset", [](E& a, V v, V) { a.sink.preset = v; if (!media::IsPreset(v)) throw UsageError("--preset takes one of " + std::string(media::kPresets) + ", not '" + v + "'"); }},
+    {"--quality", "0..10000", "the compressor's quality (default 6550)", [](E& a, V v, V n) { a.settings.quality = uint32_t(cli::ParseInt(v, n, 0, 10000)); }},
+    {"--keyint", "N", "a key frame every N frames, 0 to 100000; 0: only the first (default 5)", [](E& a, V v, V n) { a.settings.keyFrameEvery = uint32_t(cli::ParseInt(v, n, 0, 100000)); }},
+    {"--threads", "N", "encoder threads, 0 to 64; 0: chosen by the encoder (default 0)", [](E& a, V v, V n) { a.settings.threads = int(cli::ParseInt(v, n, 0, 64)); }},
+};
 
 EncodeArgs Parse(const Args& args) {
   EncodeArgs a;
-  cli::Parser p(args, kUsage);
-  while (p.More()) {
-    const std::string& o = p.Next();
-    if (o == "--size") cli::ParseSize(p.Value(o), a.w, a.h);
-    else if (o == "-i") a.in = p.Value(o);
-    else if (o == "-o") a.out = p.Value(o);
-    else if (o == "--fps") a.settings.playbackRate = uint32_t(cli::ParseInt(p.Value(o), o, 1, 1000)), a.fpsGiven = true;
-    else if (o == "--crf") a.sink.crf = int(cli::ParseInt(p.Value(o), o, 0, 63));
-    else if (o == "--preset") {
-      a.sink.preset = p.Value(o);
-      if (!media::IsPreset(a.sink.preset))
-        throw UsageError("--preset takes one of " + std::string(media::kPresets) + ", not '" + a.sink.preset + "'");
-    }
-    else if (o == "--quality") a.settings.quality = uint32_t(cli::ParseInt(p.Value(o), o, 0, 10000));
-    else if (o == "--keyint") a.settings.keyFrameEvery = uint32_t(cli::ParseInt(p.Value(o), o, 0, 100000));
-    else if (o == "--threads") a.settings.threads = int(cli::ParseInt(p.Value(o), o, 0, 64));
-    else throw UsageError("unknown option '" + o + "' (" + kUsage + ")");
-  }
-  if (!a.w) throw UsageError(std::string("--size is required (") + kUsage + ")");
-  if (a.in.empty()) throw UsageError(std::string("-i is required (") + kUsage + ")");
-  if (a.out.empty()) throw UsageError(std::string("-o is required (") + kUsage + ")");
+  cli::Parse(args, kOptions, a);
+  if (!a.w) throw UsageError("--size is required");
+  if (a.in.empty()) throw UsageError("-i is required");
+  if (a.out.empty()) throw UsageError("-o is required");
   if (a.out == "-") throw UsageError("-o needs a file: the index is written at the end");
+  cli::CheckVideoSize(a.w, a.h);
   const std::optional<media::Container> c = media::ContainerOf(a.out);
   if (!c)
     throw UsageError(a.out + ": unknown video format; the name must end in one of " + media::SupportedExtensions());
@@ -69,6 +70,12 @@ EncodeArgs Parse(const Args& args) {
   a.sink.threads = a.settings.threads;
   return a;
 }
+
+}  // namespace
+
+std::string EncodeHelp() { return cli::HelpText(kUsage, kAbout, kOptions); }
+
+namespace {
 
 // Reads exactly n bytes; returns the count read (less at the end of the input).
 size_t ReadFull(std::FILE* f, uint8_t* p, size_t n) {
@@ -87,13 +94,7 @@ size_t ReadFull(std::FILE* f, uint8_t* p, size_t n) {
 // consecutive positions: Microsoft Video 1 in AVI, or the format the output's name asks for. The file is written under a temporary name and
 // renamed when complete, so a failure leaves no partial file and keeps an older one.
 int CmdEncode(const Args& args) {
-  EncodeArgs a;
-  try {
-    a = Parse(args);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "qifeng encode: %s\n", e.what());
-    return 2;
-  }
+  const EncodeArgs a = Parse(args);
   std::FILE* in = a.in == "-" ? stdin : std::fopen(a.in.c_str(), "rb");
   if (!in) throw std::runtime_error("cannot open " + a.in + ": " + std::strerror(errno));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(a.in == "-" ? nullptr : in, std::fclose);
@@ -160,7 +161,11 @@ int CmdEncode(const Args& args) {
   if (avi) aviFile.Close();
   else if (!sink->Close()) fail("cannot write " + a.out + ": " + sink->Error());
   tmp.Commit();
-  std::printf("%s: %d frames of %dx%d at %u frames a second\n", a.out.c_str(), frames, a.w, a.h,
-              a.settings.playbackRate);
+  std::string size = std::to_string(a.w) + "x" + std::to_string(a.h);
+  if (a.sink.container == media::Container::Avi && (cli::CodedSide(a.w) != a.w || cli::CodedSide(a.h) != a.h))
+    size += " (coded as " + std::to_string(cli::CodedSide(a.w)) + "x" + std::to_string(cli::CodedSide(a.h)) +
+            ": Microsoft Video 1 codes whole blocks of 4 x 4 pixels)";
+  std::printf("%s: %s of %s at %s\n", printsafe::Name(a.out).c_str(), cli::Count(frames, "frame").c_str(),
+              size.c_str(), cli::Count(a.settings.playbackRate, "frame a second", "frames a second").c_str());
   return 0;
 }

@@ -86,7 +86,7 @@ TEST(CmdEncode, BadInputLeavesNoFile) {
                                          {"--size", "8x8", "-i", in, "-o", out, "--quality", "10001"},
                                          {"--size", "8x8", "-i", in, "-o", out, "--fps", "0"},
                                          {"--size", "8x8", "-i", in, "-o", out, "--bogus"}})
-    EXPECT_EQ(CmdEncode(a), 2);
+    EXPECT_THROW(CmdEncode(a), UsageError);
   std::ifstream f(out);
   std::string kept((std::istreambuf_iterator<char>(f)), {});
   EXPECT_EQ(kept, "older");

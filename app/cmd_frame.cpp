@@ -1,118 +1,80 @@
-#include <QFile>
-#include <QImage>
 #include <sys/stat.h>
+
 #include <cstdio>
-#include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "app/cliargs.h"
 #include "app/commands.h"
-#include "app/tempoutput.h"
-#include "effects/registry.h"
+#include "app/picturefile.h"
 #include "platform/gdi/random.h"
 #include "platform/picture/picture.h"
 #include "player/offline.h"
-
-namespace {
-
-uint32_t ParseNumber(const std::string& opt, const std::string& v, uint64_t max, int base = 10) {
-  char* end = nullptr;
-  errno = 0;
-  const unsigned long long n = std::strtoull(v.c_str(), &end, base);
-  if (v.empty() || v[0] == '-' || *end || errno || n > max)
-    throw UsageError(opt + " takes a number from 0 to " + std::to_string(max) + ", not '" + v + "'");
-  return uint32_t(n);
-}
-
-}  // namespace
-
-// Qt's PNG writer reports a failed write on stderr itself; the command says it in one line
-// of its own, so such messages are dropped while this thread writes.
-namespace {
-thread_local bool tQuietWrite = false;
-QtMessageHandler gPreviousHandler = nullptr;
-
-void QuietWriteHandler(QtMsgType type, const QMessageLogContext& ctx, const QString& msg) {
-  if (tQuietWrite && type != QtFatalMsg) return;
-  if (gPreviousHandler) gPreviousHandler(type, ctx, msg);
-}
-}  // namespace
-
-bool WritePng(const gdi::Bitmap& b, const std::string& path) {
-  static std::once_flag once;
-  std::call_once(once, [] { gPreviousHandler = qInstallMessageHandler(QuietWriteHandler); });
-  QImage img(b.Width(), b.Height(), QImage::Format_RGB32);
-  for (int32_t y = 0; y < b.Height(); ++y) {
-    const uint32_t* src = b.Scanline(y);
-    auto* dst = reinterpret_cast<uint32_t*>(img.scanLine(y));
-    for (int32_t x = 0; x < b.Width(); ++x) dst[x] = src[x] | 0xFF000000u;
-  }
-  // Written through a file of our own, so that an error of the last buffered bytes (a full
-  // disk) is seen.
-  QFile f(QString::fromStdString(path));
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-  tQuietWrite = true;
-  const bool ok = img.save(&f, "PNG") && f.flush();
-  tQuietWrite = false;
-  f.close();
-  return ok && f.error() == QFileDevice::NoError;
-}
-
-void WritePngFile(const gdi::Bitmap& b, const std::string& path, const std::vector<std::string>& inputs) {
-  app::TempOutput tmp(path, inputs, app::TempOutput::Devices::WriteThrough);
-  if (!WritePng(b, tmp.OpenPath())) throw std::runtime_error("cannot write " + path);
-  tmp.Commit();
-}
 
 void RemovePartialOutput(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
 }
 
+namespace {
+
+constexpr const char* kFrameUsage = "usage: qifeng frame --style N|NAME --from A --to B --progress P -o OUT.png [options]";
+constexpr const char* kFrameAbout =
+    "One frame of an effect's transition from picture A to picture B (both of one size) at P\n"
+    "percent, as PNG, JPEG, BMP or WebP by the name's extension.";
+constexpr const char* kTransitionUsage = "usage: qifeng transition --style N|NAME --from A --to B -o OUT [options]";
+constexpr const char* kTransitionAbout =
+    "Every frame of one transition, S percent apart. When OUT holds a number pattern (%d,\n"
+    "%03d, ...; %% for a percent sign) each frame is a picture (PNG, JPEG, BMP or WebP by the\n"
+    "extension) with its number in place of the pattern: t%03d.png gives t000.png, t001.png, ...\n"
+    "Otherwise all frames go to OUT (- for standard output) as raw 32-bit BGRA, top row first,\n"
+    "the fourth byte 255.";
+
+using T = TransitionArgs;
+using V = const std::string&;
+
+const cli::Option<T> kFrameOptions[] = {
+    {"--style", "N|NAME", "the effect, 0 to 172 or a name (qifeng effects) (required)", [](T& a, V v, V n) { a.style = cli::ParseStyle(v, n); }},
+    {"--from", "A", "the picture the transition starts from (required)", [](T& a, V v, V) { a.from = v; }},
+    {"--to", "B", "the picture it goes to, of A's size (required)", [](T& a, V v, V) { a.to = v; }},
+    {"--progress", "P", "how far, 0 to 100 (required)", [](T& a, V v, V n) { a.progress = int(cli::ParseInt(v, n, 0, 100)); }},
+    {"-o, --output", "OUT", "the picture written: .png, .jpg, .jpeg, .bmp or .webp (required)", [](T& a, V v, V) { a.out = v; }},
+    {"--color", "RRGGBB", "the player's colour, hexadecimal (default 000000)", [](T& a, V v, V n) { a.color = cli::ParseColor(v, n); }},
+    {"--handle", "N", "the new picture's handle, 0 to 4294967295: the seed of some effects", [](T& a, V v, V n) { a.handle = uint32_t(cli::ParseInt(v, n, 0, 0xFFFFFFFFll)); }},
+    {"--randseed", "N", "the seed of the random patterns, 0 to 4294967295", [](T& a, V v, V n) { a.randSeed = uint32_t(cli::ParseInt(v, n, 0, 0xFFFFFFFFll)); }},
+};
+
+const cli::Option<T> kTransitionOptions[] = {
+    {"--style", "N|NAME", "the effect, 0 to 172 or a name (qifeng effects) (required)", [](T& a, V v, V n) { a.style = cli::ParseStyle(v, n); }},
+    {"--from", "A", "the picture the transition starts from (required)", [](T& a, V v, V) { a.from = v; }},
+    {"--to", "B", "the picture it goes to, of A's size (required)", [](T& a, V v, V) { a.to = v; }},
+    {"-o, --output", "OUT", "a numbered name (t%03d.png), a file of raw frames, or - (required)", [](T& a, V v, V) { a.out = v; }},
+    {"--step", "S", "percent of the way per step, 1 to 100 (default 5)", [](T& a, V v, V n) { a.step = int(cli::ParseInt(v, n, 1, 100)); }},
+    {"--color", "RRGGBB", "the player's colour, hexadecimal (default 000000)", [](T& a, V v, V n) { a.color = cli::ParseColor(v, n); }},
+};
+
+}  // namespace
+
+std::string FrameHelp() { return cli::HelpText(kFrameUsage, kFrameAbout, kFrameOptions); }
+std::string TransitionHelp() { return cli::HelpText(kTransitionUsage, kTransitionAbout, kTransitionOptions); }
+
 TransitionArgs ParseTransitionArgs(const Args& args, bool frame) {
   TransitionArgs a;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& o = args[i];
-    auto value = [&]() -> const std::string& {
-      if (i + 1 >= args.size()) throw UsageError(o + " needs a value");
-      return args[++i];
-    };
-    if (o == "--style") {
-      a.style = int(ParseNumber(o, value(), 100000));
-      if (a.style > effects::kMaxStyle)
-        throw UsageError("--style " + std::to_string(a.style) + " is above " +
-                         std::to_string(effects::kMaxStyle));
-    } else if (o == "--from") {
-      a.from = value();
-    } else if (o == "--to") {
-      a.to = value();
-    } else if (o == "-o") {
-      a.out = value();
-    } else if (o == "--color") {
-      const std::string& v = value();
-      if (v.size() != 6) throw UsageError("--color takes RRGGBB, not '" + v + "'");
-      a.color = ParseNumber(o, v, 0xFFFFFF, 16);
-    } else if (frame && o == "--progress") {
-      a.progress = int(ParseNumber(o, value(), 100000));
-      if (a.progress > 100)
-        throw UsageError("--progress " + std::to_string(a.progress) + " is above 100");
-    } else if (frame && o == "--handle") {
-      a.handle = ParseNumber(o, value(), 0xFFFFFFFFu);
-    } else if (frame && o == "--randseed") {
-      a.randSeed = ParseNumber(o, value(), 0xFFFFFFFFu);
-    } else if (!frame && o == "--step") {
-      a.step = int(ParseNumber(o, value(), 100000));
-      if (a.step < 1 || a.step > 100) throw UsageError("--step takes 1 to 100");
-    } else {
-      throw UsageError("unknown option '" + o + "'");
-    }
-  }
+  if (frame)
+    cli::Parse(args, kFrameOptions, a);
+  else
+    cli::Parse(args, kTransitionOptions, a);
   if (a.style < 0) throw UsageError("--style is required");
   if (a.from.empty() || a.to.empty()) throw UsageError("--from and --to are required");
   if (a.out.empty()) throw UsageError("-o is required");
   if (frame && a.progress < 0) throw UsageError("--progress is required");
+  if (frame) {
+    a.format = app::OutputPictureFormat(a.out);
+  } else {
+    a.pattern = NumberPattern::Parse(a.out);
+    if (a.pattern) a.format = app::OutputPictureFormat(a.pattern->Name(0));
+  }
   return a;
 }
 
@@ -132,18 +94,12 @@ player::OfflineTransition LoadTransition(const TransitionArgs& a) {
   return t;
 }
 
-// qifeng frame: one frame of a transition as PNG.
+// qifeng frame: one frame of a transition as a picture.
 int CmdFrame(const Args& args) {
-  TransitionArgs a;
-  try {
-    a = ParseTransitionArgs(args, true);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "qifeng frame: %s\n", e.what());
-    return 2;
-  }
+  const TransitionArgs a = ParseTransitionArgs(args, true);
   const player::OfflineTransition t = LoadTransition(a);
   if (a.randSeed) gdi::SetRandSeed(*a.randSeed);
   const gdi::Bitmap frame = player::RenderFrame(t, a.progress);
-  WritePngFile(frame, a.out, {a.from, a.to});
+  app::WritePictureFile(frame, a.out, a.format, {a.from, a.to});
   return 0;
 }

@@ -14,7 +14,7 @@ namespace {
 std::string WriteImage(const testsupport::TempDir& d, const std::string& name, int w, int h,
                        uint32_t seed) {
   const std::string path = d.File(name);
-  EXPECT_TRUE(WritePng(testsupport::Pattern(w, h, seed), path));
+  EXPECT_TRUE(app::WritePng(testsupport::Pattern(w, h, seed), path));
   return path;
 }
 
@@ -43,9 +43,9 @@ TEST(CmdFrame, BadInputIsRefusedAndWritesNothing) {
   testsupport::TempDir d;
   const std::string a = WriteImage(d, "a.png", 40, 30, 1), b = WriteImage(d, "b.png", 40, 30, 2);
   const std::string c = WriteImage(d, "c.png", 41, 30, 3), out = d.File("f.png");
-  EXPECT_EQ(CmdFrame({"--style", "173", "--progress", "1", "--from", a, "--to", b, "-o", out}), 2);
-  EXPECT_EQ(CmdFrame({"--style", "1", "--progress", "101", "--from", a, "--to", b, "-o", out}), 2);
-  EXPECT_EQ(CmdFrame({"--style", "1", "--progress", "1", "--from", a, "-o", out}), 2);
+  EXPECT_THROW(CmdFrame({"--style", "173", "--progress", "1", "--from", a, "--to", b, "-o", out}), UsageError);
+  EXPECT_THROW(CmdFrame({"--style", "1", "--progress", "101", "--from", a, "--to", b, "-o", out}), UsageError);
+  EXPECT_THROW(CmdFrame({"--style", "1", "--progress", "1", "--from", a, "-o", out}), UsageError);
   EXPECT_THROW(CmdFrame({"--style", "1", "--progress", "1", "--from", a, "--to", c, "-o", out}),
                std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(out));

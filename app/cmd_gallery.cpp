@@ -14,6 +14,8 @@
 
 #include "app/cliargs.h"
 #include "app/commands.h"
+#include "app/picturefile.h"
+#include "app/printsafe.h"
 #include "app/tempoutput.h"
 #include "samples/picturegen.h"
 #include "effects/registry.h"
@@ -23,6 +25,23 @@
 namespace {
 
 constexpr const char* kGalleryUsage = "usage: qifeng gallery -o DIR [--size WxH] [--from A --to B]";
+constexpr const char* kGalleryAbout =
+    "A picture of every effect at 25, 50 and 75 % in DIR (made when missing), and DIR/index.html\n"
+    "that shows them with their numbers and names.";
+
+struct GalleryArgs {
+  std::string out, from, to;
+  int32_t w = 320, h = 240;
+};
+using G = GalleryArgs;
+using V = const std::string&;
+
+const cli::Option<G> kGalleryOptions[] = {
+    {"-o, --output", "DIR", "the folder written (required)", [](G& g, V v, V) { g.out = v; }},
+    {"--size", "WxH", "the pictures' size (default 320x240)", [](G& g, V v, V n) { cli::ParseSize(v, g.w, g.h, n); }},
+    {"--from", "A", "the picture the transitions start from, scaled to the size", [](G& g, V v, V) { g.from = v; }},
+    {"--to", "B", "the picture they go to (default: two generated ones)", [](G& g, V v, V) { g.to = v; }},
+};
 constexpr int kShots[] = {25, 50, 75};
 
 std::shared_ptr<const TGraphic> Graphic(const QImage& src, int w, int h) {
@@ -57,30 +76,20 @@ std::string Html(const std::string& s) {
 
 }  // namespace
 
+std::string GalleryHelp() { return cli::HelpText(kGalleryUsage, kGalleryAbout, kGalleryOptions); }
+
 int CmdGallery(const Args& args) {
-  std::string out, from, to;
-  int32_t w = 320, h = 240;
-  try {
-    cli::Parser p(args, kGalleryUsage);
-    while (p.More()) {
-      const std::string a = p.Next();
-      if (a == "-o" || a == "--output") out = p.Value(a);
-      else if (a == "--size") cli::ParseSize(p.Value(a), w, h);
-      else if (a == "--from") from = p.Value(a);
-      else if (a == "--to") to = p.Value(a);
-      else throw UsageError("unknown option " + a);
-    }
-    if (out.empty()) throw UsageError("no output folder given (-o DIR)");
-    if (from.empty() != to.empty()) throw UsageError("--from and --to go together");
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "qifeng gallery: %s\n%s\n", e.what(), kGalleryUsage);
-    return 2;
-  }
+  GalleryArgs g;
+  cli::Parse(args, kGalleryOptions, g);
+  if (g.out.empty()) throw UsageError("no output folder given (-o DIR)");
+  if (g.from.empty() != g.to.empty()) throw UsageError("--from and --to go together");
+  const std::string &out = g.out, &from = g.from, &to = g.to;
+  const int32_t w = g.w, h = g.h;
   namespace fs = std::filesystem;
   std::error_code ec;
   fs::create_directories(out, ec);
   if (ec || !fs::is_directory(out)) {
-    std::fprintf(stderr, "qifeng gallery: cannot make %s: %s\n", out.c_str(),
+    std::fprintf(stderr, "qifeng gallery: cannot make %s: %s\n", printsafe::Name(out).c_str(),
                  ec ? ec.message().c_str() : "not a folder");
     return 1;
   }
@@ -107,7 +116,7 @@ int CmdGallery(const Args& args) {
         char name[64];
         std::snprintf(name, sizeof name, "%03d-%d.png", s, pct);
         try {
-          WritePngFile(player::RenderFrame(t, pct), (fs::path(out) / name).string(), inputs);
+          app::WritePictureFile(player::RenderFrame(t, pct), (fs::path(out) / name).string(), app::PictureFormat::Png, inputs);
         } catch (const std::exception&) {
           failed = true;
         }
@@ -119,7 +128,7 @@ int CmdGallery(const Args& args) {
   for (unsigned i = 0; i < n; ++i) pool.emplace_back(work);
   for (auto& t : pool) t.join();
   if (failed) {
-    std::fprintf(stderr, "qifeng gallery: cannot write the pictures into %s\n", out.c_str());
+    std::fprintf(stderr, "qifeng gallery: cannot write the pictures into %s\n", printsafe::Name(out).c_str());
     return 1;
   }
 
@@ -128,7 +137,7 @@ int CmdGallery(const Args& args) {
   try {
     tmp.emplace(index);
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "qifeng gallery: %s\n", e.what());
+    std::fprintf(stderr, "qifeng gallery: %s\n", printsafe::Line(e.what()).c_str());
     return 1;
   }
   std::ofstream html(tmp->OpenPath());
@@ -158,9 +167,9 @@ int CmdGallery(const Args& args) {
     if (!html) throw std::runtime_error("cannot write " + index);
     tmp->Commit();
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "qifeng gallery: %s\n", e.what());
+    std::fprintf(stderr, "qifeng gallery: %s\n", printsafe::Line(e.what()).c_str());
     return 1;
   }
-  std::fprintf(stderr, "qifeng gallery: %s\n", index.c_str());
+  std::fprintf(stderr, "qifeng gallery: %s\n", printsafe::Name(index).c_str());
   return 0;
 }

@@ -7,9 +7,18 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/cliargs.h"
 #include "app/commands.h"
 
+std::string GuiHelp() {
+  return "usage: qifeng gui [Qt options]\n\n"
+         "Starts qifeng-gui, the main window, which sits beside qifeng. It takes only Qt's own\n"
+         "options (for instance -platform offscreen).\n";
+}
+
 int CmdGui(const Args& args) {
+  for (const std::string& a : args)
+    if (a == "-h" || a == "--help") throw cli::HelpRequested{};
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) {

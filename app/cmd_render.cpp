@@ -1,6 +1,4 @@
 // qifeng render FOLDER -o OUT.avi [options]: the slideshow of a folder filmed into a video.
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -13,161 +11,133 @@
 #include "app/cliargs.h"
 #include "app/commands.h"
 #include "app/playlist.h"
+#include "app/printsafe.h"
 #include "app/tempoutput.h"
 #include "app/render.h"
-#include "effects/registry.h"
 #include "platform/media/sink.h"
 
 namespace {
 
 std::atomic<bool> g_interrupted{false};
 
-constexpr const char* kRenderUsage =
-    "usage: qifeng render FOLDER -o OUT.avi|.mp4|.webm|.gif [--size WxH] [--order sequential|random|fixed]\n"
-    "       [--style N|NAME] [--step N] [--delay MS] [--exact-timing] [--interval MS]\n"
-    "       [--[no-]center] [--[no-]stretch] [--[no-]proportional] [--frame-width N]\n"
-    "       [--color RRGGBB] [--seed N] [--quality 0..10000] [--keyint N] [--fps 1..60]\n"
-    "       [--crf N] [--preset NAME] [--strict] [-q]\n"
-    "       [--whole-frame] [--background texture|color|blur] [--resize contain|cover]\n"
-    "       [--sort name|date] [--recursive]";
+constexpr const char* kRenderUsage = "usage: qifeng render FOLDER -o OUT.avi|.mp4|.webm|.gif [options]";
+constexpr const char* kRenderAbout =
+    "The slideshow of the pictures in FOLDER filmed into a video, with the main window's\n"
+    "settings unless changed. The same folder and options always give the same bytes.";
 
-std::string Clock(double s) {
-  const int t = int(s + 0.5);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%d:%02d", t / 60, t % 60);
-  return buf;
+// What the command line sets: the render's options and the command's own.
+struct RenderCommand {
+  RenderOptions o;
+  bool quiet = false;
+};
+using R = RenderCommand;
+using V = const std::string&;
+
+PlayOrder ParseOrder(V v) {
+  if (v == "sequential") return PlayOrder::Sequential;
+  if (v == "random") return PlayOrder::Random;
+  if (v == "fixed") return PlayOrder::Fixed;
+  throw UsageError("--order takes sequential, random or fixed, not '" + v + "'");
 }
 
-RenderOptions ParseRender(const Args& args, bool& quiet) {
-  RenderOptions o;
-  cli::Parser p(args, kRenderUsage);
-  while (p.More()) {
-    const std::string a = p.Next();
-    if (a == "-o" || a == "--output") o.output = p.Value(a);
-    else if (a == "--size") cli::ParseSize(p.Value(a), o.width, o.height);
-    else if (a == "--order") {
-      const std::string v = p.Value(a);
-      o.orderGiven = true;
-      if (v == "sequential") o.order = PlayOrder::Sequential;
-      else if (v == "random") o.order = PlayOrder::Random;
-      else if (v == "fixed") o.order = PlayOrder::Fixed;
-      else throw UsageError("--order takes sequential, random or fixed, not '" + v + "'");
-    } else if (a == "--style") {
-      const std::string v = p.Value(a);
-      int s = -1;
-      if (!v.empty() && v.find_first_not_of("0123456789") == std::string::npos)
-        s = int(cli::ParseInt(v, a, 0, effects::kMaxStyle));
-      else
-        s = effects::FindStyle(v);
-      if (s < 0) throw UsageError("--style: no effect is named '" + v + "' (see qifeng effects)");
-      o.style = s;
-    } else if (a == "--step") o.step = int(cli::ParseInt(p.Value(a), a, 1, 100));
-    else if (a == "--delay") o.delay = int(cli::ParseInt(p.Value(a), a, 1, 65535));
-    else if (a == "--exact-timing") o.exactTiming = true;
-    else if (a == "--interval") o.interval = uint32_t(cli::ParseInt(p.Value(a), a, 1, 3600000));
-    else if (a == "--center") o.center = true;
-    else if (a == "--no-center") o.center = false;
-    else if (a == "--stretch") o.stretch = true;
-    else if (a == "--no-stretch") o.stretch = false;
-    else if (a == "--proportional") o.proportional = true;
-    else if (a == "--no-proportional") o.proportional = false;
-    else if (a == "--frame-width") {
-      o.frameWidth = int(cli::ParseInt(p.Value(a), a, 0, 1000));
-      o.frameWidthGiven = true;
-    }
-    else if (a == "--color") o.color = cli::ParseColor(p.Value(a));
-    else if (a == "--seed") o.seed = uint32_t(cli::ParseInt(p.Value(a), a, 0, 0xFFFFFFFFll));
-    else if (a == "--quality") o.quality = int(cli::ParseInt(p.Value(a), a, 0, 10000));
-    else if (a == "--keyint") o.keyint = int(cli::ParseInt(p.Value(a), a, 1, 10000));
-    // Output formats, frame rate and codecs.
-    else if (a == "--fps") o.fps = int(cli::ParseInt(p.Value(a), a, 1, 60));
-    else if (a == "--crf") o.crf = int(cli::ParseInt(p.Value(a), a, 0, 63));
-    else if (a == "--preset") {
-      o.preset = p.Value(a);
-      if (!media::IsPreset(o.preset))
-        throw UsageError("--preset takes one of " + std::string(media::kPresets) + ", not '" + o.preset + "'");
-    }
-    // Music.
-    // Picture formats, order and listing.
-    else if (a == "--sort") {
-      const std::string v = p.Value(a);
-      if (v == "name") o.sort = SortOrder::Name;
-      else if (v == "date") o.sort = SortOrder::Date;
-      else throw UsageError("--sort takes name or date, not '" + v + "'");
-    } else if (a == "--recursive") o.recursive = true;
-    // Composition: whole frame, background, resize, motion, captions, titles, fades.
-    else if (a == "--whole-frame") o.wholeFrame = true;
-    else if (a == "--background") {
-      const std::string v = p.Value(a);
-      if (v == "texture") o.background = compose::Background::Texture;
-      else if (v == "color" || v == "colour") o.background = compose::Background::Color;
-      else if (v == "blur") o.background = compose::Background::Blur;
-      else throw UsageError("--background takes texture, color or blur, not '" + v + "'");
-    } else if (a == "--resize") {
-      const std::string v = p.Value(a);
-      if (v == "contain") o.resize = compose::Resize::Contain;
-      else if (v == "cover") o.resize = compose::Resize::Cover;
-      else throw UsageError("--resize takes contain or cover, not '" + v + "'");
-    }
-    else if (a == "--strict") o.strict = true;
-    else if (a == "-q" || a == "--quiet") quiet = true;
-    else if (!a.empty() && a[0] == '-') throw UsageError("unknown option " + a);
-    else if (o.folder.empty()) o.folder = a;
-    else throw UsageError("more than one folder given ('" + o.folder + "' and '" + a + "')");
-  }
-  if (o.folder.empty()) throw UsageError("no folder given");
-  if (o.output.empty()) throw UsageError("no output file given (-o OUT.avi)");
+SortOrder ParseSort(V v) {
+  if (v == "name") return SortOrder::Name;
+  if (v == "date") return SortOrder::Date;
+  throw UsageError("--sort takes name or date, not '" + v + "'");
+}
+
+compose::Background ParseBackground(V v) {
+  if (v == "texture") return compose::Background::Texture;
+  if (v == "color" || v == "colour") return compose::Background::Color;
+  if (v == "blur") return compose::Background::Blur;
+  throw UsageError("--background takes texture, color or blur, not '" + v + "'");
+}
+
+compose::Resize ParseResize(V v) {
+  if (v == "contain") return compose::Resize::Contain;
+  if (v == "cover") return compose::Resize::Cover;
+  throw UsageError("--resize takes contain or cover, not '" + v + "'");
+}
+
+// One entry per option: its spellings, value, help line, and where the value goes. Each
+// family of options to come has its heading; add yours under it.
+const cli::Option<R> kRenderOptions[] = {
+    {"-o, --output", "OUT", "the video file: .avi, .mp4, .webm or .gif (required)", [](R& r, V v, V) { r.o.output = v; }},
+    {"--size", "WxH", "the player's size and so the video's (default 1280x720)", [](R& r, V v, V n) { cli::ParseSize(v, r.o.width, r.o.height, n); }},
+    {"--order", "sequential|random|fixed", "how the next effect is chosen (default sequential)", [](R& r, V v, V) { r.o.order = ParseOrder(v); r.o.orderGiven = true; }},
+    {"--style", "N|NAME", "the effect, 0 to 172 or a name (qifeng effects); alone it implies --order fixed", [](R& r, V v, V n) { r.o.style = cli::ParseStyle(v, n); }},
+    {"--step", "N", "percent of the way per step, 1 to 100 (default 5)", [](R& r, V v, V n) { r.o.step = int(cli::ParseInt(v, n, 1, 100)); }},
+    {"--delay", "MS", "milliseconds between steps, 1 to 65535 (default 30)", [](R& r, V v, V n) { r.o.delay = int(cli::ParseInt(v, n, 1, 65535)); }},
+    {"--exact-timing", nullptr, "the window's exact timing; the render's clock is never late, so the file is the same", [](R& r, V, V) { r.o.exactTiming = true; }},
+    {"--interval", "MS", "how long each picture is held, 1 to 3600000 (default 1000)", [](R& r, V v, V n) { r.o.interval = uint32_t(cli::ParseInt(v, n, 1, 3600000)); }},
+    {"--center, --no-center", nullptr, "centre the picture in the player (default on)", [](R& r, V, V n) { r.o.center = n == "--center"; }},
+    {"--stretch, --no-stretch", nullptr, "enlarge small pictures to fit (default off)", [](R& r, V, V n) { r.o.stretch = n == "--stretch"; }},
+    {"--proportional, --no-proportional", nullptr, "keep the proportions when scaling (default on)", [](R& r, V, V n) { r.o.proportional = n == "--proportional"; }},
+    {"--frame-width", "N", "the gray frame line around the picture, 0 to 1000 (default 1)", [](R& r, V v, V n) { r.o.frameWidth = int(cli::ParseInt(v, n, 0, 1000)); r.o.frameWidthGiven = true; }},
+    {"--color", "RRGGBB", "the player's colour, hexadecimal (default 000000)", [](R& r, V v, V n) { r.o.color = cli::ParseColor(v, n); }},
+    {"--seed", "N", "seed of the random choices, 0 to 4294967295 (default 1)", [](R& r, V v, V n) { r.o.seed = uint32_t(cli::ParseInt(v, n, 0, 0xFFFFFFFFll)); }},
+    {"--quality", "0..10000", "the compressor's quality (default 6550)", [](R& r, V v, V n) { r.o.quality = int(cli::ParseInt(v, n, 0, 10000)); }},
+    {"--keyint", "N", "a key frame every N frames, 1 to 10000 (default 5)", [](R& r, V v, V n) { r.o.keyint = int(cli::ParseInt(v, n, 1, 10000)); }},
+    {"--strict", nullptr, "a picture that cannot be read stops the render", [](R& r, V, V) { r.o.strict = true; }},
+    {"-q, --quiet", nullptr, "no progress line and no summary", [](R& r, V, V) { r.quiet = true; }},
+    cli::Heading<R>("Output formats, frame rate and codecs"),
+    {"--fps", "1..60", "frames a second of MP4, WebM and GIF (AVI: 10, the window's)", [](R& r, V v, V n) { r.o.fps = int(cli::ParseInt(v, n, 1, 60)); }},
+    {"--crf", "N", "MP4 and WebM: the constant quality, 0 to 51 (H.264) or 63 (VP9)", [](R& r, V v, V n) { r.o.crf = int(cli::ParseInt(v, n, 0, 63)); }},
+    {"--preset", "NAME", "MP4: the encoder's speed preset", [](R& r, V v, V) { r.o.preset = v; if (!media::IsPreset(v)) throw UsageError("--preset takes one of " + std::string(media::kPresets) + ", not '" + v + "'"); }},
+    cli::Heading<R>("Music"),
+    cli::Heading<R>("Picture formats, order and listing"),
+    {"--sort", "name|date", "the pictures' order: by name, or by the date taken (default name)", [](R& r, V v, V) { r.o.sort = ParseSort(v); }},
+    {"--recursive", nullptr, "take the pictures of the subfolders too", [](R& r, V, V) { r.o.recursive = true; }},
+    cli::Heading<R>("Composition: whole frame, background, resize, motion, captions, titles, fades"),
+    {"--whole-frame", nullptr, "place each picture on a frame of the player's size", [](R& r, V, V) { r.o.wholeFrame = true; }},
+    {"--background", "texture|color|blur", "what the whole frame shows around the picture", [](R& r, V v, V) { r.o.background = ParseBackground(v); }},
+    {"--resize", "contain|cover", "fit the picture inside the frame or cover it", [](R& r, V v, V) { r.o.resize = ParseResize(v); }},
+};
+
+RenderCommand ParseRender(const Args& args) {
+  RenderCommand c;
+  cli::Parse(args, kRenderOptions, c, +[](R& r, V word) {
+    if (!r.o.folder.empty()) throw UsageError("more than one folder given ('" + r.o.folder + "' and '" + word + "')");
+    r.o.folder = word;
+  });
+  if (c.o.folder.empty()) throw UsageError("no folder given");
+  if (c.o.output.empty()) throw UsageError("no output file given (-o OUT.avi)");
+  RenderOptions& o = c.o;
   o.container = media::ContainerOf(o.output);
   if (!o.container)
-    throw UsageError(o.output + ": unknown video format; the name must end in one of " +
-                     media::SupportedExtensions());
+    throw UsageError(o.output + ": unknown video format; the name must end in one of " + media::SupportedExtensions());
   o.muxer = media::MuxerOf(o.output);
   if (o.crf > 51 && *o.container == media::Container::Mp4)
     throw UsageError("--crf takes a number from 0 to 51 for H.264, not '" + std::to_string(o.crf) + "'");
-  return o;
+  cli::CheckVideoSize(o.width, o.height);
+  return c;
 }
 
 }  // namespace
 
+std::string RenderHelp() { return cli::HelpText(kRenderUsage, kRenderAbout, kRenderOptions); }
+
 int CmdRender(const Args& args) {
   app::StopGracefullyOnSignal(&g_interrupted);
-  bool quiet = false;
-  RenderOptions o;
-  try {
-    o = ParseRender(args, quiet);
-  } catch (const UsageError& e) {
-    std::fprintf(stderr, "qifeng render: %s\n%s\n", e.what(), kRenderUsage);
-    return 2;
-  }
+  const RenderCommand c = ParseRender(args);
+  RenderOptions o = c.o;
+  const bool quiet = c.quiet;
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_directory(o.folder, ec)) {
-    std::fprintf(stderr, "qifeng render: %s: %s\n", o.folder.c_str(),
-                 fs::exists(o.folder, ec) ? "not a folder" : "no such folder");
-    return 1;
-  }
+  if (!fs::is_directory(o.folder, ec))
+    throw std::runtime_error(o.folder + (fs::exists(o.folder, ec) ? ": not a folder" : ": no such folder"));
   // The video is written under a temporary name beside the output and renamed at the end,
   // so a failed or interrupted render never leaves a half file under the user's name.
-  std::optional<app::TempOutput> tmp;
-  try {
-    std::vector<std::string> inputs;
-    for (const std::string& name : ListPictures(o.folder)) inputs.push_back(EntryPath(o.folder, name));
-    tmp.emplace(o.output, inputs);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "qifeng render: %s\n", e.what());
-    return 1;
-  }
+  std::vector<std::string> inputs;
+  for (const std::string& name : ListPictures(o.folder, {SortOrder::Name, o.recursive})) inputs.push_back(EntryPath(o.folder, name));
+  app::TempOutput tmp(o.output, inputs);
   const std::string finalName = o.output;
-  o.output = tmp->OpenPath();
+  o.output = tmp.OpenPath();
 
-  const bool tty = !quiet && isatty(STDERR_FILENO);
   const auto t0 = std::chrono::steady_clock::now();
+  cli::ProgressLine line("qifeng render", !quiet);
   auto progress = [&](const RenderProgress& p) {
-    if (!tty || p.total == 0) return;
-    const double el = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    const double left = p.shown > 0 ? el * (p.total - p.shown + 1) / p.shown : 0;
-    std::fprintf(stderr, "\rqifeng render: %d of %d pictures, %s elapsed, %s left   ", p.shown, p.total,
-                 Clock(el).c_str(), p.shown > 0 ? Clock(left).c_str() : "-:--");
+    if (p.expectedMs > 0) line.Update(double(p.videoMs) / double(p.expectedMs), p.frames);
   };
 
   RenderResult r;
@@ -177,29 +147,26 @@ int CmdRender(const Args& args) {
     r.ok = false;
     r.error = e.what();
   }
-  if (tty) std::fprintf(stderr, "\n");
+  if (r.ok) line.Update(1.0, r.frames, true);
+  line.Done();
   for (const std::string& w : r.warnings)
-    if (r.ok || !o.strict) std::fprintf(stderr, "qifeng render: warning: skipped %s\n", w.c_str());
+    if (r.ok || !o.strict) std::fprintf(stderr, "qifeng render: warning: skipped %s\n", printsafe::Line(w).c_str());
   if (!r.ok) {
-    tmp->Discard();
-    std::fprintf(stderr, "qifeng render: %s\n", r.error.c_str());
+    tmp.Discard();
+    std::fprintf(stderr, "qifeng render: %s\n", printsafe::Line(r.error).c_str());
     return r.cancelled ? 128 + (app::CaughtSignal() ? app::CaughtSignal() : SIGINT) : 1;
   }
-  try {
-    tmp->Commit();
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "qifeng render: %s\n", e.what());
-    return 1;
-  }
+  tmp.Commit();
   if (!quiet) {
     const double el = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::string padded;
-    const bool yuv = *o.container == media::Container::Mp4 || *o.container == media::Container::WebM;
-    if (yuv && ((o.width | o.height) & 1))
-      padded = " (padded to " + std::to_string(o.width + (o.width & 1)) + "x" + std::to_string(o.height + (o.height & 1)) + ")";
-    std::fprintf(stderr, "qifeng render: %s: %d pictures, %d frames, %.1f s of video in %.1f s%s%s%s\n",
-                 finalName.c_str(), r.pictures, r.frames, double(r.videoMs) / 1000.0, el, padded.c_str(),
-                 r.passedOver.empty() ? "" : "; ", r.passedOver.c_str());
+    std::string size;
+    if (r.width != o.width || r.height != o.height)
+      size = "; the video is " + std::to_string(r.width) + "x" + std::to_string(r.height) + ", not " +
+             std::to_string(o.width) + "x" + std::to_string(o.height) + ": " + r.sizeReason;
+    std::fprintf(stderr, "qifeng render: %s: %s, %s, %.1f s of video in %.1f s%s%s%s\n",
+                 printsafe::Name(finalName).c_str(), cli::Count(r.pictures, "picture").c_str(),
+                 cli::Count(r.frames, "frame").c_str(), double(r.videoMs) / 1000.0, el, size.c_str(),
+                 r.passedOver.empty() ? "" : "; ", printsafe::Line(r.passedOver).c_str());
   }
   return 0;
 }

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "app/picturefile.h"
+
 using Args = std::vector<std::string>;
 
 struct Command {
   const char* name;
   const char* summary;
-  int (*run)(const Args& args);
+  int (*run)(const Args& args);  // throws UsageError, cli::HelpRequested, or any other error
+  std::string (*help)();         // the command's usage and options, for --help
 };
 
 int CmdEffects(const Args& args);
@@ -22,27 +25,46 @@ int CmdRender(const Args& args);
 int CmdGallery(const Args& args);
 int CmdEncode(const Args& args);
 int CmdGui(const Args& args);
+std::string EffectsHelp();
+std::string FrameHelp();
+std::string TransitionHelp();
+std::string RenderHelp();
+std::string GalleryHelp();
+std::string EncodeHelp();
+std::string GuiHelp();
 
-// Shared by `frame` and `transition` (app/cmd_frame.cpp).
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+
+// Shared by `frame` and `transition` (app/cmd_frame.cpp).
+// An output name with one printf-style number: "t%d.png", "t%03d.png"; "%%" is a percent sign.
+class NumberPattern {
+ public:
+  // The pattern in name, none when name holds no number conversion. Throws UsageError for a
+  // name with more than one, or with another conversion beside it.
+  static std::optional<NumberPattern> Parse(const std::string& name, const std::string& opt = "-o");
+  std::string Name(int n) const;
+
+ private:
+  std::string head_, tail_;
+  int width_ = 0;
+  bool zeros_ = false;
+};
+
 struct TransitionArgs {
   int style = -1, progress = -1, step = 5;
   std::string from, to, out;
   uint32_t color = 0;
   std::optional<uint32_t> handle, randSeed;
+  app::PictureFormat format = app::PictureFormat::Png;  // frame, and transition's numbered pictures
+  std::optional<NumberPattern> pattern;                 // transition: numbered pictures
 };
 // Throws UsageError for bad or missing options (frame: --progress/--handle/--randseed;
 // transition: --step).
 TransitionArgs ParseTransitionArgs(const Args& args, bool frame);
 namespace player { struct OfflineTransition; }
 player::OfflineTransition LoadTransition(const TransitionArgs& a);  // throws on bad pictures
-namespace gdi { class Bitmap; }
-bool WritePng(const gdi::Bitmap& b, const std::string& path);
-// WritePng into path through a temporary (app/tempoutput.h): the whole picture or nothing.
-// Throws std::runtime_error with one line.
-void WritePngFile(const gdi::Bitmap& b, const std::string& path, const std::vector<std::string>& inputs = {});
 // Removes what a failed command left at path, when it is a regular file (never a device).
 void RemovePartialOutput(const std::string& path);
 

@@ -140,9 +140,12 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   cam.Start({0, 0, o.width, o.height}, o.output, wnd);
   if (show.Ended()) cam.Stop();
 
+  // A picture's part of the show: its transition's steps, then its hold.
+  const uint64_t perPicture = uint64_t((100 + o.step - 1) / o.step) * uint64_t(o.delay) + o.interval;
   int polls = 0;
   auto report = [&] {
-    if (progress) progress({show.Shown(), total, clock.Elapsed() - start});
+    if (progress)
+      progress({show.Shown(), total, clock.Elapsed() - start, perPicture * uint64_t(total), cam.FramesWritten()});
   };
   clock.RunUntil(
       [&] {
@@ -164,6 +167,20 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   res.pictures = show.Shown();
   res.frames = cam.FramesWritten();
   res.videoMs = clock.Elapsed() - start;
+  // The size the codec works in: Microsoft Video 1 codes blocks of 4 x 4 pixels; H.264 and VP9
+  // in 4:2:0 need even sides (the sink pads); GIF takes any size.
+  if (container == media::Container::Avi) {
+    res.width = (o.width + 3) & ~3;
+    res.height = (o.height + 3) & ~3;
+    res.sizeReason = "Microsoft Video 1 codes whole blocks of 4 x 4 pixels";
+  } else if (container == media::Container::Gif) {
+    res.width = o.width;
+    res.height = o.height;
+  } else {
+    res.width = o.width + (o.width & 1);
+    res.height = o.height + (o.height & 1);
+    res.sizeReason = "its 4:2:0 colour needs even sides (padded)";
+  }
   if (res.cancelled) return res;
   if (failedPicture()) {
     res.error = host.warnings.front();

@@ -61,6 +61,8 @@ bool WholeFrame(const RenderOptions& o);
 struct RenderProgress {
   int shown = 0, total = 0;  // pictures whose transition has started, of all listed
   uint64_t videoMs = 0;      // simulated time so far
+  uint64_t expectedMs = 0;   // the length the whole show should have (an estimate)
+  int64_t frames = 0;        // frames written so far
 };
 
 struct RenderResult {
@@ -71,6 +73,8 @@ struct RenderResult {
   int frames = 0;                     // frames written
   std::string passedOver;             // "passed over 3 files: 2 .mov, 1 .txt", or empty
   uint64_t videoMs = 0;               // length of the recording
+  int32_t width = 0, height = 0;      // the video's size as coded
+  std::string sizeReason;             // why it differs from the options' size, when it does
   bool cancelled = false;
 };
 

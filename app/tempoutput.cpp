@@ -40,8 +40,14 @@ struct Slot {
 };
 Slot g_slots[64];
 std::atomic<std::atomic<bool>*> g_graceful{nullptr};
-std::atomic<int> g_signalCount{0};
 std::atomic<int> g_caught{0};
+std::atomic<int64_t> g_firstSignalMs{-1};
+
+int64_t MonotonicMs() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);  // safe in a signal handler
+  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 void RemoveLiveTemporaries() {
@@ -57,8 +63,12 @@ void OnSignal(int sig) {
   const int saved = errno;
   RemoveLiveTemporaries();
   std::atomic<bool>* flag = g_graceful.load();
-  if (flag && g_signalCount.fetch_add(1) == 0) {
-    g_caught.store(sig);
+  // A signal repeated at once (a supervisor that signals the process and its group) is the
+  // same request; one a second or more later ends a process that did not stop.
+  const int64_t now = MonotonicMs();
+  int64_t first = -1;
+  if (flag && (g_firstSignalMs.compare_exchange_strong(first, now) || now - first < 1000)) {
+    if (!g_caught.load()) g_caught.store(sig);
     flag->store(true);
     errno = saved;
     return;

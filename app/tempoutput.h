@@ -56,7 +56,8 @@ class TempOutput {
 void RefuseInputAsOutput(const std::string& output, const std::vector<std::string>& inputs);
 
 // Makes the signals that end the process (INT, TERM, HUP, PIPE) set *flag instead, once: the
-// temporaries are removed at once all the same, and a second signal ends the process. Without
+// temporaries are removed at once all the same, and a signal a second or more after the first
+// ends the process. Without
 // it a signal removes the temporaries and ends the process with the signal's usual effect.
 void StopGracefullyOnSignal(std::atomic<bool>* flag);
 // The signal that set the flag (0 for none).

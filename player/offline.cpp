@@ -20,6 +20,8 @@ struct Offline {
     if (t.base->Width() != t.image->Width() || t.base->Height() != t.image->Height())
       throw std::invalid_argument("the two pictures differ in size");
     p.SetColor(t.color);
+    // Nobody reads the window's surface: the frames are taken from Display.
+    p.SetDeferredPaint(true);
     p.SetManual(true);
     p.Picture().SetGraphic(t.base);
     p.Execute();

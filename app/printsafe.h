@@ -1,0 +1,14 @@
+// Text made safe to print on a terminal or into a log: names come from the file system and
+// may hold anything.
+#pragma once
+#include <string>
+
+namespace printsafe {
+
+// s with control characters (C0, DEL and C1) and bytes that are not UTF-8 written as escapes
+// (\n, \t, \r, \e... as \xHH), so a name can neither send terminal sequences nor fake a line of
+// output. Valid UTF-8 text, Chinese included, passes unchanged.
+std::string Line(const std::string& s);
+inline std::string Name(const std::string& s) { return Line(s); }
+
+}  // namespace printsafe
