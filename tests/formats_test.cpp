@@ -111,7 +111,7 @@ TEST(Render, OddSizeIsPaddedWithThePlayersColour) {
   vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
                                  "' --size 161x121 --color 00ff00 --crf 10");
   ASSERT_EQ(p.code, 0) << p.err;
-  EXPECT_NE(p.err.find("(padded to 162x122)"), std::string::npos) << p.err;
+  EXPECT_NE(p.err.find("the video is 162x122, not 161x121: its 4:2:0 colour needs even sides (padded)"), std::string::npos) << p.err;
   const auto frames = vfwtest::FfmpegFrames(out, 162, 122, nullptr);
   ASSERT_FALSE(frames.empty());
   const auto& f = frames.back();

@@ -333,7 +333,7 @@ TEST(DiskFull, CommandsReportItAndLeaveNoPartialFile) {
 // file into place refuse it, and a failed write removes no device.
 TEST(Outputs, DevicesAreNeverReplacedOrRemoved) {
   testsupport::TempDir dir;
-  const std::string null = dir.File("null"), full = dir.File("full");
+  const std::string null = dir.File("null.avi"), full = dir.File("full");  // named as a video, so only being a device refuses it
   if (geteuid() != 0 || mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
       mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
     GTEST_SKIP() << "needs root to make device nodes";
@@ -363,6 +363,6 @@ TEST(Outputs, DevicesAreNeverReplacedOrRemoved) {
     }
   }
   for (const auto& e : fs::directory_iterator(dir.path()))
-    EXPECT_TRUE(e.path().filename() == "null" || e.path().filename() == "full" || e.path().filename() == "pics")
+    EXPECT_TRUE(e.path().filename() == "null.avi" || e.path().filename() == "full" || e.path().filename() == "pics")
         << e.path() << " left behind";
 }

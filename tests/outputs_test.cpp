@@ -71,9 +71,11 @@ TEST(Outputs, AnInputPictureIsNeverTheOutput) {
   const std::string p1 = d.File("pics/p1.png"), p2 = d.File("pics/p2.png");
   const std::string before = Slurp(p1);
   const std::string ab = " --style 3 --from " + Q(p1) + " --to " + Q(p2);
+  // A video name that is a picture of the folder (a picture named as a video would be too).
+  fs::create_symlink(p1, d.File("show.avi"));
   for (const std::string& cmd : {
-           kBin + " render " + Q(d.File("pics")) + " --size 32x24 -q -o " + Q(p1),
-           kBin + " render " + Q(d.File("pics/")) + " --size 32x24 -q -o " + Q(d.File("pics/../pics/p1.png")),
+           kBin + " render " + Q(d.File("pics")) + " --size 32x24 -q -o " + Q(d.File("show.avi")),
+           kBin + " render " + Q(d.File("pics/")) + " --size 32x24 -q -o " + Q(d.File("pics/../show.avi")),
            kBin + " frame" + ab + " --progress 50 -o " + Q(p1),
            kBin + " transition" + ab + " --step 50 -o " + Q(p2),
        }) {
@@ -81,8 +83,12 @@ TEST(Outputs, AnInputPictureIsNeverTheOutput) {
     EXPECT_EQ(p.code, 1) << cmd << "\n" << p.err;
     EXPECT_NE(p.err.find("is one of the input pictures"), std::string::npos) << cmd << "\n" << p.err;
   }
+  // A picture's own name is not even a video's.
+  vfwtest::Proc p = vfwtest::Run(kBin + " render " + Q(d.File("pics")) + " --size 32x24 -q -o " + Q(p1));
+  EXPECT_EQ(p.code, 2) << p.err;
   EXPECT_EQ(Slurp(p1), before);
   EXPECT_EQ(Entries(d.File("pics")), (std::vector<std::string>{"p1.png", "p2.png"}));
+  EXPECT_TRUE(fs::is_symlink(d.File("show.avi")));
 }
 
 // The longest names a folder takes are written like any other.
