@@ -53,6 +53,15 @@ compose::Background ParseBackground(V v) {
   throw UsageError("--background takes texture, color or blur, not '" + v + "'");
 }
 
+compose::Motion ParseMotion(V v) {
+  if (v == "none") return compose::Motion::None;
+  if (v == "zoom-in") return compose::Motion::ZoomIn;
+  if (v == "zoom-out") return compose::Motion::ZoomOut;
+  if (v == "pan") return compose::Motion::Pan;
+  if (v == "random") return compose::Motion::Random;
+  throw UsageError("--motion takes none, zoom-in, zoom-out, pan or random, not '" + v + "'");
+}
+
 compose::Resize ParseResize(V v) {
   if (v == "contain") return compose::Resize::Contain;
   if (v == "cover") return compose::Resize::Cover;
@@ -92,6 +101,8 @@ const cli::Option<R> kRenderOptions[] = {
     {"--whole-frame", nullptr, "place each picture on a frame of the player's size", [](R& r, V, V) { r.o.wholeFrame = true; }},
     {"--background", "texture|color|blur", "what the whole frame shows around the picture", [](R& r, V v, V) { r.o.background = ParseBackground(v); }},
     {"--resize", "contain|cover", "fit the picture inside the frame or cover it", [](R& r, V v, V) { r.o.resize = ParseResize(v); }},
+    {"--motion", "none|zoom-in|zoom-out|pan|random", "pan and zoom through each picture's time on screen (default none)", [](R& r, V v, V) { r.o.motion = ParseMotion(v); }},
+    {"--motion-amount", "PERCENT", "how far the motion zooms, 1 to 100 (default 10)", [](R& r, V v, V n) { r.o.motionAmount = double(cli::ParseInt(v, n, 1, 100)) / 100.0; }},
 };
 
 RenderCommand ParseRender(const Args& args) {

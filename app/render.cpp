@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/showcompose.h"
 #include "app/showsetup.h"
 #include "platform/picture/picture.h"
 #include "platform/clock/virtualclock.h"
@@ -35,7 +36,8 @@ class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
 }  // namespace
 
 bool WholeFrame(const RenderOptions& o) {
-  return o.wholeFrame || o.background == compose::Background::Blur || o.resize == compose::Resize::Cover;
+  return o.wholeFrame || o.background == compose::Background::Blur || o.resize == compose::Resize::Cover ||
+         o.motion != compose::Motion::None;
 }
 
 RenderResult RenderShow(const RenderOptions& o, const std::function<void(const RenderProgress&)>& progress,
@@ -63,22 +65,30 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   RenderHost host;
   ClockShowTimer timer(clock, o.interval);
   TSlideShow show(player, timer, host);
-  player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { show.TransitionStarted(); };
+  std::unique_ptr<TShowMotion> motion;
+  if (o.motion != compose::Motion::None) motion = std::make_unique<TShowMotion>(player, clock);
+  player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
+    if (motion) motion->Started();
+    show.TransitionStarted();
+  };
   player.OnStop = [&](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
   show.StyleCount = effects::kEffectCount;
   show.Proportional = o.proportional;
   if (whole) {
-    compose::Options co;
-    co.background = o.background;
-    co.resize = o.resize;
-    co.center = o.center;
-    co.stretch = o.stretch;
-    co.proportional = o.proportional;
-    co.color = o.color;
-    const int32_t fw = std::max(1, o.width - 2 * frameWidth), fh = std::max(1, o.height - 2 * frameWidth);
-    show.Preparer = [co, fw, fh](int, const std::string&) -> PrepareFn {
-      return [co, fw, fh](GraphicPtr g) { return compose::ComposeGraphic(*g, co, fw, fh); };
-    };
+    ShowComposition c;
+    c.options.background = o.background;
+    c.options.resize = o.resize;
+    c.options.center = o.center;
+    c.options.stretch = o.stretch;
+    c.options.proportional = o.proportional;
+    c.options.color = o.color;
+    c.width = std::max(1, o.width - 2 * frameWidth);
+    c.height = std::max(1, o.height - 2 * frameWidth);
+    c.motion = o.motion;
+    c.amount = o.motionAmount;
+    c.seed = o.seed;
+    c.durationMs = MotionDuration(o.step, o.delay, o.interval);
+    show.Preparer = [c](int index, const std::string&) { return ComposeFor(c, index); };
   }
   show.Order = o.orderGiven || !o.style ? o.order : PlayOrder::Fixed;
   if (o.style) show.StartAtStyle(*o.style);

@@ -11,6 +11,7 @@
 
 #include "app/slideshow.h"
 #include "compose/compose.h"
+#include "compose/panzoom.h"
 
 #include "platform/media/sink.h"
 
@@ -53,6 +54,9 @@ struct RenderOptions {
   compose::Background background = compose::Background::Texture;
   compose::Resize resize = compose::Resize::Contain;
   bool frameWidthGiven = false;  // whole-frame frames have no frame line unless asked
+  // Pan and zoom through each picture's time on screen (needs whole frames, turns them on).
+  compose::Motion motion = compose::Motion::None;
+  double motionAmount = 0.10;
 };
 
 // Whether the pictures are composed into whole frames (asked, or needed by the options).

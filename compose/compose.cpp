@@ -111,7 +111,7 @@ gdi::Bitmap Scene::Frame() const {
 
 void Scene::Render(gdi::Bitmap& out, double x, double y, double w, double h) const {
   if (out.Width() != Width() || out.Height() != Height()) out.SetSize(Width(), Height());
-  std::memcpy(out.Bits(), back_.Bits(), back_.ByteSize());
+  if (place_ != back_.BoundsRect()) std::memcpy(out.Bits(), back_.Bits(), back_.ByteSize());
   if (place_.IsEmpty() || fore_.IsEmpty()) return;
   const int32_t fw = fore_.Width(), fh = fore_.Height();
   if (x == 0 && y == 0 && w == 1 && h == 1 && fw == place_.Width() && fh == place_.Height()) {

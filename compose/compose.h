@@ -34,6 +34,8 @@ class Scene {
 
   int32_t Width() const { return back_.Width(); }
   int32_t Height() const { return back_.Height(); }
+  // Where the visible part of the picture lies on the frame.
+  const gdi::Rect& Place() const { return place_; }
   // The frame with the whole picture in its place.
   gdi::Bitmap Frame() const;
   // The frame with the picture seen through a window (x, y, w, h as fractions of the shown

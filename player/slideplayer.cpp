@@ -320,8 +320,26 @@ void TCustomSlidePlayer::PaintFrame() {
                   FImageRect.Width(), FImageRect.Height());
 }
 
+bool TCustomSlidePlayer::DrawIdleFrame() {
+  if (FBusy || !OnIdleFrame || FDisplay.IsEmpty()) return false;
+  std::lock_guard dl(FDisplay.CanvasLock());
+  return OnIdleFrame(FDisplay);
+}
+
+void TCustomSlidePlayer::RefreshIdleFrame() {
+  std::lock_guard lk(FLock);
+  if (!DrawIdleFrame() || !FWindow.HandleAllocated()) return;
+  if (FDeferredPaint) {
+    FFramePending = true;
+    return;
+  }
+  PaintFrame();
+  FWindow.Validate(FViewRect);
+}
+
 void TCustomSlidePlayer::PaintPendingFrame() {
   std::lock_guard lk(FLock);
+  if (DrawIdleFrame()) FFramePending = true;
   if (!FFramePending) return;
   FFramePending = false;
   if (FWindow.HandleAllocated()) PaintFrame();

@@ -102,6 +102,12 @@ class TCustomSlidePlayer {
   // watches between captures. The surface then holds exactly what it would have held.
   void SetDeferredPaint(bool v) { FDeferredPaint = v; }
   void PaintPendingFrame();
+  // Between transitions, as a frame is about to reach the surface (PaintPendingFrame, or
+  // RefreshIdleFrame): may redraw Display (the last picture's size) for a picture that moves
+  // while it is held, and returns whether it did. Runs under the player's lock.
+  std::function<bool(gdi::Bitmap& Display)> OnIdleFrame;
+  // For windows: OnIdleFrame now, and a redrawn frame onto the surface.
+  void RefreshIdleFrame();
   virtual void Execute();
   virtual void Stop();
   virtual void Clear();
@@ -146,6 +152,7 @@ class TCustomSlidePlayer {
   // Composes Display for the current progress; false when no transition is running.
   bool BuildFrame();
   void PaintFrame();  // Display into FViewRect of the surface; FLock held
+  bool DrawIdleFrame();  // OnIdleFrame when idle; FLock held
   void CalcViewRect();
   void UpdateBaseBackground();
 

@@ -80,3 +80,36 @@ TEST(WholeFrame, BadCompositionOptionsAreUsageErrors) {
     EXPECT_NE(p.err.find("qifeng render: "), std::string::npos) << p.err;
   }
 }
+
+TEST(WholeFrame, MotionMovesThePictureThroughItsHoldTheSameWayEachRun) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directory(dir.File("pics"));
+  // Vertical stripes of several widths: any movement shows in the centre row.
+  for (int n = 0; n < 2; ++n) {
+    QImage img(320, 240, QImage::Format_RGB32);
+    for (int x = 0; x < 320; ++x)
+      for (int y = 0; y < 240; ++y) img.setPixel(x, y, (x / (5 + n * 3)) % 2 ? qRgb(230, 230, 230) : qRgb(20, 60, 20));
+    ASSERT_TRUE(img.save(QString::fromStdString(dir.File("pics/" + std::to_string(n) + ".png"))));
+  }
+  auto render = [&](const std::string& name, const std::string& opts) {
+    const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File(name) +
+                                         "' --size 160x120 -q --interval 2000 --style 0 " + opts);
+    EXPECT_EQ(p.code, 0) << p.err;
+    return vfwtest::FfmpegFrames(dir.File(name), 160, 120, nullptr);
+  };
+  // Frames that differ from the one before, during the first picture's hold (after its
+  // transition of 600 ms, before the next at about 2.6 s).
+  auto changes = [](const std::vector<std::vector<uint8_t>>& f) {
+    int n = 0;
+    for (size_t i = 8; i < 24 && i < f.size(); ++i) n += f[i] != f[i - 1];
+    return n;
+  };
+  const auto still = render("still.avi", "--whole-frame");
+  const auto moving = render("moving.avi", "--motion zoom-in");
+  ASSERT_GT(moving.size(), 24u);
+  EXPECT_EQ(changes(still), 0);
+  EXPECT_GE(changes(moving), 14) << "the picture moves in every frame of its hold";
+  const auto a = render("a.avi", "--motion random --seed 5");
+  const auto b = render("b.avi", "--motion random --seed 5");
+  EXPECT_TRUE(a == b);
+}

@@ -25,6 +25,7 @@
 #include <cstdio>
 
 #include "app/showsetup.h"
+#include "app/showcompose.h"
 #include "compose/compose.h"
 #include "platform/gdi/mathutil.h"
 #include "platform/gdi/random.h"
@@ -108,6 +109,8 @@ TF_QUINTARO::~TF_QUINTARO() {
   Shutdown();
   recording_.reset();
   show_.reset();
+  if (motionTimer_) motionTimer_->stop();
+  motion_.reset();
   delete SlidePlayer;  // before the clock it runs on
   SlidePlayer = nullptr;
   clock_.SetDispatcher(nullptr);
@@ -250,6 +253,15 @@ void TF_QUINTARO::FormCreate() {
   place(cbBackground, "cbBackground", 552, 74, 46, 18);
   cbBackground->addItems({QString::fromUtf8("纹理"), QString::fromUtf8("纯色"), QString::fromUtf8("模糊")});
   cbBackground->setCurrentIndex(0);
+  cbMotion = new QComboBox(Panel1);
+  place(cbMotion, "cbMotion", 600, 74, 45, 18);
+  cbMotion->setToolTip(QString::fromUtf8("动感"));
+  cbMotion->addItems({QString::fromUtf8("静止"), QString::fromUtf8("推近"), QString::fromUtf8("拉远"),
+                      QString::fromUtf8("平移"), QString::fromUtf8("随机")});
+  cbMotion->setCurrentIndex(0);
+  motionTimer_ = new QTimer(this);
+  motionTimer_->setInterval(40);
+  connect(motionTimer_, &QTimer::timeout, this, [this] { SlidePlayer->RefreshIdleFrame(); });
 
   Timer = new QTimer(this);
   Timer->setObjectName("Timer");
@@ -289,6 +301,7 @@ void TF_QUINTARO::FormCreate() {
   connect(ckProportional, &QCheckBox::clicked, this, &TF_QUINTARO::ckProportionalClick);
   connect(ckWholeFrame, &QCheckBox::clicked, this, &TF_QUINTARO::ckWholeFrameClick);
   connect(cbBackground, &QComboBox::activated, this, &TF_QUINTARO::ckWholeFrameClick);
+  connect(cbMotion, &QComboBox::activated, this, &TF_QUINTARO::ckWholeFrameClick);
   connect(edt_Path, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_PathPropertiesButtonClick);
   connect(edt_AviFile, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_AviFilePropertiesButtonClick);
   connect(cxButton2, &QPushButton::clicked, this, &TF_QUINTARO::cxButton2Click);
@@ -389,7 +402,10 @@ void TF_QUINTARO::TimerTimer() {
   Guard([&] { show_->Tick(); });
 }
 
-void TF_QUINTARO::SlidePlayerStart() { show_->TransitionStarted(); }
+void TF_QUINTARO::SlidePlayerStart() {
+  if (motion_) motion_->Started();
+  show_->TransitionStarted();
+}
 
 void TF_QUINTARO::SlidePlayerStop() {
   if (!shutDown_) show_->TransitionStopped();
@@ -411,24 +427,37 @@ void TF_QUINTARO::ckProportionalClick() {
 }
 
 void TF_QUINTARO::ckWholeFrameClick() {
-  const bool whole = ckWholeFrame->isChecked();
+  const auto motion = compose::Motion(std::clamp(cbMotion->currentIndex(), 0, 4));
+  const bool whole = ckWholeFrame->isChecked() || motion != compose::Motion::None;  // motion needs whole frames
   const auto bg = compose::Background(std::clamp(cbBackground->currentIndex(), 0, 2));
   SlidePlayer->SetBgMode(whole && bg != compose::Background::Texture ? player::bmNone : player::bmTiled);
+  if (motion == compose::Motion::None) {
+    motionTimer_->stop();
+    motion_.reset();
+  } else if (!motion_) {
+    motion_ = std::make_unique<TShowMotion>(*SlidePlayer, clock_);
+    motionTimer_->start();
+  }
   if (!whole) {
     show_->Preparer = nullptr;
     return;
   }
-  // Each picture is composed, as it is decoded, for the player's size at that moment.
-  show_->Preparer = [this, bg](int, const std::string&) -> PrepareFn {
-    compose::Options o;
-    o.background = bg;
-    o.center = ckCenter->isChecked();
-    o.stretch = ckStretch->isChecked();
-    o.proportional = ckProportional->isChecked();
-    o.color = SlidePlayer->Color();
+  // Each picture is composed, as it is decoded, for the player's size and settings then.
+  const uint32_t seed = gdi::RandSeed();
+  show_->Preparer = [this, bg, motion, seed](int index, const std::string&) {
+    ShowComposition c;
+    c.options.background = bg;
+    c.options.center = ckCenter->isChecked();
+    c.options.stretch = ckStretch->isChecked();
+    c.options.proportional = ckProportional->isChecked();
+    c.options.color = SlidePlayer->Color();
     const int32_t fw = SlidePlayer->FrameWidth();
-    const int32_t w = std::max(1, SlidePlayer->width() - 2 * fw), h = std::max(1, SlidePlayer->height() - 2 * fw);
-    return [o, w, h](GraphicPtr g) { return compose::ComposeGraphic(*g, o, w, h); };
+    c.width = std::max(1, SlidePlayer->width() - 2 * fw);
+    c.height = std::max(1, SlidePlayer->height() - 2 * fw);
+    c.motion = motion;
+    c.seed = seed;
+    c.durationMs = MotionDuration(SlidePlayer->Step(), SlidePlayer->Delay(), uint32_t(Timer->interval()));
+    return ComposeFor(c, index);
   };
 }
 

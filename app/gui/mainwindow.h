@@ -29,6 +29,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
+class TShowMotion;
 
 // The application's title.
 inline constexpr const char* kAppTitle = "栖枫图片转视频工具";
@@ -96,6 +97,7 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   // Composition, off unless asked: whole-frame transitions and their background.
   QCheckBox* ckWholeFrame = nullptr;
   QComboBox* cbBackground = nullptr;  // 纹理 texture, 纯色 colour, 模糊 blur
+  QComboBox* cbMotion = nullptr;      // 动感: 静止 none, 推近 zoom in, 拉远 zoom out, 平移 pan, 随机 random
   QTimer* Timer = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
 
@@ -120,7 +122,7 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   void ckCenterClick();
   void ckStretchClick();
   void ckProportionalClick();
-  void ckWholeFrameClick();  // also the background choice's change
+  void ckWholeFrameClick();  // also the background's and the motion's change
   void edt_PathPropertiesButtonClick();
   void edt_AviFilePropertiesButtonClick();
   void cxButton2Click();
@@ -162,6 +164,8 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   qclock::RealClock clock_;
   std::unique_ptr<ShowTimer> timer_;
   std::unique_ptr<TSlideShow> show_;
+  std::unique_ptr<TShowMotion> motion_;  // while 动感 is chosen
+  QTimer* motionTimer_ = nullptr;        // the moving picture's frames between transitions
   std::unique_ptr<TRecordingControl> recording_;
   std::atomic<int64_t> pointer_{-1};  // packed client position over the player; -1 none
   bool shown_ = false;

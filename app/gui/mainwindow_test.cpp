@@ -547,6 +547,24 @@ void MainWindowTest::wholeFrameComposesForThePlayer() {
   QCOMPARE(int(w.SlidePlayer->BgMode()), int(player::bmTiled));
   f.UseFolder(dir.path());
   QCOMPARE(w.SlidePlayer->Picture().Width(), 24);
+
+  // 动感 (motion) composes whole frames too, and the held picture moves on screen.
+  QImage stripes(240, 180, QImage::Format_RGB32);
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 240; ++x) stripes.setPixel(x, y, (x / 6) % 2 ? qRgb(250, 250, 250) : qRgb(0, 0, 90));
+  QVERIFY(stripes.save(dir.filePath("p000.png")));
+  QVERIFY(stripes.save(dir.filePath("p001.png")));
+  QCOMPARE(w.cbMotion->currentIndex(), 0);
+  w.cbMotion->setCurrentIndex(1);  // zoom in
+  emit w.cbMotion->activated(1);
+  f.UseFolder(dir.path());
+  QCOMPARE(w.SlidePlayer->Picture().Width(), w.SlidePlayer->width() - 2 * fw);
+  f.Fast();
+  w.TimerTimer();
+  QTRY_VERIFY_WITH_TIMEOUT(!w.SlidePlayer->Busy(), 5000);
+  const QImage before = w.SlidePlayer->grab().toImage();
+  QTest::qWait(400);
+  QVERIFY(w.SlidePlayer->grab().toImage() != before);
 }
 
 QTEST_MAIN(MainWindowTest)

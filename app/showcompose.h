@@ -1,0 +1,48 @@
+// The show's composition: each picture made into a whole frame (and a moving one) as it is
+// decoded, and the pan and zoom played on the player.
+#pragma once
+#include <cstdint>
+#include <memory>
+
+#include "app/slideshow.h"
+
+#include "compose/panzoom.h"
+#include "platform/clock/clock.h"
+#include "player/slideplayer.h"
+
+struct ShowComposition {
+  compose::Options options;
+  int32_t width = 0, height = 0;  // the frame: the player's area inside its frame line
+  compose::Motion motion = compose::Motion::None;
+  double amount = 0.10;
+  uint32_t seed = 1;
+  uint32_t durationMs = 1000;  // a picture's time on screen (MotionDuration)
+};
+
+// The work that makes picture number index ready for the player: a still frame, or a
+// MotionPicture when the composition moves. Safe to run on any thread.
+PrepareFn ComposeFor(const ShowComposition& c, int index);
+
+// Pan and zoom on a player: the picture of the latest transition moves during it and through
+// the hold after it, at the clock's time, to the sub-pixel.
+class TShowMotion {
+ public:
+  // Takes over the player's OnBeforeNewFrame and OnIdleFrame.
+  TShowMotion(player::TCustomSlidePlayer& player, qclock::Clock& clock);
+  ~TShowMotion();
+  TShowMotion(const TShowMotion&) = delete;
+  TShowMotion& operator=(const TShowMotion&) = delete;
+
+  // From the player's OnStart, before the next picture is loaded: the picture now starting
+  // its transition is the one that moves from now on (none when it does not move).
+  void Started();
+
+ private:
+  player::TCustomSlidePlayer& player_;
+  qclock::Clock& clock_;
+  std::shared_ptr<const compose::MotionPicture> current_;  // under the player's lock
+  uint32_t start_ = 0;
+};
+
+// The hold and transition of one picture in ms: the time its motion takes.
+uint32_t MotionDuration(int step, int delay, uint32_t interval);
