@@ -12,7 +12,7 @@ PrepareFn ComposeFor(const ShowComposition& c, int index) {
 }
 
 TShowMotion::TShowMotion(player::TCustomSlidePlayer& player, qclock::Clock& clock) : player_(player), clock_(clock) {
-  player_.OnBeforeNewFrame = [this](player::TCustomSlidePlayer&, TBitmap& picture, TBitmap&) {
+  player_.OnBeforeNewFrame = [this](player::TCustomSlidePlayer&, gdi::Bitmap& picture, gdi::Bitmap&) {
     // The new picture moves during its own transition too.
     if (current_ && picture.Width() == current_->Width() && picture.Height() == current_->Height())
       current_->RenderAt(picture, clock_.Now() - start_);
