@@ -4,15 +4,6 @@
 
 namespace player {
 
-namespace {
-gdi::Rect Union(const gdi::Rect& a, const gdi::Rect& b) {
-  if (a.IsEmpty()) return b;
-  if (b.IsEmpty()) return a;
-  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-          std::max(a.Bottom, b.Bottom)};
-}
-}  // namespace
-
 HeadlessWindow::HeadlessWindow(qclock::Clock& clock, int32_t w, int32_t h)
     : clock_(clock), w_(w), h_(h), surface_(w, h), shared_(std::make_shared<Shared>()) {}
 
@@ -58,7 +49,7 @@ void HeadlessWindow::Invalidate(const gdi::Rect& r) {
   if (c.IsEmpty()) return;
   {
     std::lock_guard lk(m_);
-    invalid_ = Union(invalid_, c);
+    invalid_ = gdi::Union(invalid_, c);
   }
   QueuePaint();
 }

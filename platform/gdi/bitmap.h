@@ -128,6 +128,20 @@ bool RectVisible(const Bitmap& dc, const Rect& r);
 // RestoreDC(n > 0) the state saved at depth n, dropping those above it.
 int SaveDC(Bitmap& dc);
 bool RestoreDC(Bitmap& dc, int saved);
+
+// Saves dc's state and restores exactly that state when the scope ends, on every path
+// (states saved inside the scope and left unrestored are dropped with it).
+class SavedDC {
+ public:
+  explicit SavedDC(Bitmap& dc) : dc_(dc), depth_(SaveDC(dc)) {}
+  ~SavedDC() { RestoreDC(dc_, depth_); }
+  SavedDC(const SavedDC&) = delete;
+  SavedDC& operator=(const SavedDC&) = delete;
+
+ private:
+  Bitmap& dc_;
+  int depth_;
+};
 void SetViewportOrgEx(Bitmap& dc, int32_t x, int32_t y, Point* old = nullptr);
 Point GetViewportOrg(const Bitmap& dc);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 #include "tests/support/testsupport.h"
 
@@ -203,6 +204,59 @@ TEST(Clip, ExcludeSaveRestoreAndViewport) {
   FillRect(d, {0, 0, 100, 100}, 0x010203);
   EXPECT_EQ(d.Pixel(0, 0), 0x010203u);
   EXPECT_EQ(d.Pixel(5, 5), 0u);
+}
+
+TEST(Clip, SavedDCRestoresItsOwnStateOnEveryPath) {
+  Bitmap d(30, 20);
+  IntersectClipRect(d, 0, 0, 20, 20);
+  auto box = [&] {
+    Rect b;
+    GetClipBox(d, &b);
+    return b;
+  };
+  try {
+    SavedDC saved(d);
+    IntersectClipRect(d, 5, 5, 10, 10);
+    SaveDC(d);  // left unrestored inside the scope
+    ExcludeClipRect(d, 5, 5, 10, 10);
+    throw std::runtime_error("draw failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(box(), (Rect{0, 0, 20, 20}));
+  EXPECT_FALSE(RestoreDC(d, -1));  // both saved states are gone
+  {
+    SavedDC outer(d);
+    SetViewportOrgEx(d, 3, 4);
+    {
+      SavedDC inner(d);
+      SetViewportOrgEx(d, 7, 7);
+    }
+    Point org;
+    SetViewportOrgEx(d, 3, 4, &org);
+    EXPECT_EQ(org, (Point{3, 4}));
+  }
+  Point org;
+  SetViewportOrgEx(d, 0, 0, &org);
+  EXPECT_EQ(org, (Point{0, 0}));
+}
+
+TEST(Rects, UnionAndIntersect) {
+  struct Case {
+    Rect a, b, both, common;
+  };
+  const Case cases[] = {
+      {{0, 0, 10, 10}, {5, 5, 20, 8}, {0, 0, 20, 10}, {5, 5, 10, 8}},
+      {{0, 0, 4, 4}, {6, 6, 9, 9}, {0, 0, 9, 9}, {}},                   // apart
+      {{2, 2, 2, 9}, {4, 4, 6, 6}, {4, 4, 6, 6}, {}},                   // an empty one adds nothing
+      {{4, 4, 6, 6}, {9, 9, 1, 1}, {4, 4, 6, 6}, {}},                   // inverted counts as empty
+      {{3, 3, 3, 3}, {7, 7, 7, 8}, {}, {}},                             // both empty
+      {{-5, -5, 0, 0}, {-1, -1, 3, 3}, {-5, -5, 3, 3}, {-1, -1, 0, 0}},  // negative coordinates
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Union(c.a, c.b), c.both);
+    EXPECT_EQ(Union(c.b, c.a), c.both);
+    EXPECT_EQ(Intersect(c.a, c.b), c.common);
+  }
 }
 
 TEST(Clip, StretchAndFrameHonourTheClip) {

@@ -24,11 +24,20 @@ struct Rect {
 // (x, y, width, height) to a Rect.
 constexpr Rect Bounds(int32_t x, int32_t y, int32_t w, int32_t h) { return {x, y, x + w, y + h}; }
 
+// The common part of a and b; the empty rectangle {} when they do not overlap.
 constexpr Rect Intersect(const Rect& a, const Rect& b) {
   Rect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
          std::min(a.Bottom, b.Bottom)};
   if (r.IsEmpty()) return {};
   return r;
+}
+
+// The smallest rectangle that holds a and b; an empty rectangle adds nothing.
+constexpr Rect Union(const Rect& a, const Rect& b) {
+  if (a.IsEmpty()) return b.IsEmpty() ? Rect{} : b;
+  if (b.IsEmpty()) return a;
+  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
+          std::max(a.Bottom, b.Bottom)};
 }
 
 struct Point {

@@ -12,12 +12,6 @@ namespace player {
 namespace {
 QRect ToQ(const gdi::Rect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
 gdi::Rect FromQ(const QRect& r) { return gdi::Bounds(r.x(), r.y(), r.width(), r.height()); }
-gdi::Rect Union(const gdi::Rect& a, const gdi::Rect& b) {
-  if (a.IsEmpty()) return b;
-  if (b.IsEmpty()) return a;
-  return {std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-          std::max(a.Bottom, b.Bottom)};
-}
 }  // namespace
 
 int32_t WidgetWindow::ClientWidth() const { return surface_.Width(); }
@@ -28,7 +22,7 @@ int32_t WidgetWindow::Height() const { return w_->frameGeometry().height(); }
 void WidgetWindow::Invalidate(const gdi::Rect& r) {
   {
     std::lock_guard lk(m_);
-    invalid_ = Union(invalid_, r);
+    invalid_ = gdi::Union(invalid_, r);
   }
   QPointer<QWidget> w = w_;
   QMetaObject::invokeMethod(w_, [w, r] { if (w) w->update(ToQ(r)); }, Qt::QueuedConnection);
@@ -39,7 +33,7 @@ void WidgetWindow::InvalidateAll() { Invalidate({0, 0, ClientWidth(), ClientHeig
 void WidgetWindow::Validate(const gdi::Rect& r) {
   {
     std::lock_guard lk(m_);
-    presented_ = Union(presented_, r);
+    presented_ = gdi::Union(presented_, r);
   }
   // The surface holds the new frame already; the GUI thread only has to show it.
   QPointer<QWidget> w = w_;
