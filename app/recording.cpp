@@ -115,10 +115,10 @@ void TRecordingControl::StartRecording(const std::string& fileName) {
   // The file's extension chooses its format (AVI for any other), at that format's own rate.
   recorder::TScreenCam& cam = *Current();
   if (const std::optional<media::Container> c = media::ContainerOf(name)) {
-    cam.Output.container = *c;
-    cam.Output.muxer = media::MuxerOf(name);
-    cam.FPlaybackRate = media::DefaultFps(*c);
-    cam.FFrameInterval = 1000 / cam.FPlaybackRate;
+    cam.Settings.Output.container = *c;
+    cam.Settings.Output.muxer = media::MuxerOf(name);
+    cam.Settings.FPlaybackRate = media::DefaultFps(*c);
+    cam.Settings.FFrameInterval = 1000 / cam.Settings.FPlaybackRate;
   }
   cam.Start(F_avi, name, window_);
 }

@@ -131,7 +131,6 @@ PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits, int32_t w, int32_t h) {
 TScreenCam::TScreenCam(player::IPlayerWindow& wnd, qclock::Clock& clock, TRecorderUi& ui,
                        PointerFn pointer)
     : wnd_(wnd), clock_(clock), ui_(ui), pointer_(std::move(pointer)) {
-  FBitsPerPixel = 32;  // the depth of the window's surface
   alive_ = std::make_shared<TScreenCam*>(this);
 }
 
@@ -178,10 +177,10 @@ PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, play
   w = std::max(w, 0);
   h = std::max(h, 0);
   std::optional<gdi::Point> pointer;
-  if (FRecordCursor && pointer_) pointer = pointer_();
+  if (Settings.FRecordCursor && pointer_) pointer = pointer_();
   wnd.UpdateSurface();
   PFrame f;
-  if (FBitsPerPixel == 32) {
+  if (Settings.FBitsPerPixel == 32) {
     // Straight from the surface into the frame's rows: both are stored bottom row first.
     gdi::Bitmap none;
     f = BitmapToDIB(none, 32, w, h);
@@ -215,7 +214,7 @@ PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, play
       gdi::BitBlt(copy, 0, 0, w, h, surface, x, y);
     }
     if (pointer) DrawArrow(copy, pointer->x - x, pointer->y - y);
-    f = BitmapToDIB(copy, FBitsPerPixel);
+    f = BitmapToDIB(copy, Settings.FBitsPerPixel);
   }
   if (!f) ui_.Message(kMsgCapture, "Error", MsgIcon::Warning);
   return f;
@@ -231,17 +230,13 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
   PFrame sample = CaptureFrame(X, Y, W, H, wnd);
   if (!sample) return 0;  // no frame to set the stream up from; nothing was created
 
-  media::SinkSettings settings = Output;
-  settings.fps = FPlaybackRate;
-  settings.quality = uint32_t(FQuality);
-  settings.keyFrameEvery = uint32_t(FKeyFrameEvery);
-  settings.threads = CompressorThreads;
+  const media::SinkSettings settings = Settings.ForSink();
   // The interval gives the frames' times when it matches the rate (100 ms at 10 a second);
   // otherwise they lie on the rate's grid.
-  const bool onInterval = FPlaybackRate <= 0 || int64_t(FPlaybackRate) * FFrameInterval == 1000;
+  const bool onInterval = Settings.FPlaybackRate <= 0 || int64_t(Settings.FPlaybackRate) * Settings.FFrameInterval == 1000;
   auto passInterval = [&](int64_t n) -> int32_t {
-    if (onInterval) return FFrameInterval;
-    return int32_t(1000 * (n + 1) / FPlaybackRate - 1000 * n / FPlaybackRate);
+    if (onInterval) return Settings.FFrameInterval;
+    return int32_t(1000 * (n + 1) / Settings.FPlaybackRate - 1000 * n / Settings.FPlaybackRate);
   };
   bool failed = false;
   std::string why;
@@ -251,14 +246,14 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
     FreeFrame(sample);
     if (!failed) {
       // A frame every interval, written at the position of its capture time.
-      const int32_t slice = FFrameInterval / 10 > 0 ? FFrameInterval / 10 : 1;
+      const int32_t slice = Settings.FFrameInterval / 10 > 0 ? Settings.FFrameInterval / 10 : 1;
       int32_t lastIndex = 0;
       int64_t pass = 0;
       FStartTime = clock_.Now();
       while (FRecording) {
         const uint32_t t = clock_.Now() - FStartTime;
         PFrame frame = CaptureFrame(X, Y, W, H, wnd);
-        const int32_t index = onInterval ? CaptureIndex(t, FFrameInterval) : CaptureIndexAtRate(t, FPlaybackRate);
+        const int32_t index = onInterval ? CaptureIndex(t, Settings.FFrameInterval) : CaptureIndexAtRate(t, Settings.FPlaybackRate);
         // Index 0 is written once; later a frame is written only when its index moved on.
         const bool due = framesWritten_ == 0 ? index >= 0 : index > lastIndex;
         if (frame && due) {
@@ -284,7 +279,7 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
     if (failed) why = sink->Error();
   }
   if (failed) {
-    ui_.Message(Output.container == media::Container::Avi || why.empty() ? std::string(kMsgCreate) : why, "Error",
+    ui_.Message(Settings.Output.container == media::Container::Avi || why.empty() ? std::string(kMsgCreate) : why, "Error",
                 MsgIcon::Warning);
     return 0;
   }

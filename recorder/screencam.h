@@ -62,6 +62,32 @@ PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits);
 // the header and colour table with the pixels left for the caller to write.
 PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits, int32_t w, int32_t h);
 
+// The recorder's settings, as a new recorder has them.
+struct TRecordSettings {
+  int32_t FBitsPerPixel = 32;  // the depth of the window's surface
+  vfw::FOURCC FCompressor = vfw::MakeFourCC('M', 'S', 'V', 'C');
+  int32_t FPlaybackRate = 10;
+  int32_t FFrameInterval = 100;
+  int32_t FKeyFrameEvery = 5;
+  int32_t FQuality = 6550;
+  bool FRecordCursor = true;
+  int CompressorThreads = 0;  // 0: the compressor's choice
+  // The file's format and its codecs' settings (AVI by default). Its frame rate and Microsoft
+  // Video 1 settings are taken from the fields above; at a rate that does not divide 1000 the
+  // frames are taken on the rate's grid of milliseconds (33, 33, 34, ... at 30 a second).
+  media::SinkSettings Output;
+
+  // What the sink opens with: Output, with the rate and the compressor's settings above.
+  media::SinkSettings ForSink() const {
+    media::SinkSettings s = Output;
+    s.fps = FPlaybackRate;
+    s.quality = uint32_t(FQuality);
+    s.keyFrameEvery = uint32_t(FKeyFrameEvery);
+    s.threads = CompressorThreads;
+    return s;
+  }
+};
+
 // The recorder's pointer image: an arrow with its tip at the top-left corner.
 void DrawArrow(gdi::Bitmap& dst, int32_t x, int32_t y);
 
@@ -104,19 +130,8 @@ class TScreenCam {
   // After ThreadDone (GUI thread).
   std::function<void(TScreenCam&)> OnDone;
 
-  // Settings (as a new recorder has them).
-  int32_t FBitsPerPixel = 32;
-  vfw::FOURCC FCompressor = vfw::MakeFourCC('M', 'S', 'V', 'C');
-  int32_t FPlaybackRate = 10;
-  int32_t FFrameInterval = 100;
-  int32_t FKeyFrameEvery = 5;
-  int32_t FQuality = 6550;
-  bool FRecordCursor = true;
-  int CompressorThreads = 0;  // 0: the compressor's choice
-  // The file's format and its codecs' settings (AVI by default). Its frame rate and Microsoft
-  // Video 1 settings are taken from the fields above; at a rate that does not divide 1000 the
-  // frames are taken on the rate's grid of milliseconds (33, 33, 34, ... at 30 a second).
-  media::SinkSettings Output;
+  // Read by the worker when a recording starts; set them before Start.
+  TRecordSettings Settings;
 
  private:
   player::IPlayerWindow& wnd_;
