@@ -121,7 +121,10 @@ int CmdEncode(const Args& args) {
     }
     vfw::HRESULT r = aviFile.Open(tmp.OpenPath(), dib.data());
     if (r == vfw::AVIERR_FILEOPEN) fail("cannot create " + a.out);
-    if (r != vfw::AVIERR_OK) fail("cannot set up the video stream of " + a.out);
+    if (r != vfw::AVIERR_OK) {
+      const std::string& why = aviFile.FormatError();
+      fail("cannot set up the video stream of " + a.out + (why.empty() ? "" : ": " + why));
+    }
   };
   auto write = [&](const uint8_t* pixels, int32_t i) {
     const bool ok = avi ? aviFile.WritePixels(pixels, int32_t(frameBytes), i) == vfw::AVIERR_OK

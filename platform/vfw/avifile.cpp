@@ -256,6 +256,7 @@ struct CompressedStream : AviStream {
   AviStream* raw;
   msvc::Settings settings;
   std::unique_ptr<msvc::Encoder> encoder;
+  std::string formatError;  // why the encoder refused the last format
   std::vector<uint8_t> packet;
   int32_t lastPosition = -1;
 
@@ -268,7 +269,8 @@ struct CompressedStream : AviStream {
     if (position != 0 || !format || size <= 0) return AVIERR_BADPARAM;
     if (encoder) return AVIERR_UNSUPPORTED;
     auto e = std::make_unique<msvc::Encoder>(settings);
-    if (!e->SetInput(format, size_t(size)).empty()) return AVIERR_BADFORMAT;
+    formatError = e->SetInput(format, size_t(size));
+    if (!formatError.empty()) return AVIERR_BADFORMAT;
     const auto& out = e->OutputFormat();
     HRESULT r = raw->SetFormat(0, out.data(), int32_t(out.size()));
     if (r != AVIERR_OK) return r;
@@ -363,6 +365,11 @@ HRESULT AVIStreamSetCompressorThreads(PAVISTREAM stream, int threads) {
   if (c->encoder) return AVIERR_UNSUPPORTED;
   c->settings.threads = threads;
   return AVIERR_OK;
+}
+
+std::string AVIStreamFormatError(PAVISTREAM stream) {
+  auto* c = dynamic_cast<CompressedStream*>(stream);
+  return c ? c->formatError : std::string();
 }
 
 HRESULT AVIStreamSetFormat(PAVISTREAM stream, int32_t position, const void* format,

@@ -196,6 +196,12 @@ TEST(AviFile, FailureTable) {
     ASSERT_EQ(shown.messages.size(), 1u);
     EXPECT_STREQ(shown.messages[0]->text, "Error Creating AVI file");
     EXPECT_EQ(fs::file_size(file), 0u);
+    // The compressor's reason reaches the recording; a later good format clears it.
+    AviRecording avi;
+    EXPECT_EQ(avi.Open(file, four.data()), AVIERR_BADFORMAT);
+    EXPECT_EQ(avi.FormatError(), "frames of 4 bits per pixel are not taken");
+    EXPECT_EQ(avi.Open(file, dibs[0].data()), AVIERR_OK);
+    EXPECT_EQ(avi.FormatError(), "");
   }
   {
     SCOPED_TRACE("a device that is full");

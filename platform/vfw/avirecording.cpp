@@ -18,6 +18,7 @@ HRESULT AviRecording::Open(const std::string& fileName, const uint8_t* sample) {
   if (!sample) return AVIERR_BADPARAM;
   Close();
   entered_ = true;
+  formatError_.clear();
   AVIFileInit();
   HRESULT r = AVIFileOpen(&file_, fileName.c_str(), OF_WRITE | OF_CREATE, nullptr);
   if (r != AVIERR_OK) return r;
@@ -42,7 +43,9 @@ HRESULT AviRecording::Open(const std::string& fileName, const uint8_t* sample) {
   if (r != AVIERR_OK) return r;
   if (settings_.threads) AVIStreamSetCompressorThreads(compressed_, settings_.threads);
 
-  return AVIStreamSetFormat(compressed_, 0, sample, int32_t(DibPixelOffset(h)));
+  r = AVIStreamSetFormat(compressed_, 0, sample, int32_t(DibPixelOffset(h)));
+  if (r == AVIERR_BADFORMAT) formatError_ = AVIStreamFormatError(compressed_);
+  return r;
 }
 
 HRESULT AviRecording::Write(const uint8_t* frame, int32_t position) {

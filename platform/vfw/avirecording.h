@@ -45,6 +45,9 @@ class AviRecording {
   // stream and the compressed stream, and sets the format from sample's header and colour
   // table. The first failing call ends it with its result; Close is still due.
   HRESULT Open(const std::string& fileName, const uint8_t* sample);
+  // Why the compressor refused the sample's format when Open failed so, in its words; empty
+  // otherwise.
+  const std::string& FormatError() const { return formatError_; }
   // Writes the frame's pixels (its header's image size) at position.
   HRESULT Write(const uint8_t* frame, int32_t position);
   // Writes pixels in the format of the sample, held apart from a header.
@@ -60,6 +63,7 @@ class AviRecording {
  private:
   RecordingSettings settings_;
   bool entered_ = false;
+  std::string formatError_;
   PAVIFILE file_ = nullptr;
   PAVISTREAM raw_ = nullptr;
   PAVISTREAM compressed_ = nullptr;

@@ -3,12 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <sched.h>
 
-#include <condition_variable>
-#include <functional>
-#include <mutex>
-#include <thread>
+#include "platform/vfw/row_pool.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -16,6 +12,9 @@
 
 namespace msvc {
 namespace {
+
+// How a block is coded.
+enum class Mode { Skip, Fill, Two, Eight };
 
 // Pixel i of a block is row i / 4 (0 = bottom row), column i % 4; flag bit i belongs to it.
 // Quadrant q of the eight-colour form: 0 bottom left, 1 bottom right, 2 top left, 3 top right.
@@ -167,11 +166,13 @@ inline uint8_t* Put16(uint8_t* o, uint16_t v) {
   return o + 2;
 }
 
+// Skip codes for n blocks, put as pairs of bytes.
 template <class Out>
 void EmitSkip(Out put, int64_t n) {
   while (n > 0) {
-    int k = int(std::min<int64_t>(n, 1023));
-    put(uint8_t(k), uint8_t(0x84 + (k >> 8)));
+    const uint16_t k = uint16_t(std::min<int64_t>(n, kLongestSkip));
+    const uint16_t code = kSkipCode + k;
+    put(uint8_t(code), uint8_t(code >> 8));
     n -= k;
   }
 }
@@ -196,6 +197,192 @@ inline void Fill(uint32_t* const ref[4], uint32_t c) {
   for (int r = 0; r < 4; ++r) ref[r][0] = ref[r][1] = ref[r][2] = ref[r][3] = c;
 }
 
+// The input under one row of blocks.
+struct RowInput {
+  const uint8_t* rows[4];   // the four input rows, the bottom one first
+  size_t offsets[4];        // where they start in the frame
+  int bpp, width;           // bytes per pixel, input width
+  const uint32_t* palette;  // 8 bits: 0x00RRGGBB per index
+};
+
+// The block at column x0, the last column repeated into the padding.
+inline void GatherBlock(const RowInput& in, int x0, Block& k) {
+  if (in.bpp == 4 && x0 + 4 <= in.width) {
+    for (int r = 0; r < 4; ++r) {
+      const uint8_t* p = in.rows[r] + size_t(x0) * 4;
+      for (int c = 0; c < 4; ++c) {
+        uint32_t v;
+        std::memcpy(&v, p + 4 * c, 4);
+        k.px[r * 4 + c] = v & 0xFFFFFF;
+      }
+    }
+    return;
+  }
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) {
+      const int x = std::min(x0 + c, in.width - 1);
+      const uint8_t* p = in.rows[r] + size_t(x) * size_t(in.bpp);
+      uint32_t& v = k.px[r * 4 + c];
+      switch (in.bpp) {
+        case 4:
+        case 3: v = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; break;
+        case 2: v = Expand555(uint16_t(p[0] | p[1] << 8)); break;
+        default: k.idx[r * 4 + c] = p[0], v = in.palette[p[0]];
+      }
+    }
+}
+
+// Whether the block at column x0 has the same input in last (a frame of the same format).
+inline bool SameAsLast(const RowInput& in, const uint8_t* last, int x0) {
+  const size_t at = size_t(x0) * size_t(in.bpp), n = size_t(std::min(4, in.width - x0) * in.bpp);
+  for (int r = 0; r < 4; ++r)
+    if (std::memcmp(in.rows[r] + at, last + in.offsets[r] + at, n) != 0) return false;
+  return true;
+}
+
+// How to code a block, and what coding it costs: its error and its bits weighed by the rate
+// weight, all times 16.
+struct Choice {
+  Mode mode;
+  int64_t cost, err;  // err: the error part of cost
+  int sr, sg, sb;     // channel sums
+  Split two, quad[4];
+};
+
+// One colour: the error of the mean. Two colours and eight only where they can pay for
+// their bits.
+Choice ChooseCoding(const Block& k, const Rates& rates, int64_t lam) {
+  Choice c;
+  int sq;
+  Sums(k, c.sr, c.sg, c.sb, sq);
+  const int64_t e1 =
+      sq - (int64_t(c.sr) * c.sr + int64_t(c.sg) * c.sg + int64_t(c.sb) * c.sb) / 16;
+  c.mode = Mode::Fill;
+  c.err = 16 * (e1 + kRoundingError);
+  c.cost = c.err + lam * rates.one;
+  if (16 * e1 > lam * (rates.two - rates.one)) {
+    c.two = SplitPixels<16>(k, kAll);
+    const int64_t j2 = 16 * (int64_t(c.two.err) + kRoundingError) + lam * rates.two;
+    if (c.two.na && j2 < c.cost) c.cost = j2, c.err = j2 - lam * rates.two, c.mode = Mode::Two;
+    if (16 * int64_t(c.two.err) > lam * (rates.eight - rates.two)) {
+      int64_t e8 = 0;
+      for (int q = 0; q < 4; ++q) e8 += (c.quad[q] = SplitPixels<4>(k, kQuad[q])).err;
+      const int64_t j8 = 16 * (e8 + kRoundingError) + lam * rates.eight;
+      if (j8 < c.cost) c.cost = j8, c.err = j8 - lam * rates.eight, c.mode = Mode::Eight;
+    }
+  }
+  return c;
+}
+
+// Whether skipping the block pays against coding it as chosen, with skipErr (times 16) its
+// error against what the decoder shows; keeps the block's debt.
+//
+// The cost of a skip against the bits of coding, in halves: what it shows beyond what coding
+// would counts twice (it stays at least one more frame; in a hold, every frame until the
+// next key frame, stays of them), and what earlier skips left while the block kept changing
+// counts half. Only the skip that starts a run pays for its code.
+bool SkipPays(const Choice& c, int64_t skipErr, int64_t lam, bool hold, int64_t stays,
+              bool inRun, BlockDebt& debt) {
+  const int64_t excess = std::max<int64_t>(skipErr - c.err, 0);
+  const int64_t skipBits = inRun ? 0 : kRunBits;
+  const int64_t cost = (hold ? 2 * stays : 4) * excess + debt.sum + 2 * lam * skipBits;
+  if (cost > 2 * (c.cost - c.err)) {
+    debt = {};
+    return false;
+  }
+  if (hold || excess == 0) {
+    debt = {};
+  } else {
+    debt.excess = excess, debt.sum += excess;
+  }
+  return true;
+}
+
+// Writes the block in the chosen mode at o and what the decoder then shows into ref; returns
+// the end of what was written. palette: the 8-bit form's colours, or null for the 16-bit form.
+uint8_t* WriteBlock(const Choice& ch, const Block& k, const uint32_t* palette,
+                    uint32_t* const ref[4], uint8_t* o) {
+  const bool pal = palette != nullptr;
+  if (ch.mode == Mode::Fill) {
+    const int mr = (ch.sr + 8) / 16, mg = (ch.sg + 8) / 16, mb = (ch.sb + 8) / 16;
+    if (pal) {
+      const uint8_t c = NearestIndex(k, 0xFFFF, mr, mg, mb);
+      *o++ = c;
+      *o++ = kFillMarker8;
+      Fill(ref, palette[c]);
+    } else {
+      const uint16_t c = To555(mr, mg, mb);
+      if (((kFillFlag | c) & 0xFC00) == kSkipCode) {
+        // This colour would read as a skip: the two-colour form instead.
+        o = Put16(Put16(Put16(o, 1), c), c);
+      } else {
+        o = Put16(o, uint16_t(kFillFlag | c));
+      }
+      Fill(ref, Expand555(c));
+    }
+    return o;
+  }
+
+  uint32_t shown[16];
+  if (ch.mode == Mode::Two) {
+    const Split& two = ch.two;
+    uint16_t bits = two.bits;
+    if (pal) {
+      uint8_t a = NearestIndex(k, bits, two.ra, two.ga, two.ba);
+      uint8_t b = NearestIndex(k, uint16_t(~bits), two.rb, two.gb, two.bb);
+      if (bits & 0x8000) bits = uint16_t(~bits), std::swap(a, b);
+      o = Put16(o, bits);
+      *o++ = a;
+      *o++ = b;
+      for (int i = 0; i < 16; ++i) shown[i] = palette[bits >> i & 1 ? a : b];
+    } else {
+      uint16_t a = To555(two.ra, two.ga, two.ba), b = To555(two.rb, two.gb, two.bb);
+      if (bits & 0x8000) bits = uint16_t(~bits), std::swap(a, b);
+      o = Put16(Put16(Put16(o, bits), a), b);
+      const uint32_t ea = Expand555(a), eb = Expand555(b);
+      for (int i = 0; i < 16; ++i) shown[i] = bits >> i & 1 ? ea : eb;
+    }
+  } else if (pal) {
+    uint16_t bits = 0;
+    uint8_t c[8];
+    for (int q = 0; q < 4; ++q) {
+      const Split& s = ch.quad[q];
+      c[2 * q + 1] = NearestIndex(k, uint16_t(kQuadMask[q] & ~s.bits), s.rb, s.gb, s.bb);
+      c[2 * q] = s.na ? NearestIndex(k, s.bits, s.ra, s.ga, s.ba) : c[2 * q + 1];
+      bits |= s.bits;
+    }
+    // This form is marked by a top byte of kEightMarker8 or more: the top right pixel set and
+    // one more of the top row.
+    static_assert(kEightMarker8 == 0x90);
+    if (!(bits & 0x8000)) bits ^= kQuadMask[3], std::swap(c[6], c[7]);
+    if (!(bits & 0x7000)) bits ^= kQuadMask[2], std::swap(c[4], c[5]);
+    o = Put16(o, bits);
+    std::memcpy(o, c, 8);
+    o += 8;
+    for (int q = 0; q < 4; ++q)
+      for (int i : kQuad[q]) shown[i] = palette[c[2 * q + (bits >> i & 1 ? 0 : 1)]];
+  } else {
+    uint16_t bits = 0;
+    uint16_t c[8];
+    for (int q = 0; q < 4; ++q) {
+      const Split& s = ch.quad[q];
+      c[2 * q + 1] = To555(s.rb, s.gb, s.bb);
+      c[2 * q] = s.na ? To555(s.ra, s.ga, s.ba) : c[2 * q + 1];
+      bits |= s.bits;
+    }
+    // The top right pixel's bit must be clear, and the flags must not all be clear.
+    if (bits & 0x8000) bits ^= kQuadMask[3], std::swap(c[6], c[7]);
+    if (!bits) bits ^= kQuadMask[0], std::swap(c[0], c[1]);
+    o = Put16(o, bits);
+    o = Put16(o, uint16_t(c[0] | kFillFlag));  // the top bit of the first colour marks the form
+    for (int j = 1; j < 8; ++j) o = Put16(o, c[j]);
+    for (int q = 0; q < 4; ++q)
+      for (int i : kQuad[q]) shown[i] = Expand555(c[2 * q + (bits >> i & 1 ? 0 : 1)]);
+  }
+  for (int i = 0; i < 16; ++i) ref[i >> 2][i & 3] = shown[i];
+  return o;
+}
+
 }  // namespace
 
 struct Encoder::Row {
@@ -203,7 +390,7 @@ struct Encoder::Row {
   size_t size = 0;
   int64_t lead = 0, trail = 0;
   bool coded = false;
-  bool owing = false;  // a block of the row was left with a debt
+  bool owing = false;  // a block of the row shows more than coding it would
 };
 
 Encoder::Encoder(const Settings& s) : settings_(s) {
@@ -215,6 +402,7 @@ Encoder::Encoder(const Settings& s) : settings_(s) {
   lambda_ = int64_t(16 * 650 * d * d + 0.5);
 }
 
+Encoder::~Encoder() = default;
 
 std::string Encoder::SetInput(const void* format, size_t formatSize) {
   if (!format || formatSize < sizeof(vfw::BITMAPINFOHEADER)) return "the format is too short";
@@ -265,80 +453,13 @@ std::string Encoder::SetInput(const void* format, size_t formatSize) {
   }
   ref_.assign(size_t(cw_) * size_t(ch_), 0);
   rows_.assign(size_t(ch_ / 4), Row{});
-  debt_.assign(size_t(cw_ / 4) * size_t(ch_ / 4), Debt{});
+  debt_.assign(size_t(cw_ / 4) * size_t(ch_ / 4), BlockDebt{});
   owing_ = false;
   last_.assign(inImageSize_, 0);
   haveLast_ = false;
   frame_ = 0;
   return {};
 }
-
-// Processors this process may run on (its affinity), at least 1.
-static int UsableCpus() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return int(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-// Threads kept for the encoder's life: starting threads for every frame costs more than
-// coding a frame of mostly skipped blocks.
-class Encoder::RowPool {
- public:
-  explicit RowPool(int n) : n_(n) {
-    for (int i = 1; i < n; ++i) threads_.emplace_back([this] { Loop(); });
-  }
-  ~RowPool() {
-    {
-      std::lock_guard lk(m_);
-      quit_ = true;
-    }
-    cv_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
-  int Size() const { return n_; }
-  // Runs work on every thread of the pool and the caller's; returns when all are done.
-  void Run(const std::function<void()>& work) {
-    {
-      std::lock_guard lk(m_);
-      work_ = &work;
-      busy_ = n_ - 1;
-      ++generation_;
-    }
-    cv_.notify_all();
-    work();
-    std::unique_lock lk(m_);
-    done_.wait(lk, [this] { return busy_ == 0; });
-    work_ = nullptr;
-  }
-
- private:
-  void Loop() {
-    uint64_t seen = 0;
-    for (;;) {
-      const std::function<void()>* w;
-      {
-        std::unique_lock lk(m_);
-        cv_.wait(lk, [&] { return quit_ || generation_ != seen; });
-        if (quit_) return;
-        seen = generation_;
-        w = work_;
-      }
-      (*w)();
-      std::lock_guard lk(m_);
-      if (--busy_ == 0) done_.notify_one();
-    }
-  }
-  const int n_;
-  std::vector<std::thread> threads_;
-  std::mutex m_;
-  std::condition_variable cv_, done_;
-  const std::function<void()>* work_ = nullptr;
-  uint64_t generation_ = 0;
-  int busy_ = 0;
-  bool quit_ = false;
-};
-
-Encoder::~Encoder() = default;
 
 bool Encoder::Encode(const uint8_t* pixels, std::vector<uint8_t>& packet) {
   const uint8_t* last = haveLast_ ? last_.data() : nullptr;
@@ -411,119 +532,54 @@ void Encoder::EncodeRow(const uint8_t* pixels, const uint8_t* last, bool key, bo
   uint8_t* o = out.bytes.data();
   out.lead = out.trail = 0;
   out.coded = out.owing = false;
-  Debt* const debts = debt_.data() + size_t(by) * size_t(blocks);
+  BlockDebt* const debts = debt_.data() + size_t(by) * size_t(blocks);
   // Frames the error of a skip stays on screen at most (until the next key frame).
   const int every = settings_.keyFrameEvery;
   const int64_t stays = every > 0 ? every - (frame_ - 1) % every : 1000;
-  const bool pal = bits_ == 8;
-  const Rates rates = pal ? kRates8 : kRates16;
-  const uint32_t* palette = palette_.data();
+  const Rates rates = bits_ == 8 ? kRates8 : kRates16;
+  const uint32_t* palette = bits_ == 8 ? palette_.data() : nullptr;
   // The input rows under this row of blocks (coded rows count from the bottom; the padding
   // rows below the picture repeat its bottom row).
-  const uint8_t* src[4];
-  size_t rowAt[4];
+  RowInput in;
+  in.bpp = bits_ / 8, in.width = w_, in.palette = palette_.data();
   for (int r = 0; r < 4; ++r) {
     int y = std::max(by * 4 + r - (ch_ - h_), 0);  // input row, from the bottom
-    rowAt[r] = stride_ * size_t(topDown_ ? h_ - 1 - y : y);
-    src[r] = pixels + rowAt[r];
+    in.offsets[r] = stride_ * size_t(topDown_ ? h_ - 1 - y : y);
+    in.rows[r] = pixels + in.offsets[r];
   }
-  const int bpp = bits_ / 8;
   const int64_t lam = lambda_;
   int64_t pending = 0;
   bool inRun = true;  // the block before was skipped (a row starts as if so)
+  auto skip = [&] {
+    ++pending;
+    inRun = true;
+  };
   Block k;
   for (int bx = 0; bx < blocks; ++bx) {
     const int x0 = bx * 4;
-    if (bpp == 4 && x0 + 4 <= w_) {
-      for (int r = 0; r < 4; ++r) {
-        const uint8_t* p = src[r] + size_t(x0) * 4;
-        for (int c = 0; c < 4; ++c) {
-          uint32_t v;
-          std::memcpy(&v, p + 4 * c, 4);
-          k.px[r * 4 + c] = v & 0xFFFFFF;
-        }
-      }
-    } else {
-      // Other depths, and the last column repeated into the padding.
-      for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c) {
-          const int x = std::min(x0 + c, w_ - 1);
-          const uint8_t* p = src[r] + size_t(x) * size_t(bpp);
-          uint32_t& v = k.px[r * 4 + c];
-          switch (bpp) {
-            case 4:
-            case 3: v = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0]; break;
-            case 2: v = Expand555(uint16_t(p[0] | p[1] << 8)); break;
-            default: k.idx[r * 4 + c] = p[0], v = palette[p[0]];
-          }
-        }
-    }
     uint32_t* ref[4];
     for (int r = 0; r < 4; ++r) ref[r] = &ref_[size_t(by * 4 + r) * size_t(cw_) + size_t(x0)];
+    BlockDebt& debt = debts[bx];
+    // The same input as in the last frame: the block keeps what it shows. What a skip left
+    // is paid for when the picture holds, or at the next key frame.
+    if (!key && (hold || (last && SameAsLast(in, last, x0))) && (debt.excess == 0 || !hold)) {
+      out.owing = out.owing || debt.excess > 0;
+      skip();
+      continue;
+    }
 
-    Debt& debt = debts[bx];
-    int64_t skipErr = -1;
+    GatherBlock(in, x0, k);
+    const Choice choice = ChooseCoding(k, rates, lam);
+    Mode mode = choice.mode;
     if (key) {
       debt = {};
-    } else {
-      bool unchanged = hold;
-      if (last && !hold) {
-        const size_t at = size_t(x0) * size_t(bpp), n = size_t(std::min(4, w_ - x0) * bpp);
-        unchanged = true;
-        for (int r = 0; r < 4 && unchanged; ++r)
-          unchanged = std::memcmp(src[r] + at, last + rowAt[r] + at, n) == 0;
-      }
-      // The same input as in the last frame: the block keeps what it shows. What a skip left
-      // is paid for when the picture holds, or at the next key frame.
-      if (unchanged && (debt.excess == 0 || !hold)) {
-        out.owing = out.owing || debt.excess > 0;
-        ++pending;
-        inRun = true;
-        continue;
-      }
-      skipErr = 16 * int64_t(ErrorTo(k, ref));
+    } else if (SkipPays(choice, 16 * int64_t(ErrorTo(k, ref)), lam, hold, stays, inRun, debt)) {
+      mode = Mode::Skip;
     }
-
-    // One colour: the error of the mean. Two colours and eight only where they can pay for
-    // their bits.
-    int sr, sg, sb, sq;
-    Sums(k, sr, sg, sb, sq);
-    const int64_t e1 = sq - (int64_t(sr) * sr + int64_t(sg) * sg + int64_t(sb) * sb) / 16;
-    int mode = 1;
-    int64_t bestErr = 16 * (e1 + kRoundingError);
-    int64_t best = bestErr + lam * rates.one;
-    Split two, quad[4];
-    if (16 * e1 > lam * (rates.two - rates.one)) {
-      two = SplitPixels<16>(k, kAll);
-      const int64_t j2 = 16 * (int64_t(two.err) + kRoundingError) + lam * rates.two;
-      if (two.na && j2 < best) best = j2, bestErr = j2 - lam * rates.two, mode = 2;
-      if (16 * int64_t(two.err) > lam * (rates.eight - rates.two)) {
-        int64_t e8 = 0;
-        for (int q = 0; q < 4; ++q) e8 += (quad[q] = SplitPixels<4>(k, kQuad[q])).err;
-        const int64_t j8 = 16 * (e8 + kRoundingError) + lam * rates.eight;
-        if (j8 < best) best = j8, bestErr = j8 - lam * rates.eight, mode = 8;
-      }
-    }
-    if (skipErr >= 0) {
-      // The cost of a skip against the bits of coding, in halves: what it shows beyond what
-      // coding would counts twice (it stays at least one more frame; in a hold, every frame
-      // until the next key frame), and what earlier skips left while the block kept changing
-      // counts half. Only the skip that starts a run pays for its code.
-      const int64_t excess = std::max<int64_t>(skipErr - bestErr, 0);
-      const int64_t skipBits = inRun ? 0 : kRunBits;
-      const int64_t cost = (hold ? 2 * stays : 4) * excess + debt.sum + 2 * lam * skipBits;
-      if (cost <= 2 * (best - bestErr)) {
-        if (hold || excess == 0) {
-          debt = {};
-        } else {
-          debt.excess = excess, debt.sum += excess;
-          out.owing = true;
-        }
-        ++pending;
-        inRun = true;
-        continue;
-      }
-      debt = {};
+    if (mode == Mode::Skip) {
+      out.owing = out.owing || debt.excess > 0;
+      skip();
+      continue;
     }
 
     if (!out.coded) {
@@ -534,141 +590,11 @@ void Encoder::EncodeRow(const uint8_t* pixels, const uint8_t* last, bool key, bo
     pending = 0;
     out.coded = true;
     inRun = false;
-
-    if (mode == 1) {
-      const int mr = (sr + 8) / 16, mg = (sg + 8) / 16, mb = (sb + 8) / 16;
-      if (pal) {
-        const uint8_t c = NearestIndex(k, 0xFFFF, mr, mg, mb);
-        *o++ = c;
-        *o++ = 0x80;
-        Fill(ref, palette[c]);
-      } else {
-        const uint16_t c = To555(mr, mg, mb);
-        if ((c >> 10) == 1) {
-          // A top byte of 0x84..0x87 would read as a skip: the two-colour form instead.
-          o = Put16(Put16(Put16(o, 1), c), c);
-        } else {
-          o = Put16(o, uint16_t(0x8000 | c));
-        }
-        Fill(ref, Expand555(c));
-      }
-      continue;
-    }
-
-    uint32_t shown[16];
-    if (mode == 2) {
-      uint16_t bits = two.bits;
-      if (pal) {
-        uint8_t a = NearestIndex(k, bits, two.ra, two.ga, two.ba);
-        uint8_t b = NearestIndex(k, uint16_t(~bits), two.rb, two.gb, two.bb);
-        if (bits & 0x8000) bits = uint16_t(~bits), std::swap(a, b);
-        o = Put16(o, bits);
-        *o++ = a;
-        *o++ = b;
-        for (int i = 0; i < 16; ++i) shown[i] = palette[bits >> i & 1 ? a : b];
-      } else {
-        uint16_t a = To555(two.ra, two.ga, two.ba), b = To555(two.rb, two.gb, two.bb);
-        if (bits & 0x8000) bits = uint16_t(~bits), std::swap(a, b);
-        o = Put16(Put16(Put16(o, bits), a), b);
-        const uint32_t ea = Expand555(a), eb = Expand555(b);
-        for (int i = 0; i < 16; ++i) shown[i] = bits >> i & 1 ? ea : eb;
-      }
-    } else if (pal) {
-      uint16_t bits = 0;
-      uint8_t c[8];
-      for (int q = 0; q < 4; ++q) {
-        const Split& s = quad[q];
-        c[2 * q + 1] = NearestIndex(k, uint16_t(kQuadMask[q] & ~s.bits), s.rb, s.gb, s.bb);
-        c[2 * q] = s.na ? NearestIndex(k, s.bits, s.ra, s.ga, s.ba) : c[2 * q + 1];
-        bits |= s.bits;
-      }
-      // This form is marked by a top byte of 0x90 or more: the top right pixel set and one
-      // more of the top row.
-      if (!(bits & 0x8000)) bits ^= kQuadMask[3], std::swap(c[6], c[7]);
-      if (!(bits & 0x7000)) bits ^= kQuadMask[2], std::swap(c[4], c[5]);
-      o = Put16(o, bits);
-      std::memcpy(o, c, 8);
-      o += 8;
-      for (int q = 0; q < 4; ++q)
-        for (int i : kQuad[q]) shown[i] = palette[c[2 * q + (bits >> i & 1 ? 0 : 1)]];
-    } else {
-      uint16_t bits = 0;
-      uint16_t c[8];
-      for (int q = 0; q < 4; ++q) {
-        const Split& s = quad[q];
-        c[2 * q + 1] = To555(s.rb, s.gb, s.bb);
-        c[2 * q] = s.na ? To555(s.ra, s.ga, s.ba) : c[2 * q + 1];
-        bits |= s.bits;
-      }
-      // The top right pixel's bit must be clear, and the flags must not all be clear.
-      if (bits & 0x8000) bits ^= kQuadMask[3], std::swap(c[6], c[7]);
-      if (!bits) bits ^= kQuadMask[0], std::swap(c[0], c[1]);
-      o = Put16(o, bits);
-      o = Put16(o, uint16_t(c[0] | 0x8000));  // the top bit of the first colour marks the form
-      for (int j = 1; j < 8; ++j) o = Put16(o, c[j]);
-      for (int q = 0; q < 4; ++q)
-        for (int i : kQuad[q]) shown[i] = Expand555(c[2 * q + (bits >> i & 1 ? 0 : 1)]);
-    }
-    for (int i = 0; i < 16; ++i) ref[i >> 2][i & 3] = shown[i];
+    o = WriteBlock(choice, k, palette, ref, o);
   }
   if (!out.coded) out.lead = pending;
   out.trail = out.coded ? pending : 0;
   out.size = size_t(o - out.bytes.data());
-}
-
-bool DecodeFrame(const uint8_t* d, size_t size, int32_t w, int32_t h, const uint32_t* palette,
-                 uint32_t* picture) {
-  const int64_t bw = w / 4, total = bw * (h / 4);
-  size_t p = 0;
-  auto word = [&](uint16_t& v) {
-    if (p + 2 > size) return false;
-    v = uint16_t(d[p] | d[p + 1] << 8);
-    p += 2;
-    return true;
-  };
-  for (int64_t blk = 0; blk < total;) {
-    uint16_t code;
-    if (!word(code)) return false;
-    uint8_t hi = uint8_t(code >> 8);
-    if ((hi & 0xFC) == 0x84) {
-      blk += code - 0x8400;
-      continue;
-    }
-    uint32_t px[16];
-    if (palette) {
-      if (hi < 0x80 || hi >= 0x90) {
-        int n = hi < 0x80 ? 2 : 8;
-        if (p + size_t(n) > size) return false;
-        const uint8_t* c = d + p;
-        p += size_t(n);
-        for (int i = 0; i < 16; ++i) {
-          int pair = n == 2 ? 0 : (i >= 8 ? 2 : 0) + ((i & 3) >= 2 ? 1 : 0);
-          px[i] = palette[c[2 * pair + (code >> i & 1 ? 0 : 1)]];
-        }
-      } else {
-        for (uint32_t& v : px) v = palette[code & 0xFF];
-      }
-    } else if (hi < 0x80) {
-      uint16_t c[8];
-      if (!word(c[0]) || !word(c[1])) return false;
-      bool eight = c[0] & 0x8000;
-      if (eight)
-        for (int j = 2; j < 8; ++j)
-          if (!word(c[j])) return false;
-      for (int i = 0; i < 16; ++i) {
-        int pair = eight ? (i >= 8 ? 2 : 0) + ((i & 3) >= 2 ? 1 : 0) : 0;
-        px[i] = Expand555(uint16_t(c[2 * pair + (code >> i & 1 ? 0 : 1)] & 0x7FFF));
-      }
-    } else {
-      for (uint32_t& v : px) v = Expand555(uint16_t(code & 0x7FFF));
-    }
-    if (blk >= total) return false;
-    int64_t bx = blk % bw, by = blk / bw;
-    for (int i = 0; i < 16; ++i)
-      picture[size_t(by * 4 + i / 4) * size_t(w) + size_t(bx * 4 + i % 4)] = px[i];
-    ++blk;
-  }
-  return true;
 }
 
 }  // namespace msvc

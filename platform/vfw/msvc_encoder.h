@@ -31,8 +31,30 @@
 
 namespace msvc {
 
+// The bitstream. Each block begins with a 16-bit word, low byte first:
+//  - kSkipCode + n (a top byte of 0x84..0x87): this block and the next n - 1 are skipped, n at
+//    most kLongestSkip;
+//  - 16-bit form: kFillFlag set, one 15-bit colour for the block; clear, 16 flag bits (bit i
+//    for pixel i, row i / 4 from the bottom, column i % 4) and two colours, or eight (two per
+//    2 x 2 quadrant) when the first colour has kFillFlag set;
+//  - 8-bit form: a top byte of kFillMarker8 and one index; below it, flags and two indices;
+//    kEightMarker8 or more, flags and eight.
+inline constexpr uint16_t kSkipCode = 0x8400;
+inline constexpr int kLongestSkip = 1023;
+inline constexpr uint16_t kFillFlag = 0x8000;
+inline constexpr uint8_t kFillMarker8 = 0x80;
+inline constexpr uint8_t kEightMarker8 = 0x90;
+
 constexpr int kDefaultQuality = 6550;
 constexpr int kDefaultKeyFrameEvery = 5;
+
+// Per block, the error (times 16) that it shows beyond what coding it would, and the sum of
+// such errors over the frames since it was last coded in which its input changed.
+struct BlockDebt {
+  int64_t excess = 0, sum = 0;
+};
+
+class RowPool;
 
 struct Settings {
   int quality = kDefaultQuality;          // 0..10000
@@ -68,7 +90,6 @@ class Encoder {
 
  private:
   struct Row;
-  class RowPool;
   // last: the previous input frame, or null; hold: pixels are the same as last.
   void EncodeRow(const uint8_t* pixels, const uint8_t* last, bool key, bool hold, int by, Row& out);
   bool EncodeFrame(const uint8_t* pixels, const uint8_t* last, bool hold,
@@ -85,24 +106,13 @@ class Encoder {
   std::vector<uint8_t> outFormat_;
   std::vector<uint32_t> ref_;  // what the decoder shows: coded size, bottom-up, 0x00RRGGBB
   std::vector<Row> rows_;
-  // Per block, the error (times 16) that it shows beyond what coding it would, and the sum of
-  // such errors over the frames since it was last coded in which its input changed.
-  struct Debt {
-    int64_t excess = 0, sum = 0;
-  };
-  std::vector<Debt> debt_;
+  std::vector<BlockDebt> debt_;
   bool owing_ = false;            // some block shows such an error
   std::vector<uint8_t> last_;     // the previous input frame
   bool haveLast_ = false;
   int64_t frame_ = 0;
   int64_t lambda_ = 0;     // rate weight, in error units per bit, times 16
 };
-
-// Decodes one packet onto picture (w x h, both multiples of 4, bottom-up, 0x00RRGGBB per
-// pixel, holding the previous frame) in the 16-bit form, or with palette in the 8-bit form.
-// Returns false on a malformed packet. A plain reference of the bitstream, for tests.
-bool DecodeFrame(const uint8_t* data, size_t size, int32_t w, int32_t h,
-                 const uint32_t* palette, uint32_t* picture);
 
 // 15-bit RGB to 8 bits per channel as decoders widen it: (v << 3) | (v >> 2).
 constexpr uint32_t Expand555(uint16_t c) {

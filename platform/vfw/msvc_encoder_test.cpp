@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/vfw/msvc_testutil.h"
 #include "platform/vfw/vfw_testutil.h"
 #include "samples/picturegen.h"
 
@@ -46,7 +47,7 @@ Coded EncodeAll(const std::vector<std::vector<uint8_t>>& dibs, msvc::Settings s 
   for (const auto& d : dibs) {
     std::vector<uint8_t> pkt;
     c.keys.push_back(enc.Encode(d.data() + off, pkt));
-    EXPECT_TRUE(msvc::DecodeFrame(pkt.data(), pkt.size(), c.cw, c.ch, pal, pic.data()));
+    EXPECT_TRUE(msvctest::DecodeFrame(pkt.data(), pkt.size(), c.cw, c.ch, pal, pic.data()));
     std::vector<uint8_t> rgb;
     for (int y = c.ch - 1; y >= 0; --y)
       for (int x = 0; x < c.cw; ++x) {

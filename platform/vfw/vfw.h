@@ -15,6 +15,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace vfw {
 
@@ -179,5 +180,8 @@ uint32_t AVIStreamRelease(PAVISTREAM stream);
 // The number of threads a compressed stream encodes with (0, the default: a few, by the size
 // of the frames and the machine; 1: all on the writing thread).
 HRESULT AVIStreamSetCompressorThreads(PAVISTREAM compressed, int threads);
+// Why the compressor refused the format last set on a compressed stream (AVIERR_BADFORMAT),
+// in its words; empty when it took it, or for another stream.
+std::string AVIStreamFormatError(PAVISTREAM compressed);
 
 }  // namespace vfw
