@@ -16,7 +16,7 @@
 namespace effects {
 
 // One row per style, in style order; the comment gives the number and the family's file.
-constexpr TEffect Effects[kEffectCount] = {
+const TEffect Effects[kEffectCount] = {
     {"Expand from right", ExpandFromRight},  // 1 wipes
     {"Expand from left", ExpandFromLeft},  // 2 wipes
     {"Slide in from right", SlideInFromRight},  // 3 wipes
@@ -190,13 +190,6 @@ constexpr TEffect Effects[kEffectCount] = {
     {"Random Bars Vertical", RandomBarsVertical},  // 171 pixels
     {"Channel Mix", ChannelMix},  // 172 pixels
 };
-
-// Every style has its procedure.
-static_assert([] {
-  for (const TEffect& e : Effects)
-    if (e.Proc == nullptr) return false;
-  return true;
-}());
 
 namespace {
 bool EqualNoCase(std::string_view a, std::string_view b) {

@@ -16,6 +16,10 @@ TEST(Registry, NamesAndNumbers) {
   EXPECT_EQ(StyleNameOf(173), "");
 }
 
+TEST(Registry, EveryStyleHasItsProcedure) {
+  for (int i = 0; i < kEffectCount; ++i) EXPECT_NE(Effects[i].Proc, nullptr) << "style " << i + 1;
+}
+
 TEST(Registry, FindStyleIgnoresCaseAndTakesTheFirstMatch) {
   EXPECT_EQ(FindStyle("Expand from bottom"), 18);
   EXPECT_EQ(FindStyle("EXPAND FROM BOTTOM"), 18);
