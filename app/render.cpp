@@ -157,13 +157,15 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
     if (progress)
       progress({show.Shown(), total, clock.Elapsed() - start, perPicture * uint64_t(total), cam.FramesWritten()});
   };
-  clock.RunUntil(
-      [&] {
-        if (++polls % 64 == 0) report();
-        if (failedPicture()) cam.Stop();
-        return !cam.Running() || (cancel && cancel->load());
-      },
-      0xFFFFFFFFu);
+  auto done = [&] {
+    if (++polls % 64 == 0) report();
+    if (failedPicture()) cam.Stop();
+    return !cam.Running() || (cancel && cancel->load());
+  };
+  // A show may outlast one run of the clock (2^32 ms, 49 days: a thousand pictures held an
+  // hour each); it ends when the recording does, or when nothing is left to run.
+  while (!clock.RunUntil(done, 0xFFFFFFFFu) && !clock.Idle()) {
+  }
   if (cancel && cancel->load()) {
     res.cancelled = true;
     res.error = "interrupted";

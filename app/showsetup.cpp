@@ -2,6 +2,9 @@
 
 #include "platform/picture/bgtile.h"
 
+#include <stdexcept>
+#include <string>
+
 void ConfigurePlayerLikeMainWindow(player::TCustomSlidePlayer& p) {
   p.SetColor(gdi::clBlack);
   p.SetDelay(30);
@@ -14,6 +17,11 @@ void ConfigurePlayerLikeMainWindow(player::TCustomSlidePlayer& p) {
   p.SetStep(5);
   p.SetExactTiming(false);
   p.SetCenter(true);
+}
+
+ClockShowTimer::ClockShowTimer(qclock::Clock& clock, uint32_t interval) : clock_(clock), interval_(interval) {
+  if (interval < 1 || interval > qclock::kGuiTimerMax)
+    throw std::invalid_argument("the slideshow's interval must be 1 to " + std::to_string(qclock::kGuiTimerMax) + " ms");
 }
 
 void ClockShowTimer::SetEnabled(bool on) {

@@ -15,7 +15,9 @@ void ConfigurePlayerLikeMainWindow(player::TCustomSlidePlayer& p);
 // The slideshow timer as a GUI timer of a clock (ticks on the thread that drives it).
 class ClockShowTimer : public TShowTimer {
  public:
-  ClockShowTimer(qclock::Clock& clock, uint32_t interval) : clock_(clock), interval_(interval) {}
+  // Throws std::invalid_argument for an interval the clock's GUI timers cannot run (0 or
+  // above qclock::kGuiTimerMax).
+  ClockShowTimer(qclock::Clock& clock, uint32_t interval);
   ~ClockShowTimer() override { SetEnabled(false); }
   void SetEnabled(bool on) override;
   bool Enabled() const override { return id_ != 0; }

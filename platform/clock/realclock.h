@@ -35,6 +35,7 @@ class RealClock : public Clock {
   struct TimerThread;
 
  private:
+  TimerId StartTimer(uint32_t period, Task cb);
   std::mutex m_;
   std::condition_variable cv_;
   std::map<TimerId, std::shared_ptr<TimerThread>> timers_;
