@@ -2,7 +2,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -28,13 +27,8 @@ constexpr const char* kAbout =
     "standard input) into a video file, one frame after another: Microsoft Video 1 in AVI, or\n"
     "the format the name's extension asks for. OUT appears only when complete.";
 
-// The most frames one encode takes. The index the file ends with is kept in memory (about 6.5
-// bytes a frame in AVI), so this bounds it near 130 MB; at 10 frames a second it is 23 days.
-constexpr int32_t kMaxFrames = 20'000'000;
-
 struct EncodeArgs {
   int32_t w = 0, h = 0;
-  int32_t frames = 0;  // --frames: the first N, 0 for all (up to kMaxFrames)
   std::string in, out;
   vfw::RecordingSettings settings;
   bool fpsGiven = false;
@@ -47,7 +41,6 @@ const cli::Option<E> kOptions[] = {
     {"--size", "WxH", "the frames' size (required)", [](E& a, V v, V n) { cli::ParseSize(v, a.w, a.h, n); }},
     {"-i, --input", "FRAMES", "the raw frames, - for standard input (required)", [](E& a, V v, V) { a.in = v; }},
     {"-o, --output", "OUT", "the video file: .avi, .mp4, .webm or .gif (required)", [](E& a, V v, V) { a.out = v; }},
-    {"--frames", "N", "take the first N frames (1 to 20000000) and leave the rest unread", [](E& a, V v, V n) { a.frames = int32_t(cli::ParseInt(v, n, 1, kMaxFrames)); }},
     {"--fps", "N", "frames a second, 1 to 1000 (60 outside AVI; default 10, GIF 10, others 25)", [](E& a, V v, V n) { a.settings.playbackRate = uint32_t(cli::ParseInt(v, n, 1, 1000)); a.fpsGiven = true; }},
     {"--crf", "N", "MP4 and WebM: the constant quality, 0 to 51 (H.264) or 63 (VP9)", [](E& a, V v, V n) { a.sink.crf = int(cli::ParseInt(v, n, 0, 63)); }},
     {"--preset", "NAME", "MP4: the encoder's speed preset", [](E& a, V v, V) { a.sink.preset = v; if (!media::IsPreset(v)) throw UsageError("--preset takes one of " + std::string(media::kPresets) + ", not '" + v + "'"); }},
@@ -147,28 +140,16 @@ int CmdEncode(const Args& args) {
       throw std::runtime_error(a.in + " ends inside frame " + std::to_string(size / frameBytes) +
                                " (" + std::to_string(size % frameBytes) + " of " +
                                std::to_string(frameBytes) + " bytes)");
-    const size_t held = size / frameBytes;
-    if (!a.frames && held > size_t(kMaxFrames))
-      throw std::runtime_error(a.in + " holds " + std::to_string(held) + " frames, more than the limit of " +
-                               std::to_string(kMaxFrames) + " (--frames N takes the first N)");
-    const size_t take = a.frames ? std::min(held, size_t(a.frames)) : held;
+    if (size / frameBytes > INT32_MAX) throw std::runtime_error(a.in + " holds too many frames");
     void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(in), 0);
     if (map == MAP_FAILED) throw std::runtime_error("cannot map " + a.in + ": " + std::strerror(errno));
     madvise(map, size, MADV_SEQUENTIAL);
     std::unique_ptr<void, std::function<void(void*)>> unmap(map, [size](void* p) { munmap(p, size); });
     const auto* px = static_cast<const uint8_t*>(map);
     open();
-    for (; size_t(frames) < take; ++frames) write(px + size_t(frames) * frameBytes, frames);
+    for (; size_t(frames) < size / frameBytes; ++frames) write(px + size_t(frames) * frameBytes, frames);
   } else {
-    const int32_t limit = a.frames ? a.frames : kMaxFrames;
     for (;; ++frames) {
-      if (frames == limit) {
-        if (a.frames) break;  // the rest is left unread
-        int c = std::fgetc(in);
-        if (c == EOF) break;
-        fail(a.in + " holds more than the limit of " + std::to_string(kMaxFrames) +
-             " frames (--frames N takes the first N)");
-      }
       size_t got = ReadFull(in, dib.data() + header, frameBytes);
       if (got == 0 && !std::ferror(in)) break;
       if (std::ferror(in)) fail("cannot read " + a.in);

@@ -66,36 +66,6 @@ TEST(CmdEncode, FramesFromAFileOrAStreamBecomeTheVideo) {
   }
 }
 
-// --frames takes the first frames of a file or a stream; without it, an input past the limit
-// is refused before a frame is encoded (a sparse file stands for the long one).
-TEST(CmdEncode, FrameLimit) {
-  testsupport::TempDir d;
-  const std::string in = d.File("in.bgra"), out = d.File("out.avi");
-  WriteFile(in, RawFrames({1, 2, 3, 1, 2}, 8, 8));
-  EXPECT_EQ(CmdEncode({"--size", "8x8", "-i", in, "-o", out, "--frames", "3"}), 0);
-  EXPECT_EQ(vfwtest::Probe(out, "-show_entries stream=nb_frames"), "nb_frames=3\n");
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const std::string raw = RawFrames({1, 2, 3, 1, 2}, 8, 8);  // fits the pipe: no feeder needed
-  ASSERT_EQ(write(fds[1], raw.data(), raw.size()), ssize_t(raw.size()));
-  EXPECT_EQ(CmdEncode({"--size", "8x8", "-i", "/dev/fd/" + std::to_string(fds[0]), "-o", out, "--frames", "2"}), 0);
-  close(fds[0]);
-  close(fds[1]);
-  EXPECT_EQ(vfwtest::Probe(out, "-show_entries stream=nb_frames"), "nb_frames=2\n");
-  EXPECT_THROW(CmdEncode({"--size", "8x8", "-i", in, "-o", out, "--frames", "20000001"}), UsageError);
-
-  const std::string huge = d.File("huge.bgra");
-  ASSERT_EQ(truncate((WriteFile(huge, ""), huge).c_str(), 4 * 20'000'001ll), 0);
-  try {
-    CmdEncode({"--size", "1x1", "-i", huge, "-o", d.File("huge.avi")});
-    ADD_FAILURE() << "accepted";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("holds 20000001 frames, more than the limit of 20000000"), std::string::npos) << e.what();
-  }
-  EXPECT_FALSE(std::filesystem::exists(d.File("huge.avi")));
-  EXPECT_EQ(CmdEncode({"--size", "1x1", "-i", huge, "-o", d.File("part.avi"), "--frames", "2"}), 0);
-}
-
 // Bad input: one line of error, a non-zero exit, and no output file (an older one is kept).
 TEST(CmdEncode, BadInputLeavesNoFile) {
   testsupport::TempDir d;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ constexpr const char* kRenderAbout =
 struct RenderCommand {
   RenderOptions o;
   bool quiet = false;
+  bool fitGiven = false;
 };
 using R = RenderCommand;
 using V = const std::string&;
@@ -44,6 +46,21 @@ SortOrder ParseSort(V v) {
   if (v == "name") return SortOrder::Name;
   if (v == "date") return SortOrder::Date;
   throw UsageError("--sort takes name or date, not '" + v + "'");
+}
+
+RenderOptions::Fit ParseFit(V v) {
+  if (v == "none") return RenderOptions::Fit::None;
+  if (v == "audio") return RenderOptions::Fit::Audio;
+  if (v == "loop") return RenderOptions::Fit::Loop;
+  throw UsageError("--fit takes none, audio or loop, not '" + v + "'");
+}
+
+double ParseSeconds(V v, V name, double lo, double hi) {
+  char* end = nullptr;
+  const double f = std::strtod(v.c_str(), &end);
+  if (v.empty() || *end || !(f >= lo && f <= hi))
+    throw UsageError(name + " takes seconds from " + std::to_string(int(lo)) + " to " + std::to_string(int(hi)) + ", not '" + v + "'");
+  return f;
 }
 
 compose::Background ParseBackground(V v) {
@@ -94,6 +111,9 @@ const cli::Option<R> kRenderOptions[] = {
     {"--crf", "N", "MP4 and WebM: the constant quality, 0 to 51 (H.264) or 63 (VP9)", [](R& r, V v, V n) { r.o.crf = int(cli::ParseInt(v, n, 0, 63)); }},
     {"--preset", "NAME", "MP4: the encoder's speed preset", [](R& r, V v, V) { r.o.preset = v; if (!media::IsPreset(v)) throw UsageError("--preset takes one of " + std::string(media::kPresets) + ", not '" + v + "'"); }},
     cli::Heading<R>("Music"),
+    {"--audio", "SONG", "music under the show; again for more songs, one after another", [](R& r, V v, V) { r.o.audio.push_back(v); }},
+    {"--fit", "none|audio|loop", "none: the show keeps its length; audio: the holds end it with the music; loop: the music repeats (default none)", [](R& r, V v, V) { r.o.fit = ParseFit(v); r.fitGiven = true; }},
+    {"--audio-fade", "SECONDS", "the music's fade-out at the end, 0 to 60 (default 2)", [](R& r, V v, V n) { r.o.audioFade = ParseSeconds(v, n, 0, 60); }},
     cli::Heading<R>("Picture formats, order and listing"),
     {"--sort", "name|date", "the pictures' order: by name, or by the date taken (default name)", [](R& r, V v, V) { r.o.sort = ParseSort(v); }},
     {"--recursive", nullptr, "take the pictures of the subfolders too", [](R& r, V, V) { r.o.recursive = true; }},
@@ -118,6 +138,10 @@ RenderCommand ParseRender(const Args& args) {
   if (!o.container)
     throw UsageError(o.output + ": unknown video format; the name must end in one of " + media::SupportedExtensions());
   o.muxer = media::MuxerOf(o.output);
+  if (!o.audio.empty() && *o.container == media::Container::Gif)
+    throw UsageError("a GIF file has no sound; --audio needs .mp4, .webm or .avi");
+  if (c.fitGiven && o.fit != RenderOptions::Fit::None && o.audio.empty())
+    throw UsageError("--fit needs the music to fit to (--audio SONG)");
   if (o.crf > 51 && *o.container == media::Container::Mp4)
     throw UsageError("--crf takes a number from 0 to 51 for H.264, not '" + std::to_string(o.crf) + "'");
   cli::CheckVideoSize(o.width, o.height);
@@ -174,6 +198,7 @@ int CmdRender(const Args& args) {
     if (r.width != o.width || r.height != o.height)
       size = "; the video is " + std::to_string(r.width) + "x" + std::to_string(r.height) + ", not " +
              std::to_string(o.width) + "x" + std::to_string(o.height) + ": " + r.sizeReason;
+    if (!r.fit.empty()) size += "; " + r.fit;
     std::fprintf(stderr, "qifeng render: %s: %s, %s, %.1f s of video in %.1f s%s%s%s\n",
                  printsafe::Name(finalName).c_str(), cli::Count(r.pictures, "picture").c_str(),
                  cli::Count(r.frames, "frame").c_str(), double(r.videoMs) / 1000.0, el, size.c_str(),

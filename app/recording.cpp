@@ -72,11 +72,28 @@ TRecordingControl::~TRecordingControl() {
   cams_.clear();
 }
 
-void TRecordingControl::Create(const std::string& fileName, const std::string& folder) {
+void TRecordingControl::Create(const std::string& fileName, const std::string& folder, const std::string& music) {
   if (waiting_ || shutDown_) return;
   if (TrimControls(fileName).empty()) {
     host_.Tell("请先选择视频保存路径");
     return;
+  }
+  // The song is decoded before anything starts, so a bad one stops nothing that runs.
+  std::shared_ptr<media::MusicTrack> track;
+  if (!music.empty()) {
+    const std::string name = ResolveVideoName(fileName, show_.LastListed());
+    const std::optional<media::Container> c = media::ContainerOf(name);
+    if (c == media::Container::Gif) {
+      host_.ShowError("a GIF file has no sound: choose .mp4, .webm or .avi for music");
+      return;
+    }
+    track = std::make_shared<media::MusicTrack>();
+    try {
+      track->Load({music}, c == media::Container::WebM);
+    } catch (const std::exception& e) {
+      host_.ShowError(e.what());
+      return;
+    }
   }
   // A recording that still runs is stopped and its file completed before the next begins.
   if (recorder::TScreenCam* cam = Current(); cam && cam->Running()) {
@@ -105,10 +122,10 @@ void TRecordingControl::Create(const std::string& fileName, const std::string& f
   if (!armed_) return;  // the show ended already
   std::erase_if(cams_, [](const std::unique_ptr<recorder::TScreenCam>& c) { return !c->Running(); });
   cams_.push_back(std::make_unique<recorder::TScreenCam>(window_, clock_, ui_, pointer_));
-  StartRecording(fileName);
+  StartRecording(fileName, std::move(track));
 }
 
-void TRecordingControl::StartRecording(const std::string& fileName) {
+void TRecordingControl::StartRecording(const std::string& fileName, std::shared_ptr<media::MusicTrack> music) {
   // The capture rectangle: the whole player, in its client coordinates.
   const recorder::TF_avi F_avi{0, 0, window_.ClientWidth(), window_.ClientHeight()};
   const std::string name = ResolveVideoName(fileName, show_.LastListed());
@@ -120,6 +137,7 @@ void TRecordingControl::StartRecording(const std::string& fileName) {
     cam.Settings.FPlaybackRate = media::DefaultFps(*c);
     cam.Settings.FFrameInterval = 1000 / cam.Settings.FPlaybackRate;
   }
+  cam.Settings.Music = std::move(music);
   cam.Start(F_avi, name, window_);
 }
 

@@ -69,7 +69,9 @@ class TRecordingControl {
   // Create video: restarts the show from the first picture of folder and films the player
   // into fileName (as typed). A recording still running is stopped and its file completed
   // first. Ignored while a command waits for a file.
-  void Create(const std::string& fileName, const std::string& folder);
+  // music: a song filmed under the video (--fit none), empty for none; one that cannot be read
+  // is shown as an error and nothing starts.
+  void Create(const std::string& fileName, const std::string& folder, const std::string& music = "");
   // Stop: while armed, disarms, stops the timer and asks the recorder to finish; returns at
   // once. Nothing otherwise.
   void Stop();
@@ -90,7 +92,7 @@ class TRecordingControl {
   recorder::TRecorderUi& Ui() { return ui_; }
 
  private:
-  void StartRecording(const std::string& fileName);
+  void StartRecording(const std::string& fileName, std::shared_ptr<media::MusicTrack> music);
   // Stops cam and waits, handling events, until its file is complete.
   void StopAndWait(recorder::TScreenCam& cam);
 

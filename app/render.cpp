@@ -1,5 +1,9 @@
 #include "app/render.h"
 
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
 #include <algorithm>
 
 #include "app/showcompose.h"
@@ -106,10 +110,52 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   }
   show.Decode.cancel = cancel;
 
+  const media::Container container = o.container ? *o.container : media::ContainerOf(o.output).value_or(media::Container::Avi);
+  std::shared_ptr<media::MusicTrack> music;
+  if (!o.audio.empty()) {
+    if (container == media::Container::Gif) {
+      res.error = "a GIF file has no sound; --audio needs .mp4, .webm or .avi";
+      return res;
+    }
+    music = std::make_shared<media::MusicTrack>();
+    try {
+      music->Load(o.audio, container == media::Container::WebM);
+    } catch (const std::exception& e) {
+      res.error = e.what();
+      return res;
+    }
+    music->fade = o.audioFade;
+    music->loop = o.fit == RenderOptions::Fit::Loop;
+    if (o.audioFadeEndMs >= 0) music->fadeEnd = o.audioFadeEndMs * music->Layout().rate / 1000;
+  }
+
   show.SetFileIndex(0);
   show.LoadFolder(o.folder);  // throws when the folder cannot be read
   const int total = int(show.FileList().size());
   res.passedOver = PassedOverSummary(show.PassedOver());
+  if (music && o.fit == RenderOptions::Fit::Audio) {
+    // Every picture held alike, so that the last hold ends with the music; the transitions
+    // keep their length.
+    const int ticks = (100 + o.step - 1) / o.step;
+    const double transitions = double(total) * ticks * o.delay;
+    const double holds = music->Seconds() * 1000.0 - transitions;
+    if (holds < total) {
+      res.error = "the music (" + std::to_string(int(music->Seconds())) + " s) is too short for the " +
+                  std::to_string(total) + " transitions (" + std::to_string(int(transitions / 1000)) + " s)";
+      return res;
+    }
+    const double hold = holds / total;
+    auto k = std::make_shared<int>(0);
+    timer.NextInterval = [hold, k] {
+      const int i = (*k)++;
+      return uint32_t(std::llround((i + 1) * hold) - std::llround(i * hold));
+    };
+    music->fade = 0;  // the music ends by itself
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "each picture held %.2f s to end with the music (%.1f s)", hold / 1000.0,
+                  music->Seconds());
+    res.fit = buf;
+  }
   auto failedPicture = [&] { return o.strict && !host.warnings.empty(); };
   if (host.noPictures) {
     std::string exts;
@@ -136,7 +182,6 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   cam.Settings.FQuality = o.quality;
   cam.Settings.FKeyFrameEvery = o.keyint;
   cam.Settings.FRecordCursor = false;
-  const media::Container container = o.container ? *o.container : media::ContainerOf(o.output).value_or(media::Container::Avi);
   const int fps = o.fps > 0 ? o.fps : media::DefaultFps(container);
   cam.Settings.FPlaybackRate = fps;
   cam.Settings.FFrameInterval = 1000 / fps;
@@ -145,6 +190,7 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   cam.Settings.Output.crf = o.crf;
   cam.Settings.Output.preset = o.preset;
   cam.Settings.Output.padColor = o.color;
+  cam.Settings.Music = music;
   host.cam = &cam;
   const uint64_t start = clock.Elapsed();
   cam.Start({0, 0, o.width, o.height}, o.output, wnd);
@@ -157,15 +203,13 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
     if (progress)
       progress({show.Shown(), total, clock.Elapsed() - start, perPicture * uint64_t(total), cam.FramesWritten()});
   };
-  auto done = [&] {
-    if (++polls % 64 == 0) report();
-    if (failedPicture()) cam.Stop();
-    return !cam.Running() || (cancel && cancel->load());
-  };
-  // A show may outlast one run of the clock (2^32 ms, 49 days: a thousand pictures held an
-  // hour each); it ends when the recording does, or when nothing is left to run.
-  while (!clock.RunUntil(done, 0xFFFFFFFFu) && !clock.Idle()) {
-  }
+  clock.RunUntil(
+      [&] {
+        if (++polls % 64 == 0) report();
+        if (failedPicture()) cam.Stop();
+        return !cam.Running() || (cancel && cancel->load());
+      },
+      0xFFFFFFFFu);
   if (cancel && cancel->load()) {
     res.cancelled = true;
     res.error = "interrupted";

@@ -2,9 +2,6 @@
 
 #include "platform/picture/bgtile.h"
 
-#include <stdexcept>
-#include <string>
-
 void ConfigurePlayerLikeMainWindow(player::TCustomSlidePlayer& p) {
   p.SetColor(gdi::clBlack);
   p.SetDelay(30);
@@ -19,15 +16,10 @@ void ConfigurePlayerLikeMainWindow(player::TCustomSlidePlayer& p) {
   p.SetCenter(true);
 }
 
-ClockShowTimer::ClockShowTimer(qclock::Clock& clock, uint32_t interval) : clock_(clock), interval_(interval) {
-  if (interval < 1 || interval > qclock::kGuiTimerMax)
-    throw std::invalid_argument("the slideshow's interval must be 1 to " + std::to_string(qclock::kGuiTimerMax) + " ms");
-}
-
 void ClockShowTimer::SetEnabled(bool on) {
   if (on == (id_ != 0)) return;
   if (on) {
-    id_ = clock_.SetGuiTimer(interval_, [this] {
+    id_ = clock_.SetGuiTimer(NextInterval ? NextInterval() : interval_, [this] {
       if (OnTimer) OnTimer();
     });
   } else {

@@ -2,6 +2,7 @@
 // gives them, and the slideshow timer on a clock.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "app/slideshow.h"
 #include "platform/clock/clock.h"
@@ -15,13 +16,14 @@ void ConfigurePlayerLikeMainWindow(player::TCustomSlidePlayer& p);
 // The slideshow timer as a GUI timer of a clock (ticks on the thread that drives it).
 class ClockShowTimer : public TShowTimer {
  public:
-  // Throws std::invalid_argument for an interval the clock's GUI timers cannot run (0 or
-  // above qclock::kGuiTimerMax).
-  ClockShowTimer(qclock::Clock& clock, uint32_t interval);
+  ClockShowTimer(qclock::Clock& clock, uint32_t interval) : clock_(clock), interval_(interval) {}
   ~ClockShowTimer() override { SetEnabled(false); }
   void SetEnabled(bool on) override;
   bool Enabled() const override { return id_ != 0; }
   uint32_t Interval() const { return interval_; }
+  // When set, each enabling asks it for the interval until the next tick (a hold of its own
+  // for every picture).
+  std::function<uint32_t()> NextInterval;
 
  private:
   qclock::Clock& clock_;

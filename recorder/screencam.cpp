@@ -231,6 +231,9 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
   if (!sample) return 0;  // no frame to set the stream up from; nothing was created
 
   const media::SinkSettings settings = Settings.ForSink();
+  media::MusicTrack* music = Settings.Music.get();
+  // Where frame position p ends in the sound's samples.
+  auto soundEnd = [&](int64_t p) { return (p + 1) * int64_t(settings.audioRate) / std::max(Settings.FPlaybackRate, 1); };
   // The interval gives the frames' times when it matches the rate (100 ms at 10 a second);
   // otherwise they lie on the rate's grid.
   const bool onInterval = Settings.FPlaybackRate <= 0 || int64_t(Settings.FPlaybackRate) * Settings.FFrameInterval == 1000;
@@ -244,10 +247,10 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
     std::unique_ptr<media::VideoSink> sink = media::MakeSink(settings);
     failed = !sink->Open(fileName, sample->data.get());
     FreeFrame(sample);
+    int32_t lastIndex = 0;
     if (!failed) {
       // A frame every interval, written at the position of its capture time.
       const int32_t slice = Settings.FFrameInterval / 10 > 0 ? Settings.FFrameInterval / 10 : 1;
-      int32_t lastIndex = 0;
       int64_t pass = 0;
       FStartTime = clock_.Now();
       while (FRecording) {
@@ -263,6 +266,10 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
           }
           lastIndex = index;
           ++framesWritten_;
+          if (music && !music->WriteUpTo(*sink, soundEnd(index), false)) {
+            failed = true;
+            break;
+          }
         }
         FreeFrame(frame);
         const int32_t interval = passInterval(pass++);
@@ -275,6 +282,8 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
         }
       }
     }
+    // The sound ends with the last frame.
+    if (!failed && music && framesWritten_ > 0 && !music->WriteUpTo(*sink, soundEnd(lastIndex), true)) failed = true;
     if (!sink->Close()) failed = true;  // the file is complete from here on
     if (failed) why = sink->Error();
   }

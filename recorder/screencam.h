@@ -12,6 +12,7 @@
 
 #include "platform/clock/clock.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/media/music.h"
 #include "platform/media/sink.h"
 #include "platform/vfw/vfw.h"
 #include "player/window.h"
@@ -76,14 +77,22 @@ struct TRecordSettings {
   // Video 1 settings are taken from the fields above; at a rate that does not divide 1000 the
   // frames are taken on the rate's grid of milliseconds (33, 33, 34, ... at 30 a second).
   media::SinkSettings Output;
+  // The music under the video, or none: written in the same pass as the frames, up to the end
+  // of each frame written, and ended with the last one.
+  std::shared_ptr<media::MusicTrack> Music;
 
-  // What the sink opens with: Output, with the rate and the compressor's settings above.
+  // What the sink opens with: Output, with the rate, the compressor's settings above and the
+  // music's layout.
   media::SinkSettings ForSink() const {
     media::SinkSettings s = Output;
     s.fps = FPlaybackRate;
     s.quality = uint32_t(FQuality);
     s.keyFrameEvery = uint32_t(FKeyFrameEvery);
     s.threads = CompressorThreads;
+    if (Music) {
+      s.audioRate = Music->Layout().rate;
+      s.audioChannels = Music->Layout().channels;
+    }
     return s;
   }
 };

@@ -262,15 +262,3 @@ TEST(CommandLine, NamesArePrintedSafely) {
   EXPECT_NE(p.err.find("x\\nqifeng render: \\x1B[2Jdone.png"), std::string::npos) << p.err;
   EXPECT_NE(p.err.find("o\\x1B[31m.avi: 1 picture"), std::string::npos) << p.err;
 }
-
-// Every interval the option accepts ends: the show's timer runs past the periodic timers'
-// maximum (1000000 ms), and a picture held that long is one more frame a tenth of a second.
-TEST(CommandLine, TheLongestIntervalsEnd) {
-  Fixture f;
-  const std::string out = f.d.File("long.avi");
-  vfwtest::Proc p = vfwtest::Run("timeout 60 " + kBin + " render " + Q(f.pics) + " -o " + Q(out) +
-                                 " --size 16x16 --interval 1000001");
-  ASSERT_EQ(p.code, 0) << p.err;
-  EXPECT_NE(p.err.find(": 1 picture, 10007 frames, 1000.6 s of video"), std::string::npos) << p.err;
-  EXPECT_EQ(vfwtest::Probe(out, "-show_entries stream=nb_frames"), "nb_frames=10007\n");
-}

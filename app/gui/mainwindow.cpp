@@ -97,6 +97,14 @@ TF_QUINTARO::TF_QUINTARO(QWidget* parent) : QWidget(parent) {
     if (dir.isEmpty()) return std::nullopt;
     return dir;
   };
+  OpenMusicFn = [this]() -> std::optional<QString> {
+    const QString f = QFileDialog::getOpenFileName(
+        this, QString::fromUtf8("背景音乐"), QString(),
+        QString::fromUtf8("音乐 (*.mp3 *.m4a *.aac *.ogg *.oga *.opus *.flac *.wav);;*"), nullptr,
+        QFileDialog::DontUseNativeDialog);
+    if (f.isEmpty()) return std::nullopt;
+    return f;
+  };
   SaveFileFn = [this](const QString& proposed) -> std::optional<QString> {
     SaveDialog1->selectFile(proposed);
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return std::nullopt;
@@ -215,6 +223,10 @@ void TF_QUINTARO::FormCreate() {
   Label5 = label(Panel1, "Label5", "视频文件", 384, 37, 73, 13);
   edt_AviFile = new TButtonEdit(Panel1);
   place(edt_AviFile, "edt_AviFile", 460, 34, 433, 21);
+  // The music, right of the two file rows, so nothing else moves.
+  lblMusic = label(Panel1, "lblMusic", "背景音乐", 904, 13, 60, 13);
+  edt_Music = new TButtonEdit(Panel1);
+  place(edt_Music, "edt_Music", 904, 34, 300, 21);
 
   auto button = [&](const char* name, const char* text, int l) {
     auto* b = new QPushButton(QString::fromUtf8(text), Panel1);
@@ -304,6 +316,7 @@ void TF_QUINTARO::FormCreate() {
   connect(cbMotion, &QComboBox::activated, this, &TF_QUINTARO::ckWholeFrameClick);
   connect(edt_Path, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_PathPropertiesButtonClick);
   connect(edt_AviFile, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_AviFilePropertiesButtonClick);
+  connect(edt_Music, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_MusicPropertiesButtonClick);
   connect(cxButton2, &QPushButton::clicked, this, &TF_QUINTARO::cxButton2Click);
   connect(cxButton8, &QPushButton::clicked, this, &TF_QUINTARO::cxButton8Click);
   connect(cxButton1, &QPushButton::clicked, this, &TF_QUINTARO::cxButton1Click);
@@ -483,13 +496,18 @@ void TF_QUINTARO::edt_AviFilePropertiesButtonClick() {
   if (f) edt_AviFile->setText(*f);
 }
 
+void TF_QUINTARO::edt_MusicPropertiesButtonClick() {
+  if (const std::optional<QString> f = OpenMusicFn()) edt_Music->setText(*f);
+}
+
 void TF_QUINTARO::cxButton2Click() {
   show_->SetFileIndex(0);
   if (Guard([&] { show_->LoadFolder(FolderToList(edt_Path, *show_)); })) Timer->start();
 }
 
 void TF_QUINTARO::cxButton8Click() {
-  recording_->Create(edt_AviFile->text().toStdString(), FolderToList(edt_Path, *show_));
+  recording_->Create(edt_AviFile->text().toStdString(), FolderToList(edt_Path, *show_),
+                     TrimControls(edt_Music->text().toStdString()));
   if (recording_->ClosePending()) close();
 }
 

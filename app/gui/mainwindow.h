@@ -70,6 +70,8 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   std::function<std::optional<QString>(const QString& caption)> BrowseFolderFn;
   // The save dialog, opened with the proposed name: the full path chosen, or none.
   std::function<std::optional<QString>(const QString& proposed)> SaveFileFn;
+  // The open dialog of the music: the song chosen, or none.
+  std::function<std::optional<QString>()> OpenMusicFn;
 
   // Controls, by their names.
   QFrame* Panel1 = nullptr;
@@ -89,6 +91,8 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   TButtonEdit* edt_Path = nullptr;
   QLabel* Label5 = nullptr;
   TButtonEdit* edt_AviFile = nullptr;
+  QLabel* lblMusic = nullptr;
+  TButtonEdit* edt_Music = nullptr;  // 背景音乐: the song under the video, empty for none
   QPushButton* cxButton2 = nullptr;
   QPushButton* cxButton8 = nullptr;
   QPushButton* cxButton1 = nullptr;
@@ -125,6 +129,7 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   void ckWholeFrameClick();  // also the background's and the motion's change
   void edt_PathPropertiesButtonClick();
   void edt_AviFilePropertiesButtonClick();
+  void edt_MusicPropertiesButtonClick();
   void cxButton2Click();
   void cxButton8Click();
   void cxButton1Click();

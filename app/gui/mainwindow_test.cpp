@@ -93,6 +93,7 @@ class MainWindowTest : public QObject {
   void recordingEndsWithTheShow();
   void recordsTheFormatTheNameAsks_data();
   void recordsTheFormatTheNameAsks();
+  void recordsWithMusic();
   void secondCreateVideoCompletesTheFirst();
   void closingMidRecordingCompletesTheFile();
   void recorderFailureIsShown();
@@ -422,6 +423,47 @@ void MainWindowTest::recordsTheFormatTheNameAsks() {
   QVERIFY(p.waitForFinished(30000));
   QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), codec + "," + rate);
   QVERIFY(f.boxes.isEmpty());
+}
+
+// The song of 背景音乐 plays under the recording; one that cannot be read is an error box and
+// nothing is armed.
+void MainWindowTest::recordsWithMusic() {
+  QTemporaryDir dir;
+  WritePictures(dir.path(), 2, 64);
+  QProcess gen;
+  gen.start("ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=10",
+                       dir.filePath("song.ogg")});
+  QVERIFY(gen.waitForFinished(30000) && gen.exitCode() == 0);
+  Fixture f;
+  f.Fast();
+  f.UseFolder(dir.path());
+  TF_QUINTARO& w = *f.w;
+  QVERIFY(w.lblMusic && w.lblMusic->text() == QString::fromUtf8("背景音乐"));
+  w.OpenMusicFn = [&] { return std::optional<QString>(dir.filePath("song.ogg")); };
+  w.edt_MusicPropertiesButtonClick();
+  QCOMPARE(w.edt_Music->text(), dir.filePath("song.ogg"));
+  w.edt_AviFile->setText(dir.filePath("music.mp4"));
+  w.cxButton8Click();
+  recorder::TScreenCam* cam = w.ScreenCam();
+  QVERIFY(cam && cam->Running());
+  QVERIFY(QTest::qWaitFor([&] { return !cam->Running(); }, 20000));
+  QCOMPARE(cam->Result(), 1);
+  QProcess p;
+  p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", dir.filePath("music.mp4")});
+  QVERIFY(p.waitForFinished(30000));
+  QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QString("h264\naac"));
+  QVERIFY(f.boxes.isEmpty());
+
+  QFile bad(dir.filePath("bad.mp3"));
+  QVERIFY(bad.open(QIODevice::WriteOnly) && bad.write("not a song") > 0);
+  bad.close();
+  w.edt_Music->setText(dir.filePath("bad.mp3"));
+  w.edt_AviFile->setText(dir.filePath("other.mp4"));
+  w.cxButton8Click();
+  QCOMPARE(f.boxes.size(), 1);
+  QVERIFY(f.boxes.front().text.contains("bad.mp3"));
+  QCOMPARE(w.RecordingTag(), 0);
+  QVERIFY(!QFile::exists(dir.filePath("other.mp4")));
 }
 
 void MainWindowTest::secondCreateVideoCompletesTheFirst() {

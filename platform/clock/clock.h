@@ -19,9 +19,6 @@ using TimerId = uint32_t;
 using Task = std::function<void()>;
 using ParticipantId = uint64_t;
 
-// The longest interval of a GUI timer (the periodic timers of SetTimer have Caps() instead).
-constexpr uint32_t kGuiTimerMax = 0x7FFFFFFF;
-
 struct TimeCaps {
   uint32_t periodMin = 0;
   uint32_t periodMax = 0;
@@ -61,8 +58,7 @@ class Clock {
 
   // Work for the GUI thread, run later in the order posted. Safe from any thread.
   virtual void Post(Task t) = 0;
-  // A timer whose ticks run on the GUI thread, after the work posted before them, every
-  // interval ms from 1 to kGuiTimerMax; 0 for any other interval.
+  // A timer whose ticks run on the GUI thread, after the work posted before them.
   virtual TimerId SetGuiTimer(uint32_t interval, Task cb) = 0;
   virtual void KillGuiTimer(TimerId id) = 0;
 

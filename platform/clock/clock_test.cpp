@@ -180,28 +180,3 @@ TEST(VirtualClock, SliceSleepsEndAtTheSliceWhereTheStopIsSeen) {
   EXPECT_EQ(log[0], (std::pair<int, uint32_t>{4, 40}));
   EXPECT_EQ(log[1], (std::pair<int, uint32_t>{1, 50}));  // stop already holds: one slice
 }
-
-// GUI timers run every interval up to kGuiTimerMax, far past the periodic timers' maximum
-// (a slideshow holding each picture an hour); outside that they are refused.
-TEST(VirtualClock, GuiTimersRunEveryIntervalUpToTheirMaximum) {
-  for (uint32_t interval : {1000001u, 3600000u, kGuiTimerMax}) {
-    VirtualClock c;
-    int ticks = 0;
-    const TimerId id = c.SetGuiTimer(interval, [&] { ++ticks; });
-    ASSERT_NE(id, 0u) << interval;
-    c.RunUntil([&] { return ticks == 2; }, 0xFFFFFFFFu);
-    EXPECT_EQ(ticks, 2) << interval;
-    EXPECT_EQ(c.Elapsed(), 2ull * interval) << interval;
-    c.KillGuiTimer(id);
-    EXPECT_TRUE(c.Idle());
-  }
-  VirtualClock c;
-  RealClock r;
-  for (uint32_t bad : {0u, kGuiTimerMax + 1}) {
-    EXPECT_EQ(c.SetGuiTimer(bad, [] {}), 0u) << bad;
-    EXPECT_EQ(r.SetGuiTimer(bad, [] {}), 0u) << bad;
-  }
-  const TimerId id = r.SetGuiTimer(3600000, [] {});
-  EXPECT_NE(id, 0u);
-  r.KillGuiTimer(id);
-}

@@ -52,10 +52,6 @@ bool RealClock::Caps(TimeCaps& caps) {
 
 TimerId RealClock::SetTimer(uint32_t period, uint32_t /*resolution*/, Task cb) {
   if (period < kPeriodMin || period > kPeriodMax || !cb) return 0;
-  return StartTimer(period, std::move(cb));
-}
-
-TimerId RealClock::StartTimer(uint32_t period, Task cb) {
   auto t = std::make_shared<TimerThread>();
   TimerId id;
   {
@@ -137,12 +133,11 @@ void RealClock::Post(Task t) {
 }
 
 TimerId RealClock::SetGuiTimer(uint32_t interval, Task cb) {
-  if (interval < 1 || interval > kGuiTimerMax || !cb) return 0;
   // A thread timer that posts its ticks; a tick still queued is not queued twice.
   auto pending = std::make_shared<std::atomic<bool>>(false);
   auto alive = std::make_shared<std::atomic<bool>>(true);
   auto shared = std::make_shared<Task>(std::move(cb));
-  const TimerId id = StartTimer(interval, [this, pending, alive, shared] {
+  const TimerId id = SetTimer(interval, 0, [this, pending, alive, shared] {
     if (pending->exchange(true)) return;
     Post([pending, alive, shared] {
       pending->store(false);

@@ -35,7 +35,6 @@ class RealClock : public Clock {
   struct TimerThread;
 
  private:
-  TimerId StartTimer(uint32_t period, Task cb);
   std::mutex m_;
   std::condition_variable cv_;
   std::map<TimerId, std::shared_ptr<TimerThread>> timers_;

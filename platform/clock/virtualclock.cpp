@@ -35,10 +35,6 @@ bool VirtualClock::Caps(TimeCaps& caps) {
 
 TimerId VirtualClock::SetTimer(uint32_t period, uint32_t, Task cb) {
   if (period < kPeriodMin || period > kPeriodMax || !cb) return 0;
-  return AddTimer(period, std::move(cb));
-}
-
-TimerId VirtualClock::AddTimer(uint32_t period, Task cb) {
   std::lock_guard lk(m_);
   const TimerId id = nextId_++;
   timers_[id] = Timer{period, now_ + period, seq_++, std::make_shared<Task>(std::move(cb))};
@@ -51,10 +47,7 @@ void VirtualClock::KillTimer(TimerId id) {
 }
 
 // Under this clock a GUI timer is a timer like any other: all of them run on the driver.
-TimerId VirtualClock::SetGuiTimer(uint32_t interval, Task cb) {
-  if (interval < 1 || interval > kGuiTimerMax || !cb) return 0;
-  return AddTimer(interval, std::move(cb));
-}
+TimerId VirtualClock::SetGuiTimer(uint32_t interval, Task cb) { return SetTimer(interval, 0, std::move(cb)); }
 void VirtualClock::KillGuiTimer(TimerId id) { KillTimer(id); }
 
 void VirtualClock::Post(Task t) {
@@ -270,11 +263,6 @@ bool VirtualClock::RunUntil(const std::function<bool()>& pred, uint32_t limitMs)
     }
   }
   return true;
-}
-
-bool VirtualClock::Idle() {
-  std::lock_guard lk(m_);
-  return timers_.empty() && posted_.empty() && workers_.empty();
 }
 
 bool VirtualClock::RunUntilIdle(uint32_t limitMs) {

@@ -46,10 +46,8 @@ class VirtualClock : public Clock {
   // Simulated milliseconds since construction, not wrapping.
   uint64_t Elapsed();
   size_t PendingCount();  // posted work not yet run
-  bool Idle();            // no work, timer or worker left: time would pass with nothing to run
 
  private:
-  TimerId AddTimer(uint32_t period, Task cb);
   struct Timer {
     uint32_t period;
     uint64_t next, seq;

@@ -1,5 +1,8 @@
 // The AVI sink: the recorder's own path through the vfw layer, byte for byte as before.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "platform/media/sinks.h"
 #include "platform/vfw/avirecording.h"
@@ -24,9 +27,16 @@ class AviSink : public VideoSink {
     if (position > INT32_MAX) return Fail();
     return avi_.WritePixels(pixels, imageSize_, int32_t(position)) == vfw::AVIERR_OK || Fail();
   }
-  bool WriteAudio(const float*, int64_t) override {
-    error_ = "this AVI file has no sound stream";
-    return false;
+  bool WriteAudio(const float* samples, int64_t count) override {
+    if (settings_.audioChannels <= 0) {
+      error_ = "this AVI file has no sound stream";
+      return false;
+    }
+    const size_t n = size_t(count) * size_t(settings_.audioChannels);
+    pcm_.resize(n);
+    for (size_t i = 0; i < n; ++i)
+      pcm_[i] = int16_t(std::lrint(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+    return avi_.WriteAudio(pcm_.data(), int32_t(count)) == vfw::AVIERR_OK || Fail();
   }
   bool Close() override {
     avi_.Close();
@@ -40,6 +50,8 @@ class AviSink : public VideoSink {
     r.quality = s.quality;
     r.keyFrameEvery = s.keyFrameEvery;
     r.threads = s.threads;
+    r.audioRate = uint32_t(std::max(s.audioRate, 0));
+    r.audioChannels = uint16_t(std::max(s.audioChannels, 0));
     return r;
   }
   bool Fail() {
@@ -49,6 +61,7 @@ class AviSink : public VideoSink {
   vfw::AviRecording avi_;
   SinkSettings settings_;
   int32_t imageSize_ = 0;
+  std::vector<int16_t> pcm_;
 };
 
 }  // namespace

@@ -38,9 +38,12 @@ namespace {
 
 constexpr int kCodecThreads = 4;
 
+}  // namespace
+
 // libav's own messages are kept from the terminal: our error line says what failed, and the
 // last message libav gave on this thread, if any, says why.
 thread_local std::string t_lastLog;
+namespace {
 void QuietLog(void* avcl, int level, const char* fmt, va_list vl) {
   if (level > AV_LOG_ERROR) return;
   char line[512];
@@ -50,6 +53,16 @@ void QuietLog(void* avcl, int level, const char* fmt, va_list vl) {
   while (!l.empty() && (l.back() == '\n' || l.back() == ' ')) l.pop_back();
   t_lastLog = l;
 }
+
+}  // namespace
+
+void QuietLibav() {
+  static std::once_flag quiet;
+  std::call_once(quiet, [] { av_log_set_callback(QuietLog); });
+  t_lastLog.clear();
+}
+
+namespace {
 
 std::string AvError(int e) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -186,9 +199,7 @@ class LibavSink : public VideoSink {
 };
 
 bool LibavSink::Open(const std::string& path, const uint8_t* sample) {
-  static std::once_flag quiet;
-  std::call_once(quiet, [] { av_log_set_callback(QuietLog); });
-  t_lastLog.clear();
+  QuietLibav();
   Release();
   error_.clear();
   failed_ = false;

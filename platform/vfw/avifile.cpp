@@ -20,6 +20,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
 #include <libavutil/mem.h>
 }
 
@@ -71,6 +72,9 @@ struct AviFile {
   AVFormatContext* ctx = nullptr;
   AVIOContext* pb = nullptr;
   AVStream* st = nullptr;
+  AVStream* ast = nullptr;       // the sound stream, when there is one
+  bool audioFormatSet = false;
+  int64_t audioNext = 0;         // the next sound sample position
   AVISTREAMINFO info{};
   bool headerWritten = false;
   int64_t lastPosition = -1;
@@ -123,6 +127,24 @@ struct AviFile {
       }
     }
     return false;
+  }
+
+  HRESULT Mux(const void* buffer, int32_t size, int64_t position, int64_t duration, int index, bool key) {
+    AVPacket* pkt = av_packet_alloc();
+    if (!pkt) return AVIERR_MEMORY;
+    pkt->data = static_cast<uint8_t*>(const_cast<void*>(buffer));
+    pkt->size = size;
+    pkt->pts = pkt->dts = position;
+    pkt->duration = duration;
+    pkt->stream_index = index;
+    if (key) pkt->flags |= AV_PKT_FLAG_KEY;
+    int r = av_write_frame(ctx, pkt);
+    av_packet_free(&pkt);
+    if (r < 0) {
+      failed = true;
+      return pb->error ? AVIERR_FILEWRITE : AVIERR_INTERNAL;
+    }
+    return AVIERR_OK;
   }
 
   bool Flushed() {
@@ -197,6 +219,7 @@ struct RawStream : AviStream {
       std::memcpy(p->extradata, static_cast<const uint8_t*>(format) + sizeof h, palette);
       p->extradata_size = int(palette);
     }
+    if (f.ast && !f.audioFormatSet) return AVIERR_NOFORMAT;  // the sound's format comes first
     f.st->time_base = AVRational{int(f.info.Scale), int(f.info.Rate)};
     f.st->avg_frame_rate = AVRational{int(f.info.Rate), int(f.info.Scale)};
     if (!f.Reserve(kTrailerRoom)) return AVIERR_FILEWRITE;
@@ -233,22 +256,55 @@ struct RawStream : AviStream {
   }
 
   HRESULT Mux(const void* buffer, int32_t size, int64_t position, bool key) {
-    AviFile& f = *file;
-    AVPacket* pkt = av_packet_alloc();
-    if (!pkt) return AVIERR_MEMORY;
-    pkt->data = static_cast<uint8_t*>(const_cast<void*>(buffer));
-    pkt->size = size;
-    pkt->pts = pkt->dts = position;
-    pkt->duration = 1;
-    pkt->stream_index = 0;
-    if (key) pkt->flags |= AV_PKT_FLAG_KEY;
-    int r = av_write_frame(f.ctx, pkt);
-    av_packet_free(&pkt);
-    if (r < 0) {
-      f.failed = true;
-      return f.pb->error ? AVIERR_FILEWRITE : AVIERR_INTERNAL;
-    }
+    return file->Mux(buffer, size, position, 1, 0, key);
+  }
+};
+
+// A stream of 16-bit PCM sound beside the video.
+struct AudioStream : AviStream {
+  AviFile* file;
+  int blockAlign = 0;
+  explicit AudioStream(AviFile* f) : file(f) { file->refs.fetch_add(1); }
+  ~AudioStream() override { AVIFileRelease(file); }
+
+  HRESULT SetFormat(int32_t position, const void* format, int32_t size) override {
+    std::lock_guard lock(file->m);
+    if (position != 0 || !format || size < int32_t(sizeof(WAVEFORMATEX))) return AVIERR_BADPARAM;
+    if (file->headerWritten || file->audioFormatSet) return AVIERR_UNSUPPORTED;
+    WAVEFORMATEX w;
+    std::memcpy(&w, format, sizeof w);
+    if (w.FormatTag != WAVE_FORMAT_PCM || w.BitsPerSample != 16 || w.Channels < 1 || w.Channels > 8 ||
+        w.SamplesPerSec < 1000 || w.SamplesPerSec > 384000 || w.BlockAlign != 2 * w.Channels)
+      return AVIERR_BADFORMAT;
+    AVCodecParameters* p = file->ast->codecpar;
+    p->codec_type = AVMEDIA_TYPE_AUDIO;
+    p->codec_id = AV_CODEC_ID_PCM_S16LE;
+    p->sample_rate = int(w.SamplesPerSec);
+    av_channel_layout_default(&p->ch_layout, w.Channels);
+    p->bits_per_coded_sample = 16;
+    p->block_align = w.BlockAlign;
+    p->bit_rate = int64_t(w.SamplesPerSec) * w.BlockAlign * 8;
+    file->ast->time_base = AVRational{1, int(w.SamplesPerSec)};
+    blockAlign = w.BlockAlign;
+    file->audioFormatSet = true;
     return AVIERR_OK;
+  }
+
+  HRESULT Write(int32_t position, const void* buffer, int32_t size, uint32_t) override {
+    std::lock_guard lock(file->m);
+    AviFile& f = *file;
+    if (!f.headerWritten) return AVIERR_NOFORMAT;
+    if (!buffer || size <= 0 || size % blockAlign || position != f.audioNext) return AVIERR_BADPARAM;
+    if (f.failed) return AVIERR_FILEWRITE;
+    if (!f.Reserve(f.pos + size + 64 + kTrailerRoom)) {
+      f.failed = true;
+      return AVIERR_FILEWRITE;
+    }
+    const int64_t samples = size / blockAlign;
+    HRESULT r = f.Mux(buffer, size, position, samples, f.ast->index, true);
+    if (r != AVIERR_OK) return r;
+    f.audioNext += samples;
+    return f.Flushed() ? AVIERR_OK : AVIERR_FILEWRITE;
   }
 };
 
@@ -329,6 +385,14 @@ HRESULT AVIFileCreateStream(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMIN
   if (!stream) return AVIERR_BADPARAM;
   *stream = nullptr;
   if (!file || !info) return AVIERR_BADPARAM;
+  if (info->StreamType == streamtypeAUDIO) {
+    std::lock_guard lock(file->m);
+    if (file->ast || file->headerWritten) return AVIERR_UNSUPPORTED;
+    file->ast = avformat_new_stream(file->ctx, nullptr);
+    if (!file->ast) return AVIERR_MEMORY;
+    *stream = new (std::nothrow) AudioStream(file);
+    return *stream ? AVIERR_OK : AVIERR_MEMORY;
+  }
   if (info->StreamType != streamtypeVIDEO) return AVIERR_UNSUPPORTED;
   if (info->Rate == 0 || info->Scale == 0 || info->Rate > INT32_MAX || info->Scale > INT32_MAX)
     return AVIERR_BADPARAM;
@@ -383,7 +447,7 @@ HRESULT AVIStreamWrite(PAVISTREAM stream, int32_t position, int32_t samples, con
                        int32_t* bytesWritten) {
   if (samplesWritten) *samplesWritten = 0;
   if (bytesWritten) *bytesWritten = 0;
-  if (!stream || samples != 1) return AVIERR_BADPARAM;
+  if (!stream || samples < 1 || (samples != 1 && !dynamic_cast<AudioStream*>(stream))) return AVIERR_BADPARAM;
   HRESULT r = stream->Write(position, buffer, bufferSize, flags);
   if (r == AVIERR_OK) {
     if (samplesWritten) *samplesWritten = 1;

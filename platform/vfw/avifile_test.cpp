@@ -276,7 +276,7 @@ TEST(AviFile, CallsRefuseBadUse) {
   ASSERT_EQ(AVIFileOpen(&file, path.c_str(), OF_WRITE | OF_CREATE, nullptr), AVIERR_OK);
 
   AVISTREAMINFO info{};
-  info.StreamType = MakeFourCC('a', 'u', 'd', 's');
+  info.StreamType = MakeFourCC('t', 'x', 't', 's');
   info.Scale = 1, info.Rate = 10;
   PAVISTREAM raw = nullptr, comp = nullptr;
   EXPECT_EQ(AVIFileCreateStream(file, &raw, &info), AVIERR_UNSUPPORTED);

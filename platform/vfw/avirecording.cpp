@@ -32,6 +32,25 @@ HRESULT AviRecording::Open(const std::string& fileName, const uint8_t* sample) {
   info_.Frame = RECT{0, 0, h.Width, h.Height};
   r = AVIFileCreateStream(file_, &raw_, &info_);
   if (r != AVIERR_OK) return r;
+  if (settings_.audioChannels > 0) {
+    // The sound stream, whose format the file's headers need before the video's.
+    WAVEFORMATEX w{};
+    w.FormatTag = WAVE_FORMAT_PCM;
+    w.Channels = settings_.audioChannels;
+    w.SamplesPerSec = settings_.audioRate;
+    w.BlockAlign = uint16_t(2 * w.Channels);
+    w.AvgBytesPerSec = w.SamplesPerSec * w.BlockAlign;
+    w.BitsPerSample = 16;
+    AVISTREAMINFO a{};
+    a.StreamType = streamtypeAUDIO;
+    a.Scale = w.BlockAlign;
+    a.Rate = w.AvgBytesPerSec;
+    a.SampleSize = w.BlockAlign;
+    r = AVIFileCreateStream(file_, &audio_, &a);
+    if (r != AVIERR_OK) return r;
+    r = AVIStreamSetFormat(audio_, 0, &w, int32_t(sizeof w));
+    if (r != AVIERR_OK) return r;
+  }
 
   std::memset(&options_, 0, sizeof options_);
   options_.StreamType = streamtypeVIDEO;
@@ -58,6 +77,14 @@ HRESULT AviRecording::WritePixels(const void* pixels, int32_t size, int32_t posi
   return AVIStreamWrite(compressed_, position, 1, pixels, size, 0, nullptr, nullptr);
 }
 
+HRESULT AviRecording::WriteAudio(const int16_t* samples, int32_t count) {
+  if (!audio_) return AVIERR_UNSUPPORTED;
+  const int32_t bytes = count * 2 * settings_.audioChannels;
+  HRESULT r = AVIStreamWrite(audio_, int32_t(audioPos_), count, samples, bytes, 0, nullptr, nullptr);
+  if (r == AVIERR_OK) audioPos_ += count;
+  return r;
+}
+
 void AviRecording::Close() {
   if (!entered_) return;
   entered_ = false;
@@ -65,8 +92,10 @@ void AviRecording::Close() {
   if (file_) AVIFileRelease(file_);
   if (raw_) AVIStreamRelease(raw_);
   if (compressed_) AVIStreamRelease(compressed_);
+  if (audio_) AVIStreamRelease(audio_);
   file_ = nullptr;
-  raw_ = compressed_ = nullptr;
+  raw_ = compressed_ = audio_ = nullptr;
+  audioPos_ = 0;
   AVIFileExit();
 }
 

@@ -29,6 +29,9 @@ struct RecordingSettings {
   uint32_t keyFrameEvery = 5;
   uint32_t quality = 6550;
   int threads = 0;  // encoder threads, 0: chosen by the encoder
+  // A stream of 16-bit PCM sound beside the video: 0 channels for none.
+  uint32_t audioRate = 0;
+  uint16_t audioChannels = 0;
 };
 
 class AviRecording {
@@ -52,6 +55,8 @@ class AviRecording {
   HRESULT Write(const uint8_t* frame, int32_t position);
   // Writes pixels in the format of the sample, held apart from a header.
   HRESULT WritePixels(const void* pixels, int32_t size, int32_t position);
+  // Writes interleaved 16-bit samples after those written before (settings with sound).
+  HRESULT WriteAudio(const int16_t* samples, int32_t count);
   // Releases the file, the raw stream and the compressed stream, in that order, and shuts
   // the library down; the file is complete afterwards. Does nothing when not opened.
   void Close();
@@ -67,6 +72,8 @@ class AviRecording {
   PAVIFILE file_ = nullptr;
   PAVISTREAM raw_ = nullptr;
   PAVISTREAM compressed_ = nullptr;
+  PAVISTREAM audio_ = nullptr;
+  int64_t audioPos_ = 0;
   AVISTREAMINFO info_{};
   AVICOMPRESSOPTIONS options_{};
   AVICOMPRESSOPTIONS* optionsList_[1] = {&options_};

@@ -29,6 +29,7 @@ constexpr FOURCC MakeFourCC(char a, char b, char c, char d) {
 }
 
 constexpr FOURCC streamtypeVIDEO = MakeFourCC('v', 'i', 'd', 's');
+constexpr FOURCC streamtypeAUDIO = MakeFourCC('a', 'u', 'd', 's');
 constexpr FOURCC kMsvcFourCC = MakeFourCC('M', 'S', 'V', 'C');
 
 enum : HRESULT {
@@ -126,6 +127,21 @@ static_assert(sizeof(BITMAPINFOHEADER) == 40);
 
 constexpr uint32_t BI_RGB = 0;
 
+// The format of a sound stream (18 bytes); this layer takes 16-bit PCM.
+#pragma pack(push, 2)
+struct WAVEFORMATEX {
+  uint16_t FormatTag;  // 1: PCM
+  uint16_t Channels;
+  uint32_t SamplesPerSec;
+  uint32_t AvgBytesPerSec;
+  uint16_t BlockAlign;
+  uint16_t BitsPerSample;
+  uint16_t Size;  // bytes of extra format data after the record: 0
+};
+#pragma pack(pop)
+static_assert(sizeof(WAVEFORMATEX) == 18);
+constexpr uint16_t WAVE_FORMAT_PCM = 1;
+
 // Bytes per row of a bitmap: rows padded to 32 bits. -1 when it does not fit 31 bits.
 int64_t DibStride(int64_t width, int bits);
 // Entries of the colour table that follows the header: ClrUsed, or 2^bits for bits <= 8 when
@@ -149,7 +165,8 @@ void AVIFileExit();
 // nothing is created and *file is null.
 HRESULT AVIFileOpen(PAVIFILE* file, const char* path, uint32_t mode, const void* handler);
 // Creates the file's video stream (one per file) from the stream information record:
-// type "vids", Rate and Scale non-zero.
+// type "vids", Rate and Scale non-zero; or its sound stream (at most one, type "auds"), whose
+// format (a WAVEFORMATEX of 16-bit PCM) must be set before the video's.
 HRESULT AVIFileCreateStream(PAVIFILE file, PAVISTREAM* stream, const AVISTREAMINFO* info);
 // Makes a compressed stream on a raw video stream. The options name the compressor (Microsoft
 // Video 1 only), its key frame interval and its quality. Handler must be null.
@@ -161,7 +178,8 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* compressed, PAVISTREAM source,
 // its output format on the raw stream, which writes the file's headers.
 HRESULT AVIStreamSetFormat(PAVISTREAM stream, int32_t position, const void* format,
                            int32_t formatSize);
-// Writes one sample at position, which must lie after the last written; the positions in
+// Writes one sample at position, which must lie after the last written (a sound stream: any
+// number of sound samples at the sample position after the last, buffer holding them all); the positions in
 // between hold no frame of their own (a player shows the previous frame through them). On a
 // compressed stream the buffer is the bitmap's pixels (at least the format's image size) and
 // the compressor chooses the key frames; on a raw stream it is a packet, a key frame when
