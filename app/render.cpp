@@ -5,6 +5,7 @@
 #include <memory>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "app/showcompose.h"
 #include "app/showsetup.h"
@@ -65,6 +66,10 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   if (o.background != compose::Background::Texture) player.SetBgMode(player::bmNone);
   // Only the recorder looks at the surface: frames are painted when it captures.
   player.SetDeferredPaint(true);
+  // QIFENG_RENDER_PATH=reference selects the reference path from outside (tests, benchmarks).
+  const char* path = std::getenv("QIFENG_RENDER_PATH");
+  const bool reference = o.reference || (path && std::string(path) == "reference");
+  player.SetBuildOnDemand(!reference);
 
   RenderHost host;
   ClockShowTimer timer(clock, o.interval);
@@ -94,6 +99,7 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
     c.durationMs = MotionDuration(o.step, o.delay, o.interval);
     show.Preparer = [c](int index, const std::string&) { return ComposeFor(c, index); };
   }
+  if (!reference) show.PrefetchDepth = 3;
   show.Order = o.orderGiven || !o.style ? o.order : PlayOrder::Fixed;
   if (o.style) show.StartAtStyle(*o.style);
   gdi::SetRandSeed(o.seed);

@@ -33,6 +33,9 @@ struct RenderOptions {
   int quality = 6550;
   int keyint = 5;
   bool strict = false;  // an undecodable picture is an error, not a warning
+  // The reference path: every frame built as its step comes, one picture decoded ahead, the
+  // encoder in line. The same bytes as the default, more slowly; tests compare the two.
+  bool reference = false;
 
   // Output formats, frame rate and codecs.
   std::optional<media::Container> container;  // none: by output's extension (AVI for others)

@@ -2,8 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "app/playlist.h"
 #include "effects/registry.h"
+#include "platform/gdi/bitmap.h"
 #include "platform/gdi/random.h"
 #include "platform/picture/picture.h"
 #include "player/slideplayer.h"
@@ -15,7 +19,13 @@ TSlideShow::TSlideShow(TCustomSlidePlayer& player, TShowTimer& timer, TSlideShow
 
 TSlideShow::~TSlideShow() {
   timer_.OnTimer = nullptr;
-  if (prefetch_.valid()) prefetch_.wait();
+  DropAhead();
+}
+
+void TSlideShow::DropAhead() {
+  for (Ahead& a : ahead_)
+    if (a.result.valid()) a.result.wait();
+  ahead_.clear();
 }
 
 void TSlideShow::LoadFolder(const std::string& path) {
@@ -27,11 +37,13 @@ void TSlideShow::LoadFolder(const std::string& path) {
     host_.WarnNoPictures(path + "\r\n" + "没发现图片");
     return;
   }
+  DropAhead();
   FFileList = std::move(list);
   FPictureFolder = StripTrailingSeparator(path);
   pending_ = false;
   ended_ = false;
   shown_ = 0;
+  chargeBeforeNext_ = false;
   LoadNextPicture();
 }
 
@@ -62,13 +74,27 @@ void TSlideShow::LoadNextPicture() {
   }
 }
 
+void TSlideShow::Charge(Ahead& a) {
+  if (a.charged) return;
+  a.result.wait();
+  a.charged = true;
+  gdi::ChargeHandles(a.handles);
+}
+
 void TSlideShow::Load(const std::string& path) {
-  if (prefetch_.valid() && prefetchPath_ == path) {
-    std::shared_ptr<const TGraphic> g = prefetch_.get();  // rethrows the decoder's error
-    player_.Picture().SetGraphic(std::move(g));
+  // Entries passed over since they were listed have their decodes dropped.
+  while (!ahead_.empty() && ahead_.front().path != path) {
+    Charge(ahead_.front());
+    ahead_.pop_front();
+  }
+  if (!ahead_.empty()) {
+    Charge(ahead_.front());
+    Decoded d = ahead_.front().result.get();
+    ahead_.pop_front();
+    if (d.error) std::rethrow_exception(d.error);
+    player_.Picture().SetGraphic(std::move(d.graphic));
     return;
   }
-  if (prefetch_.valid()) prefetch_.wait();
   if (PrepareFn prep = PrepareFor(FFileIndex, path)) {
     player_.Picture().SetGraphic(prep(LoadGraphic(path, Decode)));
     return;
@@ -81,13 +107,30 @@ PrepareFn TSlideShow::PrepareFor(int index, const std::string& path) const {
 }
 
 void TSlideShow::StartPrefetch() {
-  if (!Prefetch || FFileIndex >= int(FFileList.size())) return;
-  if (prefetch_.valid()) prefetch_.wait();
-  prefetchPath_ = EntryPath(FPictureFolder, FFileList[size_t(FFileIndex)]);
-  prefetch_ = std::async(std::launch::async, [path = prefetchPath_, o = Decode, prep = PrepareFor(FFileIndex, prefetchPath_)] {
-    GraphicPtr g = LoadGraphic(path, o);
-    return prep ? prep(std::move(g)) : g;
-  });
+  if (!Prefetch) return;
+  size_t held = 0;
+  for (Ahead& a : ahead_)
+    if (a.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) held += a.bytes;
+  const size_t depth = size_t(std::max(PrefetchDepth, 1));
+  for (size_t i = size_t(FFileIndex) + ahead_.size(); i < FFileList.size() && ahead_.size() < depth; ++i) {
+    if (!ahead_.empty() && held >= PrefetchBytes) break;
+    Ahead& a = ahead_.emplace_back();
+    a.path = EntryPath(FPictureFolder, FFileList[i]);
+    a.result = std::async(std::launch::async, [path = a.path, o = Decode, prep = PrepareFor(int(i), a.path), &a] {
+      Decoded d;
+      const gdi::DeferredHandles deferred;
+      try {
+        GraphicPtr g = LoadGraphic(path, o);
+        d.graphic = prep ? prep(std::move(g)) : g;
+      } catch (...) {
+        d.error = std::current_exception();
+      }
+      d.handles = deferred.Count();
+      a.handles = d.handles;
+      if (d.graphic) a.bytes = size_t(std::max(d.graphic->Width(), 0)) * size_t(std::max(d.graphic->Height(), 0)) * 4;
+      return d;
+    });
+  }
 }
 
 void TSlideShow::PlayNext() {
@@ -98,6 +141,11 @@ void TSlideShow::PlayNext() {
     EndShow();
     return;
   }
+  // The decode of the entry after the one loaded last counts before this transition, unless
+  // that load came with the folder, just before the first transition.
+  if (chargeBeforeNext_ && !ahead_.empty() && FFileIndex < int(FFileList.size()) &&
+      ahead_.front().path == EntryPath(FPictureFolder, FFileList[size_t(FFileIndex)]))
+    Charge(ahead_.front());
   switch (Order) {
     case PlayOrder::Sequential:
       if (StyleCount > 0) StyleIndex = (StyleIndex + 1) % StyleCount;
@@ -133,6 +181,7 @@ void TSlideShow::TransitionStarted() {
   UpdateTimer();
   pending_ = false;  // the transition has its own copy of the picture
   ++shown_;
+  chargeBeforeNext_ = true;
   LoadNextPicture();
 }
 
@@ -144,6 +193,7 @@ void TSlideShow::StartAtStyle(int style) {
 }
 
 void TSlideShow::ClearPlaylist() {
+  DropAhead();
   FFileList.clear();
   FFileIndex = 0;
   pending_ = false;

@@ -3,6 +3,8 @@
 // each supplies the host (timer, messages, the Stop command) and the player.
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -61,7 +63,9 @@ class TSlideShow {
   int StyleIndex = -1;  // selected item of the effect list: style StyleIndex + 1; -1 none
   int StyleCount = 0;   // items in the effect list (172 once filled)
   bool Proportional = true;
-  // Decode the entry after the one loaded on a thread of its own meanwhile.
+  // Decode the entries after the one loaded on threads of their own meanwhile: up to
+  // PrefetchDepth of them (1: the next one only), and no further once the pictures decoded
+  // ahead hold PrefetchBytes.
   bool Prefetch = true;
   // Asked on the slideshow's thread when entry index (at path) is about to be decoded: the
   // work to do on the decoded picture, run on the decoding thread. Null: none.
@@ -69,6 +73,8 @@ class TSlideShow {
   // How folders are listed and pictures decoded.
   ListOptions Listing;
   DecodeOptions Decode;
+  int PrefetchDepth = 1;
+  size_t PrefetchBytes = size_t(512) << 20;
 
   // Replaces the playlist with the pictures of path and loads the first one, or warns when
   // there is none (the former playlist stays). Callers reset FileIndex first.
@@ -122,10 +128,27 @@ class TSlideShow {
   std::vector<std::string> FFileList;
   std::string lastListed_;
   std::map<std::string, int> passedOver_;
-  // The picture decoded ahead, and its path.
-  std::string prefetchPath_;
-  std::future<std::shared_ptr<const TGraphic>> prefetch_;
+  // The pictures decoded ahead, in list order. A decode's bitmaps take their handles when
+  // it is charged: before the transition after the one that loaded its predecessor (by then
+  // a decode of the next entry alone has long finished), or when its entry is loaded. So the
+  // handles are the same whatever the threads' timing.
+  struct Decoded {
+    std::shared_ptr<const TGraphic> graphic;
+    std::exception_ptr error;
+    uint32_t handles = 0;
+  };
+  struct Ahead {
+    std::string path;
+    std::future<Decoded> result;
+    bool charged = false;
+    uint32_t handles = 0;
+    size_t bytes = 0;  // once ready
+  };
+  std::deque<Ahead> ahead_;
+  bool chargeBeforeNext_ = false;
   void StartPrefetch();
+  void Charge(Ahead& a);
+  void DropAhead();
   void Load(const std::string& path);
   PrepareFn PrepareFor(int index, const std::string& path) const;
   bool pending_ = false;

@@ -2,7 +2,8 @@
 // it stays inside the bitmaps (the sanitizer build checks), leaves Display's clip, viewport and
 // saved states as it found them, never writes Image, and - unless it draws from the process
 // generator - leaves that generator alone and gives the same frame for the same progress
-// whatever came before.
+// whatever came before. With the stretch scratch given, no effect takes a bitmap handle, so
+// a frame left unbuilt changes no later handle.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,18 +16,13 @@
 #include <vector>
 
 #include "effects/registry.h"
+#include "effects/rundeps.h"
 #include "platform/gdi/random.h"
 #include "tests/support/testsupport.h"
 
 namespace effects {
 
 namespace {
-
-// Styles whose pattern comes from the running process generator.
-bool DrawsFromProcessGenerator(int style) {
-  return (style >= 65 && style <= 68) || (style >= 76 && style <= 79) ||
-         (style >= 100 && style <= 109) || (style >= 124 && style <= 127);
-}
 
 struct Size {
   int32_t w, h;
@@ -67,6 +63,8 @@ TEST_P(EffectProperty, KeepsTheContract) {
   const TEffectProc proc = Effects[style - 1].Proc;
   const bool deterministic = !DrawsFromProcessGenerator(style);
 
+  gdi::Bitmap scratch{gdi::Bitmap::Uncounted{}};
+  const gdi::ScratchScope scope(scratch);
   std::mt19937 rng(uint32_t(style) * 7919u);
   for (const Size s : TestSizes()) {
     const gdi::Bitmap base = testsupport::Pattern(s.w, s.h, 11);
@@ -89,6 +87,7 @@ TEST_P(EffectProperty, KeepsTheContract) {
         const ProgressShare xy = ComputeShare(s.w, s.h, p);
         gdi::SetRandSeed(0x5eed0000u + uint32_t(p));
         const uint32_t seedBefore = gdi::RandSeed();
+        const uint32_t handlesBefore = gdi::HandlesIssued();
 
         proc(display, image, s.w, s.h, xy.X, xy.Y, uint8_t(p));
 
@@ -98,6 +97,7 @@ TEST_P(EffectProperty, KeepsTheContract) {
         ASSERT_FALSE(gdi::HasClip(display)) << "clip region left selected: " << at;
         ASSERT_EQ(gdi::GetViewportOrg(display), gdi::Point{}) << "viewport moved: " << at;
         ASSERT_TRUE(display.SavedStates().empty()) << "saved state left: " << at;
+        ASSERT_EQ(gdi::HandlesIssued(), handlesBefore) << "a bitmap handle taken: " << at;
         ASSERT_TRUE(image.ByteSize() == 0 ||
                     std::memcmp(image.Bits(), imageCopy.Bits(), image.ByteSize()) == 0)
             << "Image written: " << at;

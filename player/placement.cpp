@@ -137,6 +137,7 @@ void TCustomSlidePlayer::DrawContents(gdi::Bitmap& canvas) {
 
 void TCustomSlidePlayer::Paint(const Rect& area) {
   std::lock_guard lk(FLock);
+  FlushBuild();
   gdi::Bitmap& dc = FWindow.Surface();
   std::lock_guard sl(dc.CanvasLock());
   gdi::SavedDC saved(dc);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "effects/rundeps.h"
 #include "platform/gdi/mathutil.h"
 
 namespace player {
@@ -33,6 +34,7 @@ bool TCustomSlidePlayer::Empty() const {
 
 void TCustomSlidePlayer::SetStyle(int v) {
   if (v < 0 || v > effects::kMaxStyle || v == FStyle) return;
+  FlushBuild();  // a frame still to be built is the old style's
   FStyle = effects::TShowStyle(v);
   if (FBusy && FManual && !FStopping) {
     std::lock_guard lk(FLock);
@@ -296,7 +298,12 @@ void TCustomSlidePlayer::SetProgress(int v) {
     std::lock_guard lk(FLock);
     // The transition may have ended between the test above and here (a Stop that freed
     // the bitmaps while the timer's thread was on its way): then there is nothing to show.
-    if (!BuildFrame()) return;
+    if (CanDeferBuild()) {
+      if (!FImage || !FBase) return;
+      FBuildPending = true;
+    } else if (!BuildFrame()) {
+      return;
+    }
     if (FWindow.HandleAllocated()) {
       if (FDeferredPaint)
         FFramePending = true;
@@ -342,11 +349,28 @@ void TCustomSlidePlayer::PaintPendingFrame() {
   if (DrawIdleFrame()) FFramePending = true;
   if (!FFramePending) return;
   FFramePending = false;
+  FlushBuild();
   if (FWindow.HandleAllocated()) PaintFrame();
+}
+
+bool TCustomSlidePlayer::CanDeferBuild() const {
+  // A late build must not be the one that makes this thread's scratch, nor skip a draw
+  // from the process generator or an event.
+  return FBuildOnDemand && FDeferredPaint && !OnBeforeNewFrame && !OnAfterNewFrame && !OnCustomDraw &&
+         !effects::DrawsFromProcessGenerator(FStyle) && gdi::StretchScratchReady();
+}
+
+void TCustomSlidePlayer::FlushBuild() {
+  std::lock_guard lk(FLock);
+  if (!FBuildPending) return;
+  // Built with a scratch of its own, whichever thread gets here first.
+  const gdi::ScratchScope scope(FScratch);
+  BuildFrame();
 }
 
 bool TCustomSlidePlayer::BuildFrame() {
   std::lock_guard lk(FLock);
+  FBuildPending = false;
   if (!FBusy || !FImage || !FBase) return false;
   gdi::Bitmap& Image = *FImage;
   gdi::Bitmap& Display = FDisplay;
@@ -378,6 +402,7 @@ bool TCustomSlidePlayer::BuildFrame() {
 void TCustomSlidePlayer::EndTransition() {
   {
     std::lock_guard lk(FLock);
+    FlushBuild();  // Display keeps the last frame
     FBusy = false;
     FEnding = false;
     FImage.reset();

@@ -101,6 +101,12 @@ class TCustomSlidePlayer {
   // called (before the surface is read), not as each is built: for a window that nobody
   // watches between captures. The surface then holds exactly what it would have held.
   void SetDeferredPaint(bool v) { FDeferredPaint = v; }
+  // With deferred paint: a frame is built only when it is painted (or the transition ends),
+  // so frames replaced before anyone reads them are never built. Frames of styles that draw
+  // from the process generator, frames with frame events, and frames that would make the
+  // building thread's stretch scratch are still built at once, so the generator, the bitmap
+  // handles and the pixels read later are exactly as without it.
+  void SetBuildOnDemand(bool v) { FBuildOnDemand = v; }
   void PaintPendingFrame();
   // Between transitions, as a frame is about to reach the surface (PaintPendingFrame, or
   // RefreshIdleFrame): may redraw Display (the last picture's size) for a picture that moves
@@ -195,6 +201,11 @@ class TCustomSlidePlayer {
   gdi::Bitmap FDisplay;
   bool FDeferredPaint = false;
   bool FFramePending = false;  // under FLock: a frame built and not yet on the surface
+  bool FBuildOnDemand = false;
+  bool FBuildPending = false;  // under FLock: Display is behind FProgress, to be built
+  gdi::Bitmap FScratch{gdi::Bitmap::Uncounted{}};  // the stretch scratch of late builds
+  bool CanDeferBuild() const;
+  void FlushBuild();
   gdi::Rect FViewRect;
   gdi::Rect FImageRect;
   std::atomic<bool> FStopping{false};

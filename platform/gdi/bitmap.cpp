@@ -23,12 +23,47 @@ uint32_t MixHandle(uint32_t x) {
   return x;
 }
 
+std::atomic<uint32_t> g_uncountedCounter{0};
+
+// The stretch's scratch for self copies: a ScratchScope's bitmap, else one per thread made
+// on the thread's first general stretch (which takes a handle then).
+thread_local Bitmap* tScratchOverride = nullptr;
+thread_local bool tScratchMade = false;
+
+uint32_t UncountedHandle() {
+  return MixHandle(0x80000000u | (g_uncountedCounter.fetch_add(1, std::memory_order_relaxed) + 1));
+}
+
+thread_local uint32_t* tDeferredCount = nullptr;
+
 uint32_t NewHandle() {
+  if (tDeferredCount) {
+    ++*tDeferredCount;
+    return UncountedHandle();
+  }
   for (;;) {
     uint32_t h = MixHandle(g_handleCounter.fetch_add(1, std::memory_order_relaxed) + 1);
     if (h != 0) return h;
   }
 }
+
+}  // namespace
+
+uint32_t HandlesIssued() { return g_handleCounter.load(std::memory_order_relaxed); }
+
+bool StretchScratchReady() { return tScratchMade; }
+
+DeferredHandles::DeferredHandles() : saved_(tDeferredCount) { tDeferredCount = &count_; }
+DeferredHandles::~DeferredHandles() { tDeferredCount = saved_; }
+
+void ChargeHandles(uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) NewHandle();
+}
+
+ScratchScope::ScratchScope(Bitmap& scratch) : saved_(tScratchOverride) { tScratchOverride = &scratch; }
+ScratchScope::~ScratchScope() { tScratchOverride = saved_; }
+
+namespace {
 
 std::unique_ptr<uint32_t[]> Allocate(int32_t w, int32_t h) {
   if (w < 0 || h < 0) throw std::invalid_argument("bitmap size is negative");
@@ -196,11 +231,16 @@ void StretchImpl(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
   }
   // Otherwise from a copy, kept per thread so that its memory is not faulted in anew for
   // every frame.
-  thread_local Bitmap copy;
+  Bitmap* scratch = kPlain ? tScratchOverride : nullptr;
+  if (!scratch) {
+    thread_local Bitmap copy;
+    if (kPlain) tScratchMade = true;
+    scratch = &copy;
+  }
   const Bitmap* src = &srcIn;
   if (&srcIn == &dst) {
-    copy.Assign(srcIn);
-    src = &copy;
+    scratch->Assign(srcIn);
+    src = scratch;
   }
   ForEachVisible(dst, d, [&](const Rect& r) {
     for (int32_t yy = r.Bottom - 1; yy >= r.Top; --yy) {
@@ -223,6 +263,8 @@ void StretchImpl(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
 }  // namespace
 
 Bitmap::Bitmap() : handle_(NewHandle()), lock_(std::make_unique<std::mutex>()) {}
+// From the upper half of the counter's range, which the counted handles do not reach.
+Bitmap::Bitmap(Uncounted) : handle_(UncountedHandle()), lock_(std::make_unique<std::mutex>()) {}
 Bitmap::Bitmap(int32_t w, int32_t h) : Bitmap() { SetSize(w, h); }
 Bitmap::~Bitmap() = default;
 Bitmap::Bitmap(Bitmap&&) noexcept = default;

@@ -40,6 +40,10 @@ class Bitmap {
  public:
   Bitmap();
   Bitmap(int32_t w, int32_t h);  // zero-filled
+  // An empty bitmap whose handle does not count toward HandlesIssued(): for scratch that
+  // nothing observes, so that making it leaves the handles of later bitmaps as they were.
+  struct Uncounted {};
+  explicit Bitmap(Uncounted);
   ~Bitmap();
   Bitmap(Bitmap&&) noexcept;
   Bitmap& operator=(Bitmap&&) noexcept;
@@ -91,6 +95,43 @@ class Bitmap {
   std::unique_ptr<std::mutex> lock_;
   DCState dc_;
   std::vector<DCState> saved_;
+};
+
+// Handles given out so far in the process (the count behind Handle()).
+uint32_t HandlesIssued();
+
+// While alive, bitmaps made on this thread take uncounted handles and are counted here
+// instead; ChargeHandles(Count()) later, on the thread that owns the order, takes the counted
+// handles they would have taken. So work on a helper thread leaves the handles of bitmaps
+// made elsewhere independent of its timing.
+class DeferredHandles {
+ public:
+  DeferredHandles();
+  ~DeferredHandles();
+  DeferredHandles(const DeferredHandles&) = delete;
+  DeferredHandles& operator=(const DeferredHandles&) = delete;
+  uint32_t Count() const { return count_; }
+
+ private:
+  uint32_t count_ = 0;
+  uint32_t* saved_;
+};
+void ChargeHandles(uint32_t n);
+
+// Whether this thread's stretch scratch exists: StretchBlt makes it (taking a handle) on the
+// thread's first stretch that is not a plain block copy.
+bool StretchScratchReady();
+// While alive, StretchBlt on this thread uses scratch instead of the thread's own, so that
+// work done here leaves the thread's scratch and the handle count as they were.
+class ScratchScope {
+ public:
+  explicit ScratchScope(Bitmap& scratch);
+  ~ScratchScope();
+  ScratchScope(const ScratchScope&) = delete;
+  ScratchScope& operator=(const ScratchScope&) = delete;
+
+ private:
+  Bitmap* saved_;
 };
 
 // Block and stretched copies (SRCCOPY).
