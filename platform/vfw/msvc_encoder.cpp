@@ -235,9 +235,43 @@ inline void GatherBlock(const RowInput& in, int x0, Block& k) {
 // Whether the block at column x0 has the same input in last (a frame of the same format).
 inline bool SameAsLast(const RowInput& in, const uint8_t* last, int x0) {
   const size_t at = size_t(x0) * size_t(in.bpp), n = size_t(std::min(4, in.width - x0) * in.bpp);
+  if (n == 16) {
+    uint64_t diff = 0;
+    for (int r = 0; r < 4; ++r) {
+      uint64_t a[2], b[2];
+      std::memcpy(a, in.rows[r] + at, 16);
+      std::memcpy(b, last + in.offsets[r] + at, 16);
+      diff |= (a[0] ^ b[0]) | (a[1] ^ b[1]);
+    }
+    return diff == 0;
+  }
   for (int r = 0; r < 4; ++r)
     if (std::memcmp(in.rows[r] + at, last + in.offsets[r] + at, n) != 0) return false;
   return true;
+}
+
+inline bool Same64(const uint8_t* a, const uint8_t* b) {
+  uint64_t x[8], y[8], d = 0;
+  std::memcpy(x, a, 64);
+  std::memcpy(y, b, 64);
+  for (int i = 0; i < 8; ++i) d |= x[i] ^ y[i];
+  return d == 0;
+}
+
+// The first byte at which a and b (n bytes each) differ, or n.
+inline size_t FirstDiff(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = 0;
+  while (i + 64 <= n && Same64(a + i, b + i)) i += 64;
+  while (i < n && a[i] == b[i]) ++i;
+  return i;
+}
+
+// The last byte at which a and b (n bytes each) differ; they differ before from.
+inline size_t LastDiff(const uint8_t* a, const uint8_t* b, size_t n) {
+  size_t i = n;
+  while (i >= 64 && Same64(a + i - 64, b + i - 64)) i -= 64;
+  while (a[i - 1] == b[i - 1]) --i;
+  return i - 1;
 }
 
 // How to code a block, and what coding it costs: its error and its bits weighed by the rate
@@ -464,8 +498,9 @@ std::string Encoder::SetInput(const void* format, size_t formatSize) {
 bool Encoder::Encode(const uint8_t* pixels, std::vector<uint8_t>& packet) {
   const uint8_t* last = haveLast_ ? last_.data() : nullptr;
   const bool same = last && std::memcmp(pixels, last, inImageSize_) == 0;
+  // Rows that changed are copied into last_ as they are coded.
   const bool key = EncodeFrame(pixels, last, same, packet);
-  if (!same) std::memcpy(last_.data(), pixels, inImageSize_);
+  if (!last) std::memcpy(last_.data(), pixels, inImageSize_);
   haveLast_ = true;
   return key;
 }
@@ -547,6 +582,23 @@ void Encoder::EncodeRow(const uint8_t* pixels, const uint8_t* last, bool key, bo
     in.offsets[r] = stride_ * size_t(topDown_ ? h_ - 1 - y : y);
     in.rows[r] = pixels + in.offsets[r];
   }
+  // The bytes of the input rows (padding included) that changed since the last frame lie
+  // within loByte..hiByte, their columns within lo..hi: blocks outside are the same as in the
+  // last frame, those inside are compared one by one.
+  int lo = 0, hi = w_ - 1;
+  size_t loByte = 1, hiByte = 0;
+  if (last && !hold) {
+    loByte = stride_, hiByte = 0;
+    for (int r = 0; r < 4; ++r) {
+      const uint8_t *a = in.rows[r], *b = last + in.offsets[r];
+      const size_t first = FirstDiff(a, b, stride_);
+      if (first == stride_) continue;
+      loByte = std::min(loByte, first);
+      hiByte = std::max(hiByte, LastDiff(a, b, stride_));
+    }
+    lo = int(loByte / size_t(in.bpp));
+    hi = loByte <= hiByte ? std::min(int(hiByte / size_t(in.bpp)), w_ - 1) : -1;
+  }
   const int64_t lam = lambda_;
   int64_t pending = 0;
   bool inRun = true;  // the block before was skipped (a row starts as if so)
@@ -562,7 +614,9 @@ void Encoder::EncodeRow(const uint8_t* pixels, const uint8_t* last, bool key, bo
     BlockDebt& debt = debts[bx];
     // The same input as in the last frame: the block keeps what it shows. What a skip left
     // is paid for when the picture holds, or at the next key frame.
-    if (!key && (hold || (last && SameAsLast(in, last, x0))) && (debt.excess == 0 || !hold)) {
+    const bool outside = x0 > hi || std::min(x0 + 3, w_ - 1) < lo;
+    if (!key && (hold || (last && (outside || SameAsLast(in, last, x0)))) &&
+        (debt.excess == 0 || !hold)) {
       out.owing = out.owing || debt.excess > 0;
       skip();
       continue;
@@ -595,6 +649,12 @@ void Encoder::EncodeRow(const uint8_t* pixels, const uint8_t* last, bool key, bo
   if (!out.coded) out.lead = pending;
   out.trail = out.coded ? pending : 0;
   out.size = size_t(o - out.bytes.data());
+  // The last frame becomes this one where they differ (each input row belongs to one row of
+  // blocks, so the rows' threads never share one).
+  if (last && !hold && loByte <= hiByte)
+    for (int r = 0; r < 4; ++r)
+      std::memcpy(const_cast<uint8_t*>(last) + in.offsets[r] + loByte, in.rows[r] + loByte,
+                  hiByte - loByte + 1);
 }
 
 }  // namespace msvc

@@ -344,4 +344,22 @@ TEST(MsvcEncoder, RepeatedFramesAreAllSkips) {
   EXPECT_NE(pkt, allSkip);
 }
 
+// The encoder keeps the last frame by copying what changed: after changes in one part of the
+// picture and then in another (rows with padding bytes at 24 bits), the frame held is still
+// known as the same, and a change back to the first frame is seen.
+TEST(MsvcEncoder, HeldFramesAreKnownAfterPartialChanges) {
+  for (int bits : {32, 24}) {
+    SCOPED_TRACE(bits);
+    auto scene = Scene(61, 45, bits, 5);  // 16 x 12 blocks
+    std::vector<std::vector<uint8_t>> dibs = {scene[0], scene[2], scene[4], scene[4], scene[4],
+                                              scene[4], scene[0]};
+    msvc::Settings s;
+    s.keyFrameEvery = 0;
+    Coded c = EncodeAll(dibs, s);
+    EXPECT_EQ(c.packets[5], (std::vector<uint8_t>{192, 0x84}));
+    EXPECT_NE(c.packets[6], c.packets[5]);
+    EXPECT_GT(PsnrOf(c, dibs, 6), 25);
+  }
+}
+
 }  // namespace
