@@ -415,9 +415,9 @@ TEST_F(PictureTest, LargePicturesDecodeAtTheSizeShown) {
   const std::string p = Put("same.jpg", fixtures::Encode(src, "JPEG", 80));
   DecodeOptions o;
   o.boundWidth = 400, o.boundHeight = 300;
-  const auto& a = static_cast<const TBitmapGraphic&>(*LoadGraphic(p, o)).Pixels();
-  const auto& b = static_cast<const TBitmapGraphic&>(*LoadGraphic(p)).Pixels();
-  EXPECT_TRUE(testsupport::Equal(a, b));
+  const auto bounded = LoadGraphic(p, o), whole = LoadGraphic(p);
+  EXPECT_TRUE(testsupport::Equal(static_cast<const TBitmapGraphic&>(*bounded).Pixels(),
+                                 static_cast<const TBitmapGraphic&>(*whole).Pixels()));
 }
 
 // A reduction is filtered: a fine checkerboard shrunk by 4 comes out an even grey, where a
