@@ -248,6 +248,15 @@ void TF_QUINTARO::FormCreate() {
     Label3->setPalette(p);
   }
   Label3->hide();
+  recordTime_ = label(Panel1, "recordTime", "0:00", 8, 63, 41, 13);
+  recordTime_->hide();
+  recordTick_ = new QTimer(this);
+  recordTick_->setInterval(250);
+  connect(recordTick_, &QTimer::timeout, this, [this] {
+    const qint64 s = recordStart_.elapsed() / 1000;
+    recordTime_->setText(s >= 3600 ? QString::asprintf("%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60)
+                                   : QString::asprintf("%lld:%02lld", s / 60, s % 60));
+  });
   Label2 = label(Panel1, "Label2", "欢迎反馈问题与建议", 400, 61, 257, 21);
   {
     QFont f = font;
@@ -525,6 +534,14 @@ void TF_QUINTARO::ShowError(const std::string& text) {
 
 void TF_QUINTARO::SetArmed(bool on) {
   Label3->setVisible(on);
+  if (on && !recordTick_->isActive()) {
+    recordStart_.start();
+    recordTime_->setText("0:00");
+    recordTick_->start();
+  } else if (!on) {
+    recordTick_->stop();
+  }
+  recordTime_->setVisible(on);
   cxButton8->setProperty("Tag", on ? 1 : 0);
 }
 

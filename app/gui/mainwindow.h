@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -97,6 +98,7 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   QPushButton* cxButton8 = nullptr;
   QPushButton* cxButton1 = nullptr;
   QLabel* Label3 = nullptr;
+  QLabel* recordTime_ = nullptr;  // under 录制中: how long the recording has run, m:ss
   QLabel* Label2 = nullptr;
   // Composition, off unless asked: whole-frame transitions and their background.
   QCheckBox* ckWholeFrame = nullptr;
@@ -171,6 +173,8 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   std::unique_ptr<TSlideShow> show_;
   std::unique_ptr<TShowMotion> motion_;  // while 动感 is chosen
   QTimer* motionTimer_ = nullptr;        // the moving picture's frames between transitions
+  QTimer* recordTick_ = nullptr;         // refreshes recordTime_ while a recording is armed
+  QElapsedTimer recordStart_;
   std::unique_ptr<TRecordingControl> recording_;
   std::atomic<int64_t> pointer_{-1};  // packed client position over the player; -1 none
   bool shown_ = false;

@@ -377,9 +377,13 @@ void MainWindowTest::recordingEndsWithTheShow() {
   QCOMPARE(w.RecordingTag(), 1);
   QVERIFY(!w.Label3->isHidden());
   QVERIFY(w.SlidePlayer->Busy() || w.Show().Shown() == 1);  // the first transition started at once
+  // Under 录制中, the time the recording has run.
+  auto* time = w.findChild<QLabel*>("recordTime");
+  QVERIFY(time && !time->isHidden());
+  if (pictures == 3) QVERIFY(QTest::qWaitFor([&] { return time->text() == "0:02"; }, 5000));
   QVERIFY(QTest::qWaitFor([&] { return !cam->Running(); }, 20000));
   QCOMPARE(w.RecordingTag(), 0);
-  QVERIFY(w.Label3->isHidden() && !w.Timer->isActive());
+  QVERIFY(w.Label3->isHidden() && !w.Timer->isActive() && time->isHidden());
   QCOMPARE(w.Show().Shown(), pictures);
   QCOMPARE(cam->Result(), 1);
   const int frames = ProbedFrames(dir.filePath("show.avi"));
