@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <thread>
 
 #include "app/showcompose.h"
 #include "app/showsetup.h"
@@ -99,7 +100,8 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
     c.durationMs = MotionDuration(o.step, o.delay, o.interval);
     show.Preparer = [c](int index, const std::string&) { return ComposeFor(c, index); };
   }
-  if (!reference) show.PrefetchDepth = 3;
+  // Decoding is the longest stage on large photos: a few at once keep the player fed.
+  if (!reference) show.PrefetchDepth = std::clamp(int(std::thread::hardware_concurrency()) - 1, 2, 6);
   show.Order = o.orderGiven || !o.style ? o.order : PlayOrder::Fixed;
   if (o.style) show.StartAtStyle(*o.style);
   gdi::SetRandSeed(o.seed);
@@ -188,6 +190,7 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   cam.Settings.FQuality = o.quality;
   cam.Settings.FKeyFrameEvery = o.keyint;
   cam.Settings.FRecordCursor = false;
+  cam.Settings.WriteBehind = !reference;
   const int fps = o.fps > 0 ? o.fps : media::DefaultFps(container);
   cam.Settings.FPlaybackRate = fps;
   cam.Settings.FFrameInterval = 1000 / fps;

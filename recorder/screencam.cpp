@@ -2,6 +2,7 @@
 
 #include "platform/media/sink.h"
 #include "platform/vfw/avirecording.h"
+#include "recorder/writebehind.h"
 
 #include <cstring>
 #include <new>
@@ -173,7 +174,8 @@ void TScreenCam::ThreadDone() {
   if (OnDone) OnDone(*this);
 }
 
-PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, player::IPlayerWindow& wnd) {
+PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, player::IPlayerWindow& wnd,
+                                PFrame reuse) {
   w = std::max(w, 0);
   h = std::max(h, 0);
   std::optional<gdi::Point> pointer;
@@ -183,7 +185,11 @@ PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, play
   if (Settings.FBitsPerPixel == 32) {
     // Straight from the surface into the frame's rows: both are stored bottom row first.
     gdi::Bitmap none;
-    f = BitmapToDIB(none, 32, w, h);
+    if (reuse && reuse->size == 40 + size_t(w) * size_t(h) * 4 && reuse->Header().Width == w &&
+        reuse->Header().Height == h && reuse->Header().BitCount == 32)
+      f = std::move(reuse);  // the same header; every pixel is written below
+    else
+      f = BitmapToDIB(none, 32, w, h);
     if (f) {
       uint32_t* px = reinterpret_cast<uint32_t*>(f->data.get() + f->FormatSize());
       gdi::Bitmap& surface = wnd.Surface();
@@ -245,6 +251,12 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
   std::string why;
   {
     std::unique_ptr<media::VideoSink> sink = media::MakeSink(settings);
+    WriteBehindSink* behind = nullptr;
+    if (Settings.WriteBehind) {
+      auto wb = std::make_unique<WriteBehindSink>(std::move(sink), settings.audioChannels);
+      behind = wb.get();
+      sink = std::move(wb);
+    }
     failed = !sink->Open(fileName, sample->data.get());
     FreeFrame(sample);
     int32_t lastIndex = 0;
@@ -252,15 +264,16 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
       // A frame every interval, written at the position of its capture time.
       const int32_t slice = Settings.FFrameInterval / 10 > 0 ? Settings.FFrameInterval / 10 : 1;
       int64_t pass = 0;
+      PFrame unused;
       FStartTime = clock_.Now();
       while (FRecording) {
         const uint32_t t = clock_.Now() - FStartTime;
-        PFrame frame = CaptureFrame(X, Y, W, H, wnd);
+        PFrame frame = CaptureFrame(X, Y, W, H, wnd, unused ? std::move(unused) : behind ? behind->Spare() : nullptr);
         const int32_t index = onInterval ? CaptureIndex(t, Settings.FFrameInterval) : CaptureIndexAtRate(t, Settings.FPlaybackRate);
         // Index 0 is written once; later a frame is written only when its index moved on.
         const bool due = framesWritten_ == 0 ? index >= 0 : index > lastIndex;
         if (frame && due) {
-          if (!sink->WriteFrame(frame->Pixels(), index)) {
+          if (!(behind ? behind->WriteFrame(std::move(frame), index) : sink->WriteFrame(frame->Pixels(), index))) {
             failed = true;
             break;
           }
@@ -271,7 +284,10 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
             break;
           }
         }
-        FreeFrame(frame);
+        if (behind)
+          unused = std::move(frame);  // not written: the next capture takes its memory
+        else
+          FreeFrame(frame);
         const int32_t interval = passInterval(pass++);
         const uint32_t spent = clock_.Now() - FStartTime - t;
         if (interval >= 0 && spent < uint32_t(interval)) {

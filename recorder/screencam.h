@@ -16,6 +16,7 @@
 #include "platform/media/sink.h"
 #include "platform/vfw/vfw.h"
 #include "player/window.h"
+#include "recorder/frame.h"
 
 namespace recorder {
 
@@ -40,21 +41,6 @@ struct TF_avi {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
-// A packed device-independent bitmap: 40-byte header, colour table, rows bottom row first.
-struct TFrame {
-  std::unique_ptr<uint8_t[]> data;
-  size_t size = 0;
-  const vfw::BITMAPINFOHEADER& Header() const {
-    return *reinterpret_cast<const vfw::BITMAPINFOHEADER*>(data.get());
-  }
-  uint32_t ColorsUsed() const { return Header().ClrUsed; }
-  size_t FormatSize() const { return 40 + 4 * size_t(ColorsUsed()); }
-  const uint8_t* Pixels() const { return data.get() + FormatSize(); }
-};
-using PFrame = std::unique_ptr<TFrame>;
-
-// Frees a frame and clears the reference; nothing for none.
-inline void FreeFrame(PFrame& f) { f.reset(); }
 
 // The packed bitmap of bmp at bits per pixel (8, 16, 24 or 32; 8 uses a fixed 256-colour
 // table), or none when the memory cannot be had or the depth is not one of those.
@@ -77,6 +63,8 @@ struct TRecordSettings {
   // Video 1 settings are taken from the fields above; at a rate that does not divide 1000 the
   // frames are taken on the rate's grid of milliseconds (33, 33, 34, ... at 30 a second).
   media::SinkSettings Output;
+  // Encode and write on a thread of their own, behind the capture (same file, in order).
+  bool WriteBehind = false;
   // The music under the video, or none: written in the same pass as the frames, up to the end
   // of each frame written, and ended with the last one.
   std::shared_ptr<media::MusicTrack> Music;
@@ -132,7 +120,10 @@ class TScreenCam {
   // The whole recording (run by the worker): 1 when the file was completed, 0 on failure.
   int RecordAVI(const TF_avi& holder, const std::string& fileName, player::IPlayerWindow& wnd);
   // One frame of the rectangle (x, y, w, h) of the window's surface, or none.
-  PFrame CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, player::IPlayerWindow& wnd);
+  // reuse, when given, is a frame of an earlier capture of the same size whose memory the
+  // new one takes.
+  PFrame CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, player::IPlayerWindow& wnd,
+                      PFrame reuse = nullptr);
   // The worker's end, on the GUI thread.
   void ThreadDone();
 
