@@ -3,7 +3,7 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 # Under CI (CI=true, as .ci/run sets it) every build treats warnings as errors.
-ifneq ($(CI),)
+ifneq ($(filter-out 0 false FALSE no,$(CI)),)
   CMAKE_FLAGS += -DQIFENG_WERROR=ON
 endif
 
