@@ -1,0 +1,40 @@
+#include "app/cliargs.h"
+
+#include <gtest/gtest.h>
+
+// The parsers other commands build on (--effects lists among them).
+TEST(CliArgs, StyleListsAndSignedNumbers) {
+  EXPECT_EQ(cli::ParseStyleList("3,dissolve,40,Expand from bottom,0", "--effects"), (std::vector<int>{3, 169, 40, 18, 0}));
+  for (const char* bad : {"", "3,", ",3", "3,,4", "3, 4", "173", "nope"})
+    EXPECT_THROW(cli::ParseStyleList(bad, "--effects"), UsageError) << bad;
+  try {
+    cli::ParseStyleList("1,x", "--effects");
+  } catch (const UsageError& e) {
+    EXPECT_STREQ(e.what(), "--effects takes 0 to 172 or an effect name (qifeng effects), not 'x'");
+  }
+  EXPECT_EQ(cli::ParseInt("-7", "--db", -60, 0), -7);
+  EXPECT_THROW(cli::ParseInt("-7", "--n", 0, 10), UsageError);
+  EXPECT_THROW(cli::ParseInt("--7", "--db", -60, 0), UsageError);
+  EXPECT_THROW(cli::ParseInt("-", "--db", -60, 0), UsageError);
+}
+
+TEST(CliArgs, HelpListsOptionsUnderTheHeadingsThatHaveThem) {
+  struct T {
+    int n = 0;
+  };
+  const cli::Option<T> table[] = {
+      {"-n, --number", "N", "a number", [](T& t, const std::string& v, const std::string& o) { t.n = int(cli::ParseInt(v, o, 0, 9)); }},
+      cli::Heading<T>("Music"),
+      cli::Heading<T>("Pictures"),
+      {"--flag", nullptr, "a switch", [](T& t, const std::string&, const std::string&) { t.n = -1; }},
+  };
+  EXPECT_EQ(cli::HelpText("usage: x", "", table),
+            "usage: x\n\noptions:\n  -n, --number N  a number\n\nPictures:\n  --flag          a switch\n");
+  T t;
+  cli::Parse({"--number=4"}, table, t);
+  EXPECT_EQ(t.n, 4);
+  cli::Parse({"-n", "5"}, table, t);
+  EXPECT_EQ(t.n, 5);
+  EXPECT_THROW(cli::Parse({"--", "-n"}, table, t), UsageError);  // a word, and no words are taken
+  EXPECT_THROW(cli::Parse({"-n", "5", "--oops", "--help"}, table, t), cli::HelpRequested);
+}
