@@ -1,6 +1,6 @@
 // The frame time of every registered effect at 1920 x 1080, progress 50, against a memcpy of
-// one frame. Display is reset to the base frame outside the timed part, as the player does
-// before each call. Styles without a procedure are left out.
+// one frame among the same three frames (base, Image, Display). Display is reset to the base
+// frame outside the timed part, as the player does before each call.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,9 +22,15 @@ Frames& Shared() {
   return f;
 }
 
+// The baseline: the cheapest effect there is, a cut (Image copied whole onto Display), run
+// like every effect below on the same three frames (Display reset from the base outside the
+// timed part), so that a ratio compares like with like in cache and memory.
 void BM_memcpy(benchmark::State& st) {
   Frames& f = Shared();
   for (auto _ : st) {
+    st.PauseTiming();
+    std::memcpy(f.display.Bits(), f.base.Bits(), f.base.ByteSize());
+    st.ResumeTiming();
     std::memcpy(f.display.Bits(), f.image.Bits(), f.image.ByteSize());
     benchmark::DoNotOptimize(f.display.Bits());
     benchmark::ClobberMemory();
