@@ -1,7 +1,8 @@
 // The Microsoft Video 1 encoder at 1920 x 1080 on one thread, against a memcpy of one frame:
 // a held frame handed over again (found identical and written as the all-skip packet), one
 // handed over as a repeat (no comparison at all), and a frame of a wipe (an eighth of the
-// picture changes, the rest is compared block by block and skipped).
+// picture changes, the rest is compared block by block and skipped), and a frame of a fade
+// (every block changes a little).
 #include <cstring>
 #include <vector>
 
@@ -79,6 +80,16 @@ void BM_WipeFrame(benchmark::State& st) {
   for (auto _ : st) c.enc.Encode(f[i ^= 1].data(), c.packet);
 }
 BENCHMARK(BM_WipeFrame)->Name("wipe frame");
+
+void BM_FadeFrame(benchmark::State& st) {
+  // Every pixel a little lighter or darker than in the frame before, as in a fade.
+  std::vector<uint8_t> f[2] = {Smooth(0), Smooth(0)};
+  for (uint8_t& v : f[1]) v = uint8_t(v + 3);
+  Coder c(f[0]);
+  int i = 0;
+  for (auto _ : st) c.enc.Encode(f[i ^= 1].data(), c.packet);
+}
+BENCHMARK(BM_FadeFrame)->Name("fade frame");
 
 }  // namespace
 
