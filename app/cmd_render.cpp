@@ -52,7 +52,8 @@ RenderOptions::Fit ParseFit(V v) {
   if (v == "none") return RenderOptions::Fit::None;
   if (v == "audio") return RenderOptions::Fit::Audio;
   if (v == "loop") return RenderOptions::Fit::Loop;
-  throw UsageError("--fit takes none, audio or loop, not '" + v + "'");
+  if (v == "beats") return RenderOptions::Fit::Beats;
+  throw UsageError("--fit takes none, audio, loop or beats, not '" + v + "'");
 }
 
 double ParseSeconds(V v, V name, double lo, double hi) {
@@ -112,7 +113,8 @@ const cli::Option<R> kRenderOptions[] = {
     {"--preset", "NAME", "MP4: the encoder's speed preset", [](R& r, V v, V) { r.o.preset = v; if (!media::IsPreset(v)) throw UsageError("--preset takes one of " + std::string(media::kPresets) + ", not '" + v + "'"); }},
     cli::Heading<R>("Music"),
     {"--audio", "SONG", "music under the show; again for more songs, one after another", [](R& r, V v, V) { r.o.audio.push_back(v); }},
-    {"--fit", "none|audio|loop", "none: the show keeps its length; audio: the holds end it with the music; loop: the music repeats (default none)", [](R& r, V v, V) { r.o.fit = ParseFit(v); r.fitGiven = true; }},
+    {"--fit", "none|audio|loop|beats", "none: the show keeps its length; audio: the holds end it with the music; loop: the music repeats; beats: every transition starts on a beat (default none)", [](R& r, V v, V) { r.o.fit = ParseFit(v); r.fitGiven = true; }},
+    {"--beats-per-picture", "N", "--fit beats: the fewest beats a picture is shown for, 1 to 64 (default 4)", [](R& r, V v, V n) { r.o.beatsPerPicture = int(cli::ParseInt(v, n, 1, 64)); }},
     {"--audio-fade", "SECONDS", "the music's fade-out at the end, 0 to 60 (default 2)", [](R& r, V v, V n) { r.o.audioFade = ParseSeconds(v, n, 0, 60); }},
     cli::Heading<R>("Picture formats, order and listing"),
     {"--sort", "name|date", "the pictures' order: by name, or by the date taken (default name)", [](R& r, V v, V) { r.o.sort = ParseSort(v); }},
@@ -184,6 +186,7 @@ int CmdRender(const Args& args) {
   }
   if (r.ok) line.Update(1.0, r.frames, true);
   line.Done();
+  if (!r.fitWarning.empty()) std::fprintf(stderr, "qifeng render: warning: %s\n", r.fitWarning.c_str());
   for (const std::string& w : r.warnings)
     if (r.ok || !o.strict) std::fprintf(stderr, "qifeng render: warning: skipped %s\n", printsafe::Line(w).c_str());
   if (!r.ok) {

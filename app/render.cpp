@@ -10,6 +10,7 @@
 
 #include "app/showcompose.h"
 #include "app/showsetup.h"
+#include "platform/media/beats.h"
 #include "platform/picture/picture.h"
 #include "platform/clock/virtualclock.h"
 #include "platform/gdi/random.h"
@@ -23,8 +24,9 @@ class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
   void WarnNoPictures(const std::string&) override { noPictures = true; }
   void EndOfShow() override {
     ended = true;
-    if (cam) cam->Stop();
+    if (cam && !stopAt) cam->Stop();
   }
+  bool stopAt = false;  // the recording ends at a time of its own, not with the show
   void PictureSkipped(const std::string& path, const std::string& error) override {
     (void)path;
     warnings.push_back(error);
@@ -119,6 +121,7 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   show.Decode.cancel = cancel;
 
   const media::Container container = o.container ? *o.container : media::ContainerOf(o.output).value_or(media::Container::Avi);
+  const int fps = o.fps > 0 ? o.fps : media::DefaultFps(container);
   std::shared_ptr<media::MusicTrack> music;
   if (!o.audio.empty()) {
     if (container == media::Container::Gif) {
@@ -141,7 +144,61 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   show.LoadFolder(o.folder);  // throws when the folder cannot be read
   const int total = int(show.FileList().size());
   res.passedOver = PassedOverSummary(show.PassedOver());
-  if (music && o.fit == RenderOptions::Fit::Audio) {
+  // --fit beats: each transition's first changed frame on the frame nearest a beat.
+  int64_t stopAtMs = -1;  // where the video ends, when the beats end it
+  bool fitAudio = music && o.fit == RenderOptions::Fit::Audio;
+  if (music && o.fit == RenderOptions::Fit::Beats) {
+    const media::Beats beats = media::FindBeats(*music);
+    if (!beats.steady || beats.times.size() < 2) {
+      res.fitWarning = "no steady beat found in the music; the show is fitted to its length instead (--fit audio)";
+      fitAudio = true;
+    } else {
+      const int ticks = (100 + o.step - 1) / o.step;
+      const int64_t T = int64_t(ticks) * o.delay;
+      const std::vector<double>& b = beats.times;
+      // The video starts one frame before the first beat, so that the first transition's
+      // first step (a delay after its start) lands on it; silence before it is skipped.
+      const double skip = std::max(0.0, b[0] - 1.0 / fps);
+      music->skip = int64_t(std::llround(skip * music->Layout().rate));
+      auto frameOf = [&](double beat) { return int64_t(std::ceil((beat - skip) * fps - 0.5)); };  // nearest, ties earlier
+      auto gridMs = [&](int64_t f) { return f * 1000 / fps; };
+      // The transition to start at beat j: its first step (delay ms later) 1 ms before the
+      // capture of the beat's frame.
+      auto startMs = [&](size_t j) { return j == 0 ? int64_t(0) : gridMs(frameOf(b[j])) - 1 - o.delay; };
+      const double want = double(T + o.interval) / 1000.0;
+      std::vector<size_t> at{0};
+      while (int(at.size()) < total + 1) {
+        const size_t j = at.back();
+        size_t best = 0;
+        for (size_t k = j + size_t(o.beatsPerPicture); k < b.size(); ++k) {
+          if (startMs(k) - startMs(j) - T < 1) continue;
+          if (!best || std::abs((b[k] - b[j]) - want) < std::abs((b[best] - b[j]) - want)) best = k;
+          if (b[k] - b[j] > want + 60.0) break;
+        }
+        if (!best) break;
+        at.push_back(best);
+      }
+      const int placed = int(at.size()) - 1;
+      if (placed < 1) {
+        res.fitWarning = "the beats found leave no room for a picture; the show is fitted to the music's length instead (--fit audio)";
+        fitAudio = true;
+      } else {
+        std::vector<uint32_t> holds;
+        for (int k = 0; k < placed; ++k) holds.push_back(uint32_t(startMs(at[size_t(k) + 1]) - startMs(at[size_t(k)]) - T));
+        auto k = std::make_shared<size_t>(0);
+        timer.NextInterval = [holds, k] {
+          const size_t i = std::min((*k)++, holds.size() - 1);
+          return holds[i];
+        };
+        stopAtMs = gridMs(frameOf(b[at.back()])) - 1;
+        char buf[160];
+        std::snprintf(buf, sizeof buf, "tempo %.0f bpm, %d of %d pictures placed on the beat%s", beats.bpm, placed, total,
+                      placed < total ? " (the music ends first)" : "");
+        res.fit = buf;
+      }
+    }
+  }
+  if (fitAudio) {
     // Every picture held alike, so that the last hold ends with the music; the transitions
     // keep their length.
     const int ticks = (100 + o.step - 1) / o.step;
@@ -191,7 +248,6 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   cam.Settings.FKeyFrameEvery = o.keyint;
   cam.Settings.FRecordCursor = false;
   cam.Settings.WriteBehind = !reference;
-  const int fps = o.fps > 0 ? o.fps : media::DefaultFps(container);
   cam.Settings.FPlaybackRate = fps;
   cam.Settings.FFrameInterval = 1000 / fps;
   cam.Settings.Output.container = container;
@@ -203,6 +259,15 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   host.cam = &cam;
   const uint64_t start = clock.Elapsed();
   cam.Start({0, 0, o.width, o.height}, o.output, wnd);
+  qclock::TimerId stopTimer = 0;
+  if (stopAtMs >= 0) {
+    // The video ends on the beat, whether or not pictures are left.
+    host.stopAt = true;
+    stopTimer = clock.SetGuiTimer(uint32_t(std::max<int64_t>(stopAtMs, 1)), [&] {
+      cam.Stop();
+      clock.KillGuiTimer(stopTimer);
+    });
+  }
   if (show.Ended()) cam.Stop();
 
   // A picture's part of the show: its transition's steps, then its hold.

@@ -48,6 +48,7 @@ struct RenderOptions {
   std::vector<std::string> audio;  // songs, one after another, under the show
   enum class Fit { None, Audio, Loop, Beats } fit = Fit::None;
   double audioFade = 2.0;          // seconds of fade-out that end with the video
+  int beatsPerPicture = 4;         // --fit beats: the fewest beats a picture is shown for
   // Where the music's fade-out reaches silence, in ms of the video; -1: at the video's end
   // (so a picture fade-out of the same length ends with it).
   int64_t audioFadeEndMs = -1;
@@ -89,7 +90,8 @@ struct RenderResult {
   int32_t width = 0, height = 0;      // the video's size as coded
   std::string sizeReason;             // why it differs from the options' size, when it does
   bool cancelled = false;
-  std::string fit;  // what fitting the show to the music chose, for the summary line
+  std::string fit;         // what fitting the show to the music chose, for the summary line
+  std::string fitWarning;  // why it could not fit the way asked
 };
 
 // Runs the whole show into options.output. progress is called now and then on the calling

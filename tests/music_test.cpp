@@ -188,7 +188,7 @@ TEST(Music, BadSongsAndOptionsAreOneLineAndNoFile) {
       {"-o '" + dir.File("a.mp4") + "' --audio '" + dir.File("song.mp3") + "'", 1, "song.mp3: not a sound file"},
       {"-o '" + dir.File("a.mp4") + "' --audio '" + dir.File("gone.mp3") + "'", 1, "gone.mp3: no such file"},
       {"-o '" + dir.File("a.gif") + "' --audio '" + dir.File("song.mp3") + "'", 2, "a GIF file has no sound"},
-      {"-o '" + dir.File("a.mp4") + "' --audio x.mp3 --fit stretch", 2, "--fit takes none, audio or loop"},
+      {"-o '" + dir.File("a.mp4") + "' --audio x.mp3 --fit stretch", 2, "--fit takes none, audio, loop or beats"},
       {"-o '" + dir.File("a.mp4") + "' --fit audio", 2, "--fit needs the music"},
       {"-o '" + dir.File("a.mp4") + "' --audio x.mp3 --audio-fade -1", 2, "--audio-fade takes seconds"},
   };

@@ -27,6 +27,7 @@ class MusicTrack {
   // Samples per channel of all the songs together.
   int64_t Length() const { return int64_t(samples_.size()) / layout_.channels; }
   double Seconds() const { return double(Length()) / layout_.rate; }
+  const std::vector<float>& Samples() const { return samples_; }  // interleaved
 
   // How the music is laid under the video: repeated to cover it, and faded out over the
   // fade's seconds before its end (the video's end, or fadeEnd when set). Set before writing.
