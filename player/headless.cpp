@@ -44,6 +44,16 @@ void HeadlessWindow::UpdateSurface() {
   if (p) p->PaintPendingFrame();
 }
 
+uint64_t HeadlessWindow::SurfaceVersion() const {
+  // Every write of the surface is the player's, or a resize.
+  TCustomSlidePlayer* p;
+  {
+    std::lock_guard lk(shared_->m);
+    p = shared_->player;
+  }
+  return 1 + resizes_ + (p ? p->SurfaceWrites() : 0);
+}
+
 void HeadlessWindow::Invalidate(const gdi::Rect& r) {
   const gdi::Rect c = gdi::Intersect(r, {0, 0, w_, h_});
   if (c.IsEmpty()) return;
@@ -107,6 +117,7 @@ void HeadlessWindow::Resize(int32_t w, int32_t h) {
   {
     std::lock_guard lk(surface_.CanvasLock());
     surface_.SetSize(w, h);
+    ++resizes_;
     w_ = w;
     h_ = h;
   }

@@ -30,6 +30,7 @@ class HeadlessWindow : public IPlayerWindow {
   void ProcessMessages() override;
   gdi::Bitmap& Surface() override { return surface_; }
   void UpdateSurface() override;
+  uint64_t SurfaceVersion() const override;
   void AdjustSize() override;
   void AttachPlayer(TCustomSlidePlayer* p) override;
 
@@ -61,6 +62,7 @@ class HeadlessWindow : public IPlayerWindow {
   gdi::Rect invalid_;
   bool paintQueued_ = false;
   std::atomic<int> paints_{0}, validates_{0};
+  std::atomic<uint64_t> resizes_{0};
 };
 
 }  // namespace player

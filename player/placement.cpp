@@ -138,6 +138,7 @@ void TCustomSlidePlayer::DrawContents(gdi::Bitmap& canvas) {
 void TCustomSlidePlayer::Paint(const Rect& area) {
   std::lock_guard lk(FLock);
   FlushBuild();
+  ++FSurfaceWrites;
   gdi::Bitmap& dc = FWindow.Surface();
   std::lock_guard sl(dc.CanvasLock());
   gdi::SavedDC saved(dc);

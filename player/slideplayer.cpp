@@ -319,6 +319,7 @@ void TCustomSlidePlayer::SetProgress(int v) {
 }
 
 void TCustomSlidePlayer::PaintFrame() {
+  ++FSurfaceWrites;
   gdi::Bitmap& dc = FWindow.Surface();
   std::lock_guard sl(dc.CanvasLock());
   std::lock_guard dl(FDisplay.CanvasLock());

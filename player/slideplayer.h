@@ -108,6 +108,8 @@ class TCustomSlidePlayer {
   // handles and the pixels read later are exactly as without it.
   void SetBuildOnDemand(bool v) { FBuildOnDemand = v; }
   void PaintPendingFrame();
+  // Counts the player's writes to its window's surface (paints and frames painted).
+  uint64_t SurfaceWrites() const { return FSurfaceWrites; }
   // Between transitions, as a frame is about to reach the surface (PaintPendingFrame, or
   // RefreshIdleFrame): may redraw Display (the last picture's size) for a picture that moves
   // while it is held, and returns whether it did. Runs under the player's lock.
@@ -202,6 +204,7 @@ class TCustomSlidePlayer {
   bool FDeferredPaint = false;
   bool FFramePending = false;  // under FLock: a frame built and not yet on the surface
   bool FBuildOnDemand = false;
+  std::atomic<uint64_t> FSurfaceWrites{0};
   bool FBuildPending = false;  // under FLock: Display is behind FProgress, to be built
   gdi::Bitmap FScratch{gdi::Bitmap::Uncounted{}};  // the stretch scratch of late builds
   bool CanDeferBuild() const;

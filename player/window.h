@@ -60,6 +60,9 @@ class IPlayerWindow {
   // Brings the surface up to date before it is read (a player that defers its frames paints
   // the last one now). Takes the player's lock: not to be called with the surface locked.
   virtual void UpdateSurface() {}
+  // A number that changes whenever the surface's pixels may have changed; 0 when the window
+  // cannot tell (then every read must assume a change).
+  virtual uint64_t SurfaceVersion() const { return 0; }
 
   // Resizes the control to what the player's CanAutoSize asks for.
   virtual void AdjustSize() {}

@@ -265,15 +265,33 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
       const int32_t slice = Settings.FFrameInterval / 10 > 0 ? Settings.FFrameInterval / 10 : 1;
       int64_t pass = 0;
       PFrame unused;
+      uint64_t writtenVersion = 0;  // the surface's version when the last frame was written
       FStartTime = clock_.Now();
       while (FRecording) {
         const uint32_t t = clock_.Now() - FStartTime;
-        PFrame frame = CaptureFrame(X, Y, W, H, wnd, unused ? std::move(unused) : behind ? behind->Spare() : nullptr);
         const int32_t index = onInterval ? CaptureIndex(t, Settings.FFrameInterval) : CaptureIndexAtRate(t, Settings.FPlaybackRate);
         // Index 0 is written once; later a frame is written only when its index moved on.
         const bool due = framesWritten_ == 0 ? index >= 0 : index > lastIndex;
-        if (frame && due) {
-          if (!(behind ? behind->WriteFrame(std::move(frame), index) : sink->WriteFrame(frame->Pixels(), index))) {
+        // A surface that has not changed since the frame written last is that frame again.
+        bool repeat = false;
+        if (behind && framesWritten_ > 0 && !(Settings.FRecordCursor && pointer_) && Settings.FBitsPerPixel == 32) {
+          wnd.UpdateSurface();
+          const uint64_t v = wnd.SurfaceVersion();
+          repeat = v != 0 && v == writtenVersion;
+        }
+        PFrame frame;
+        if (repeat) {
+          const gdi::Bitmap counted;  // the bitmap a capture makes, so later handles stay as they were
+        } else {
+          frame = CaptureFrame(X, Y, W, H, wnd, unused ? std::move(unused) : behind ? behind->Spare() : nullptr);
+        }
+        if ((frame || repeat) && due) {
+          const uint64_t version = wnd.SurfaceVersion();
+          const bool ok = repeat   ? behind->WriteRepeat(index)
+                          : behind ? behind->WriteFrame(std::move(frame), index)
+                                   : sink->WriteFrame(frame->Pixels(), index);
+          writtenVersion = version;
+          if (!ok) {
             failed = true;
             break;
           }

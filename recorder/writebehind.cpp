@@ -66,6 +66,13 @@ bool WriteBehindSink::WriteFrame(PFrame frame, int64_t position) {
   return Push(std::move(j));
 }
 
+bool WriteBehindSink::WriteRepeat(int64_t position) {
+  Job j;
+  j.repeat = true;
+  j.position = position;
+  return Push(std::move(j));
+}
+
 bool WriteBehindSink::WriteAudio(const float* samples, int64_t count) {
   Job j;
   j.audio = true;
@@ -82,14 +89,24 @@ void WriteBehindSink::Run() {
     Job j = std::move(queue_.front());
     queue_.pop_front();
     lk.unlock();
-    const bool ok = failed_ ? false
-                            : j.audio ? inner_->WriteAudio(j.samples.data(), j.position)
-                                      : inner_->WriteFrame(j.frame ? j.frame->Pixels() : j.pixels.data(), j.position);
+    bool ok = !failed_;
+    PFrame done;
+    if (ok && j.audio) {
+      ok = inner_->WriteAudio(j.samples.data(), j.position);
+    } else if (ok && j.repeat) {
+      const uint8_t* last = held_ ? held_->Pixels() : heldCopy_.data();
+      ok = (held_ || heldCopy_.size() == frameBytes_) && inner_->WriteFrame(last, j.position);
+    } else if (ok) {
+      ok = inner_->WriteFrame(j.frame ? j.frame->Pixels() : j.pixels.data(), j.position);
+      done = std::move(held_);  // the frame before: free to be filled again
+      held_ = std::move(j.frame);
+      heldCopy_ = std::move(j.pixels);
+    }
     lk.lock();
     if (!ok) failed_ = true;
     if (!j.audio) {
       --frames_;
-      if (j.frame && spare_.size() < depth_ + 1) spare_.push_back(std::move(j.frame));
+      if (done && spare_.size() < depth_ + 1) spare_.push_back(std::move(done));
     }
     cv_.notify_all();
   }

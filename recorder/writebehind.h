@@ -27,6 +27,8 @@ class WriteBehindSink : public media::VideoSink {
   bool WriteFrame(const void* pixels, int64_t position) override;
   // Takes the frame as it is (a packed bitmap of the sample's format): no copy.
   bool WriteFrame(PFrame frame, int64_t position);
+  // The last frame written, again, at position: no pixels are copied.
+  bool WriteRepeat(int64_t position);
   bool WriteAudio(const float* samples, int64_t count) override;
   bool Close() override;
 
@@ -36,7 +38,7 @@ class WriteBehindSink : public media::VideoSink {
 
  private:
   struct Job {
-    bool audio = false;
+    bool audio = false, repeat = false;
     PFrame frame;
     std::vector<uint8_t> pixels;  // a copied frame
     std::vector<float> samples;
@@ -54,6 +56,9 @@ class WriteBehindSink : public media::VideoSink {
   std::deque<Job> queue_;
   size_t frames_ = 0;  // frames in the queue
   std::vector<PFrame> spare_;
+  // The writer's: the last frame written (a repeat writes it again).
+  PFrame held_;
+  std::vector<uint8_t> heldCopy_;
   bool failed_ = false, closing_ = false;
   std::thread thread_;
 };

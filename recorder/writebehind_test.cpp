@@ -60,12 +60,14 @@ TEST(WriteBehind, EverythingReachesTheSinkInOrderAndFramesAreReused) {
     ASSERT_TRUE(i % 2 ? s.WriteFrame(Frame(uint32_t(i)), i) : s.WriteFrame(Frame(uint32_t(i))->Pixels(), i));
     ASSERT_TRUE(s.WriteAudio(sound, 3));
   }
+  ASSERT_TRUE(s.WriteRepeat(7));  // the last frame again, without its pixels
   EXPECT_TRUE(s.Close());
   std::vector<std::string> want;
   for (int i = 0; i < 6; ++i) {
     want.push_back("frame " + std::to_string(i) + " " + std::to_string(i));
     want.push_back("audio 3 5");
   }
+  want.push_back("frame 7 5");
   want.push_back("close");
   EXPECT_EQ(log, want);
   EXPECT_GT(reused, 0) << "frames the writer is done with come back";

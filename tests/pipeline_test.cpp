@@ -70,6 +70,7 @@ TEST_F(PipelineTest, SameBytesAsTheReferencePath) {
       "--order random --seed 9 --step 50",       // steps that the recorder never films
       "--order random --seed 2 --step 7 --exact-timing --delay 17",
       "--whole-frame --background blur --resize cover --order random --seed 4",
+      "--motion random --seed 3 --style 169",  // pictures that move while they are held
       "--style 7 --interval 150 --keyint 1 --quality 9000 --no-center --stretch --frame-width 5",
   };
   for (const char* opts : cases) {
