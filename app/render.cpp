@@ -142,6 +142,11 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
 
   show.SetFileIndex(0);
   show.LoadFolder(o.folder);  // throws when the folder cannot be read
+  if (cancel && cancel->load()) {  // while the first picture was decoded
+    res.cancelled = true;
+    res.error = "interrupted";
+    return res;
+  }
   const int total = int(show.FileList().size());
   res.passedOver = PassedOverSummary(show.PassedOver());
   // --fit beats: each transition's first changed frame on the frame nearest a beat.

@@ -69,6 +69,7 @@ void TSlideShow::LoadNextPicture() {
     }
     ++FFileIndex;
     pending_ = true;
+    pendingPath_ = path;
     StartPrefetch();
     return;
   }
@@ -159,7 +160,18 @@ void TSlideShow::PlayNext() {
       break;
   }
   ApplyStyle();
-  player_.Execute();
+  try {
+    player_.Execute();
+  } catch (const std::bad_alloc&) {
+    // The transition's bitmaps did not fit in memory: that picture is passed over as a
+    // broken one would be, and the show goes on with the next.
+    const std::string name = pendingPath_.substr(pendingPath_.rfind('/') + 1);
+    const std::string what = name + ": not enough memory for " + name + " (" + std::to_string(player_.Picture().Width()) +
+                             " \u00D7 " + std::to_string(player_.Picture().Height()) + ")";
+    pending_ = false;
+    host_.PictureSkipped(pendingPath_, what);
+    LoadNextPicture();
+  }
   UpdateTimer();
 }
 

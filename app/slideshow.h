@@ -152,6 +152,7 @@ class TSlideShow {
   void Load(const std::string& path);
   PrepareFn PrepareFor(int index, const std::string& path) const;
   bool pending_ = false;
+  std::string pendingPath_;  // of the picture loaded, while pending_
   bool ended_ = false;
   int shown_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "recorder/screencam.h"
 
+#include <exception>
+
 #include "platform/media/sink.h"
 #include "platform/vfw/avirecording.h"
 #include "recorder/writebehind.h"
@@ -136,7 +138,12 @@ TScreenCam::TScreenCam(player::IPlayerWindow& wnd, qclock::Clock& clock, TRecord
 }
 
 TScreenCam::~TScreenCam() {
-  StopAndWait();
+  try {
+    StopAndWait();
+  } catch (...) {
+    // What failed while the recording wound down (the slideshow's work run meanwhile) was
+    // already reported or ends the process; a destructor must finish the thread regardless.
+  }
   alive_.reset();
 }
 
@@ -161,9 +168,19 @@ void TScreenCam::Start(const TF_avi& holder, const std::string& fileName, player
 void TScreenCam::StopAndWait() {
   Stop();
   if (!FThread) return;
-  while (!finished_) clock_.ProcessMessages();
+  // Work that fails while we wait (a transition that runs out of memory) must not leave the
+  // recording thread running: wait it out, then pass the first failure on.
+  std::exception_ptr failure;
+  while (!finished_) {
+    try {
+      clock_.ProcessMessages();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
   if (FThread && FThread->joinable()) FThread->join();
   if (FThread) ThreadDone();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TScreenCam::ThreadDone() {

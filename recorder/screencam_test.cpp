@@ -147,3 +147,26 @@ TEST(ScreenCam, ArrowIsDrawnAtThePointerRelativeToTheRectangle) {
   EXPECT_EQ(b.Pixel(4, 7), 0x808080u);
   DrawArrow(b, -3, 28);  // partly outside: clipped, no fault
 }
+
+// Work that fails while a recording winds down (a transition out of memory) neither leaves
+// the recording thread running nor escapes the destructor; the file is complete.
+TEST(ScreenCam, FailingWorkWhileStoppingIsPassedOnAndTheThreadEnds) {
+  Rig r;
+  const std::string file = r.dir.File("failing.avi");
+  {
+    TScreenCam cam(r.wnd, r.clock, r.ui);
+    cam.Start({0, 0, 64, 48}, file, r.wnd);
+    r.clock.RunFor(250);
+    r.clock.Post([] { throw std::bad_alloc(); });
+    EXPECT_THROW(cam.StopAndWait(), std::bad_alloc);
+    EXPECT_FALSE(cam.Running());
+  }
+  {
+    TScreenCam cam(r.wnd, r.clock, r.ui);
+    cam.Start({0, 0, 64, 48}, r.dir.File("destroyed.avi"), r.wnd);
+    r.clock.RunFor(250);
+    r.clock.Post([] { throw std::bad_alloc(); });
+  }  // the destructor waits the thread out
+  EXPECT_FALSE(Positions(file).empty());
+  EXPECT_FALSE(Positions(r.dir.File("destroyed.avi")).empty());
+}

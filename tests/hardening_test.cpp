@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImage>
@@ -366,3 +368,76 @@ TEST(Outputs, DevicesAreNeverReplacedOrRemoved) {
     EXPECT_TRUE(e.path().filename() == "null.avi" || e.path().filename() == "full" || e.path().filename() == "pics")
         << e.path() << " left behind";
 }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+namespace {
+
+// A graphic that claims a size and holds no pixels: its transition needs three bitmaps of
+// that size.
+struct Claimed : TGraphic {
+  int32_t Width() const override { return 14142; }
+  int32_t Height() const override { return 14142; }
+  void Draw(gdi::Bitmap&, const gdi::Rect&) const override {}
+};
+
+}  // namespace
+
+// Memory runs out while the transition to a picture is prepared: that picture is skipped
+// with the memory line, the show goes on, nothing aborts. In a child under a data limit.
+TEST(OutOfMemory, APictureWhoseTransitionDoesNotFitIsSkipped) {
+  testsupport::TempDir dir;
+  const std::string folder = dir.File("pics");
+  fs::create_directory(folder);
+  for (const char* n : {"a.png", "b.png", "c.png"})
+    ASSERT_TRUE(fixtures::Quadrants(40, 30).save(QString::fromStdString(folder + "/" + n)));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    rlimit lim{size_t(1) << 30, size_t(1) << 30};
+    setrlimit(RLIMIT_DATA, &lim);
+    std::string report;
+    try {
+      qclock::VirtualClock clock;
+      player::HeadlessWindow wnd(clock, 80, 60);
+      player::TCustomSlidePlayer player(wnd, clock);
+      ConfigurePlayerLikeMainWindow(player);
+      struct Host : TSlideShowHost {
+        void WarnNoPictures(const std::string&) override {}
+        void EndOfShow() override { ended = true; }
+        void PictureSkipped(const std::string&, const std::string& e) override { skipped += e + "\n"; }
+        bool ended = false;
+        std::string skipped;
+      } host;
+      ClockShowTimer timer(clock, 100);
+      TSlideShow show(player, timer, host);
+      player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { show.TransitionStarted(); };
+      player.OnStop = [&](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
+      show.StyleCount = 172;
+      show.Order = PlayOrder::Sequential;
+      show.Preparer = [](int index, const std::string&) -> PrepareFn {
+        if (index != 1) return nullptr;
+        return [](GraphicPtr) -> GraphicPtr { return std::make_shared<Claimed>(); };
+      };
+      show.LoadFolder(folder);
+      show.UpdateTimer();
+      clock.RunUntil([&] { return host.ended; }, 60000);
+      report = host.skipped + "shown " + std::to_string(show.Shown()) + (host.ended ? " ended" : "");
+    } catch (const std::exception& e) {
+      report = std::string("escaped: ") + e.what();
+    }
+    (void)!write(fds[1], report.data(), report.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string got;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status)) << "the child died (signal " << WTERMSIG(status) << ")";
+  EXPECT_EQ(got, "b.png: not enough memory for b.png (14142 \u00D7 14142)\nshown 2 ended");
+}
+#endif

@@ -89,6 +89,10 @@ QByteArray FindExif(const QByteArray& bytes);
 int ExifOrientation(const QByteArray& tiff);         // 1 when there is none
 std::string ExifDateTaken(const QByteArray& tiff);  // "" when there is none
 
+// Metafiles checked before the libraries see them (metafile_check.cpp).
+void CheckEmf(const std::string& name, const QByteArray& bytes);
+void CheckWmf(const std::string& name, const QByteArray& bytes);
+
 std::shared_ptr<const TGraphic> DecodeWmf(const Input& in);
 std::shared_ptr<const TGraphic> DecodeEmf(const Input& in);
 std::shared_ptr<const TGraphic> DecodeSvg(const Input& in);

@@ -411,8 +411,14 @@ const Format& Admit(const std::string& name) {
 
 std::shared_ptr<const TGraphic> Decode(const Input& in, const Format& named) {
   if (in.bytes.isEmpty()) Fail(in.name, "the file is empty");
-  for (const Format& f : Formats())
-    if (f.sniff(in.bytes)) return f.decode(in, f.kind);
+  for (const Format& f : Formats()) {
+    if (!f.sniff(in.bytes)) continue;
+    try {
+      return f.decode(in, f.kind);
+    } catch (const std::bad_alloc&) {  // where the size was not known yet
+      Fail(in.name, "not enough memory for " + in.name);
+    }
+  }
   Fail(in.name, std::string("not ") + named.article + " file (its contents are of no picture format known here)");
 }
 

@@ -2,14 +2,60 @@
 // the file; any outcome but a graphic or a PictureError is a finding.
 #include <QGuiApplication>
 #include <cstdlib>
-#include <new>
+#include <iterator>
+#include <vector>
 
 #include "platform/picture/picture.h"
 #include "samples/picture_fixtures.h"
 
 namespace {
 
-const char* const kNames[] = {"f.png", "f.jpg", "f.bmp", "f.ico", "f.wmf", "f.emf"};
+// One name per format: the contents decide the decoder, the name only admits the file.
+const char* const kNames[] = {"f.png", "f.jpg", "f.bmp", "f.ico", "f.wmf", "f.emf", "f.gif",
+                              "f.webp", "f.tif", "f.heic", "f.avif", "f.svg"};
+constexpr int kNameCount = int(std::size(kNames));
+
+QByteArray Be32(uint32_t v) {
+  QByteArray o(4, 0);
+  for (int i = 0; i < 4; ++i) o[i] = char(v >> (24 - 8 * i));
+  return o;
+}
+QByteArray Le32(uint32_t v) {
+  QByteArray o(4, 0);
+  for (int i = 0; i < 4; ++i) o[i] = char(v >> (8 * i));
+  return o;
+}
+
+// The hostile files the loader was hardened against, small enough for the corpus.
+std::vector<std::pair<int, QByteArray>> HostileSeeds(const QImage& q) {
+  using namespace fixtures;
+  std::vector<std::pair<int, QByteArray>> out;
+  const auto png = [](uint32_t w, uint32_t h, const QByteArray& raw, const QByteArray& extra) {
+    QByteArray ihdr = Be32(w) + Be32(h) + QByteArray("\x08\x00\x00\x00\x00", 5);
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", ihdr) + extra +
+           PngChunk("IDAT", qCompress(raw, 9).mid(4)) + PngChunk("IEND", {});
+  };
+  const QByteArray ztxt = PngChunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(1 << 20, '\0'), 9).mid(4));
+  out.push_back({0, png(4, 4, QByteArray(20, '\0'), ztxt + ztxt + ztxt)});  // text bomb
+  out.push_back({0, png(0, 0, {}, {})});                                    // 0 x 0
+  QByteArray emf = Emf(40, 30, {});
+  emf.replace(60, 4, Le32(40));
+  emf.replace(64, 4, Le32(uint32_t(emf.size() - 4)));                       // description at the end
+  out.push_back({5, emf});
+  QByteArray font = Emf(40, 30, {});
+  font.insert(font.size() - 20, Le32(82) + Le32(12) + Le32(1));            // 12-byte font record
+  font.replace(48, 4, Le32(uint32_t(font.size())));
+  out.push_back({5, font});
+  QByteArray wmf = Wmf(40, 30, {}, 0);
+  wmf.replace(12, 4, Le32(0x7FFFFFFF));                                     // largest record 8 GB
+  out.push_back({4, wmf});
+  QByteArray jpeg = Encode(q, "JPEG", 80);
+  const qsizetype sos = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+  QByteArray scans = jpeg.left(jpeg.size() - 2);
+  for (int i = 0; i < 150; ++i) scans += jpeg.mid(sos, jpeg.size() - 2 - sos);  // repeated scans
+  out.push_back({1, scans + QByteArray("\xFF\xD9", 2)});
+  return out;
+}
 
 // With QIFENG_FUZZ_SEEDS=<dir> the target writes its seed corpus there and exits.
 void WriteSeeds(const std::string& dir) {
@@ -30,10 +76,19 @@ void WriteSeeds(const std::string& dir) {
       {4, Wmf(40, 30, rects)},
       {4, Wmf(40, 30, rects, 0)},
       {5, Emf(40, 30, rects)},
+      {6, Gif(q)},
+      {7, Encode(q, "WEBP", 80)},
+      {7, WithExif(Encode(q, "WEBP", 80), ExifBlock(6, "2020:01:02 03:04:05"))},
+      {8, TiffOriented(q, 6)},
+      {9, Heif(q, false, 6)},
+      {10, Heif(q, true)},
+      {11, Svg(24, 16, {{2, 2, 20, 12, qRgb(255, 0, 0)}})},
   };
   int n = 0;
   for (const auto& [kind, bytes] : seeds)
     WriteFile(dir + "/seed" + std::to_string(n++), QByteArray(1, char(kind)) + bytes);
+  for (const auto& [kind, bytes] : HostileSeeds(q))
+    WriteFile(dir + "/hostile" + std::to_string(n++), QByteArray(1, char(kind)) + bytes);
 }
 
 }  // namespace
@@ -51,7 +106,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const std::string name = kNames[data[0] % 6];
+  const std::string name = kNames[data[0] % kNameCount];
   try {
     auto g = DecodeGraphic(name, data + 1, size - 1);
     if (g->Width() < 0 || g->Height() < 0 || g->Width() > kMaxPictureSide || g->Height() > kMaxPictureSide)
@@ -61,7 +116,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       g->Draw(b, 0, 0);
     }
   } catch (const PictureError&) {
-  } catch (const std::bad_alloc&) {
   }
   return 0;
 }

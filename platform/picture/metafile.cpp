@@ -78,7 +78,7 @@ std::string WmfError(wmf_error_t e) {
   switch (e) {
     case wmf_E_EOF: return "the file is cut short";
     case wmf_E_BadFormat: return "the WMF data is corrupt";
-    case wmf_E_InsMem: throw std::bad_alloc();
+    case wmf_E_InsMem: return "not enough memory for the drawing";
     default: return "the WMF data cannot be drawn (library error " + std::to_string(int(e)) + ")";
   }
 }
@@ -98,8 +98,7 @@ std::shared_ptr<const TGraphic> DecodeWmf(const Input& in) {
   const QByteArray& bytes = in.bytes;
   const bool placeable = bytes.size() >= 4 && uint8_t(bytes[0]) == 0xD7 && uint8_t(bytes[1]) == 0xCD;
   if (bytes.size() < (placeable ? 22 + 18 : 18)) Fail(name, "the file is cut short");
-  const qsizetype header = placeable ? 22 : 0;
-  if (qsizetype(uint32_t(MfLong(bytes, header + 6))) * 2 > bytes.size() - header) Fail(name, "the file is cut short");
+  CheckWmf(name, bytes);
   const WmfFonts* fonts = Fonts();
   if (fonts->dir.empty()) Fail(name, "WMF pictures cannot be drawn here: the DejaVu fonts are not installed");
 
@@ -165,19 +164,7 @@ std::shared_ptr<const TGraphic> DecodeWmf(const Input& in) {
 std::shared_ptr<const TGraphic> DecodeEmf(const Input& in) {
   const std::string& name = in.name;
   const QByteArray& bytes = in.bytes;
-  // The records must tile the file up to the end record, and the header must be whole.
-  if (bytes.size() < 88) Fail(name, "the file is cut short");
-  const qsizetype headerSize = MfLong(bytes, 4);
-  if (headerSize < 88 || headerSize % 4) Fail(name, "the EMF header is corrupt");
-  for (qsizetype at = 0;;) {
-    if (at + 8 > bytes.size()) Fail(name, "the file is cut short");
-    const uint32_t type = uint32_t(MfLong(bytes, at)), size = uint32_t(MfLong(bytes, at + 4));
-    if (size < 8 || size % 4 || (at == 0) != (type == 1))
-      Fail(name, "the EMF data is corrupt (a record at byte " + std::to_string(at) + " is malformed)");
-    if (at + qsizetype(size) > bytes.size()) Fail(name, "the file is cut short");
-    if (type == 14) break;  // EMR_EOF
-    at += size;
-  }
+  CheckEmf(name, bytes);
   const int64_t bl = MfLong(bytes, 8), bt = MfLong(bytes, 12);
   const int64_t fl = MfLong(bytes, 24), ft = MfLong(bytes, 28), fr = MfLong(bytes, 32), fb = MfLong(bytes, 36);
   const int64_t devW = MfLong(bytes, 72), devH = MfLong(bytes, 76), mmW = MfLong(bytes, 80), mmH = MfLong(bytes, 84);
