@@ -18,7 +18,20 @@ namespace {
 
 enum class Kind { Png, Jpeg, Bmp, Ico, Gif, Webp, Tiff, Heif, Avif, Svg, Wmf, Emf };
 
-using Decoder = std::shared_ptr<const TGraphic> (*)(const Input&, Kind);
+struct Format;
+using Decoder = std::shared_ptr<const TGraphic> (*)(const Input&, const Format&);
+
+// How Qt's image reader reads a format.
+struct QtRead {
+  const char* format = nullptr;
+  // Our own checks that the file is whole and within the limits; returns the bytes to decode.
+  QByteArray (*check)(const std::string& name, const QByteArray& bytes) = nullptr;
+  // Settings of the reader before it reads (the image of a directory to read, ...).
+  void (*prepare)(QImageReader& reader, const Input& in) = nullptr;
+  bool exif = false;             // turned upright by its EXIF orientation
+  bool scaled = true;            // decoded at the size shown when larger
+  bool warningsAreDamage = false;  // the library reports recoverable damage only as warnings
+};
 
 struct Format {
   Kind kind;
@@ -27,6 +40,7 @@ struct Format {
   std::vector<std::string> extensions;
   bool (*sniff)(const QByteArray&);
   Decoder decode;
+  QtRead qt = {};
 };
 
 bool Starts(const QByteArray& b, const char* sig, int n) {
@@ -130,7 +144,7 @@ QByteArray CheckPng(const std::string& name, const QByteArray& b) {
 }
 
 // A bitmap is whole when its pixel rows (or its run-length codes up to the end code) fit.
-void CheckBmp(const std::string& name, const QByteArray& b) {
+QByteArray CheckBmp(const std::string& name, const QByteArray& b) {
   if (b.size() < 26) Fail(name, kCutShort);
   const uint32_t off = Le32(b, 10), hdr = Le32(b, 14);
   int64_t w, h;
@@ -156,18 +170,19 @@ void CheckBmp(const std::string& name, const QByteArray& b) {
       const uint32_t count = uint8_t(b[at]), value = uint8_t(b[at + 1]);
       at += 2;
       if (count != 0) continue;
-      if (value == 1) return;                // end of bitmap
+      if (value == 1) return b;              // end of bitmap
       if (value == 0) continue;              // end of line
       if (value == 2) { at += 2; continue; }  // delta
       const qsizetype bytes = compression == 1 ? value : (value + 1) / 2;
       at += (bytes + 1) & ~qsizetype(1);
     }
   }
+  return b;
 }
 
 // A JPEG must end with its end-of-image marker (padding after it is allowed), have at most
 // kMaxJpegScans scans and at most kMaxMetadataBytes in application and comment segments.
-void CheckJpeg(const std::string& name, const QByteArray& b) {
+QByteArray CheckJpeg(const std::string& name, const QByteArray& b) {
   qsizetype end = b.size();
   while (end > 2 && (b[end - 1] == '\0' || b[end - 1] == '\n' || b[end - 1] == '\r' || b[end - 1] == ' ')) --end;
   const bool ends = (end >= 4 && uint8_t(b[end - 2]) == 0xFF && uint8_t(b[end - 1]) == 0xD9) ||
@@ -199,10 +214,11 @@ void CheckJpeg(const std::string& name, const QByteArray& b) {
       Fail(name, "the JPEG has more than " + std::to_string(kMaxJpegScans) + " scans (the limit)");
     at += 2 + len;
   }
+  return b;
 }
 
 // A GIF is whole when its first image's data ends within the file.
-void CheckGif(const std::string& name, const QByteArray& b) {
+QByteArray CheckGif(const std::string& name, const QByteArray& b) {
   if (b.size() < 13) Fail(name, kCutShort);
   qsizetype at = 13;
   if (uint8_t(b[10]) & 0x80) at += 3 * (qsizetype(2) << (uint8_t(b[10]) & 7));
@@ -227,7 +243,7 @@ void CheckGif(const std::string& name, const QByteArray& b) {
       if (flags & 0x80) at += 3 * (qsizetype(2) << (flags & 7));
       at += 1;  // LZW minimum code size
       skipBlocks();
-      return;
+      return b;
     } else if (block == 0x3B) {
       Fail(name, "the GIF holds no image");
     } else {
@@ -236,24 +252,10 @@ void CheckGif(const std::string& name, const QByteArray& b) {
   }
 }
 
-void CheckWebp(const std::string& name, const QByteArray& b) {
+QByteArray CheckWebp(const std::string& name, const QByteArray& b) {
   if (qsizetype(Le32(b, 4)) + 8 > b.size()) Fail(name, kCutShort);
+  return b;
 }
-
-const char* QtFormat(Kind k) {
-  switch (k) {
-    case Kind::Png: return "png";
-    case Kind::Jpeg: return "jpeg";
-    case Kind::Bmp: return "bmp";
-    case Kind::Ico: return "ico";
-    case Kind::Gif: return "gif";
-    case Kind::Webp: return "webp";
-    case Kind::Tiff: return "tiff";
-    default: return "";
-  }
-}
-
-const Format& FormatOf(Kind k);
 
 std::string Plain(const QString& s) { return s.trimmed().toStdString(); }
 
@@ -265,56 +267,50 @@ void TiffMessage(const char* module, const char* fmt, va_list ap) {
   qWarning("%s: %s", module ? module : "tiff", buf);
 }
 
-std::shared_ptr<const TGraphic> DecodeQt(const Input& in, Kind kind) {
+void PrepareTiff(QImageReader&, const Input&) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    TIFFSetErrorHandler(TiffMessage);
+    TIFFSetWarningHandler(TiffMessage);
+  });
+}
+
+// An icon shows the largest image of its directory; ties go to the deeper colour.
+void PrepareIco(QImageReader& reader, const Input& in) {
   const std::string& name = in.name;
   const QByteArray& bytes = in.bytes;
-  const Format& f = FormatOf(kind);
-  QByteArray data = bytes;
-  switch (kind) {
-    case Kind::Png: data = CheckPng(name, bytes); break;
-    case Kind::Bmp: CheckBmp(name, bytes); break;
-    case Kind::Jpeg: CheckJpeg(name, bytes); break;
-    case Kind::Gif: CheckGif(name, bytes); break;
-    case Kind::Webp: CheckWebp(name, bytes); break;
-    default: break;
+  const uint32_t count = Le16(bytes, 4);
+  if (bytes.size() < 6 + 16 * qsizetype(count)) Fail(name, kCutShort);
+  int best = -1;
+  int64_t bestArea = -1;
+  uint32_t bestBits = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const qsizetype e = 6 + 16 * qsizetype(i);
+    const int64_t w = uint8_t(bytes[e]) ? uint8_t(bytes[e]) : 256, h = uint8_t(bytes[e + 1]) ? uint8_t(bytes[e + 1]) : 256;
+    const uint32_t bits = Le16(bytes, e + 6), size = Le32(bytes, e + 8), offset = Le32(bytes, e + 12);
+    if (int64_t(offset) + size > bytes.size()) Fail(name, kCutShort);
+    if (w * h > bestArea || (w * h == bestArea && bits > bestBits)) best = int(i), bestArea = w * h, bestBits = bits;
   }
-  const int orientation =
-      kind == Kind::Jpeg || kind == Kind::Png || kind == Kind::Webp || kind == Kind::Tiff ? ExifOrientation(FindExif(bytes)) : 1;
-  const char* fmt = QtFormat(kind);
-  if (!QImageReader::supportedImageFormats().contains(fmt))
-    Fail(name, std::string(f.name) + " pictures cannot be read here (Qt's " + fmt + " plugin is not installed)");
+  if (best < 0 || !reader.jumpToImage(best)) Fail(name, "the icon holds no readable image");
+}
 
-  if (kind == Kind::Tiff) {
-    static std::once_flag once;
-    std::call_once(once, [] {
-      TIFFSetErrorHandler(TiffMessage);
-      TIFFSetWarningHandler(TiffMessage);
-    });
-  }
+std::shared_ptr<const TGraphic> DecodeQt(const Input& in, const Format& f) {
+  const std::string& name = in.name;
+  const QByteArray& bytes = in.bytes;
+  const QtRead& q = f.qt;
+  const QByteArray data = q.check ? q.check(name, bytes) : bytes;
+  const int orientation = q.exif ? ExifOrientation(FindExif(bytes)) : 1;
+  if (!QImageReader::supportedImageFormats().contains(q.format))
+    Fail(name, std::string(f.name) + " pictures cannot be read here (Qt's " + q.format + " plugin is not installed)");
+
   GuardedBuffer buf(in, data);
   // Warnings come while the header is read too, so capture over the reader's whole life.
   WarningCapture capture;
-  QImageReader reader(&buf, fmt);
+  QImageReader reader(&buf, q.format);
   reader.setDecideFormatFromContent(false);
   reader.setAutoTransform(false);
   if (!reader.canRead()) in.Fail(std::string("the ") + f.name + " header is corrupt");
-
-  if (kind == Kind::Ico) {
-    // The largest image of the directory; ties go to the deeper colour.
-    const uint32_t count = Le16(bytes, 4);
-    if (bytes.size() < 6 + 16 * qsizetype(count)) Fail(name, kCutShort);
-    int best = -1;
-    int64_t bestArea = -1;
-    uint32_t bestBits = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-      const qsizetype e = 6 + 16 * qsizetype(i);
-      const int64_t w = uint8_t(bytes[e]) ? uint8_t(bytes[e]) : 256, h = uint8_t(bytes[e + 1]) ? uint8_t(bytes[e + 1]) : 256;
-      const uint32_t bits = Le16(bytes, e + 6), size = Le32(bytes, e + 8), offset = Le32(bytes, e + 12);
-      if (int64_t(offset) + size > bytes.size()) Fail(name, kCutShort);
-      if (w * h > bestArea || (w * h == bestArea && bits > bestBits)) best = int(i), bestArea = w * h, bestBits = bits;
-    }
-    if (best < 0 || !reader.jumpToImage(best)) Fail(name, "the icon holds no readable image");
-  }
+  if (q.prepare) q.prepare(reader, in);
 
   const QSize size = reader.size();
   QSize target;
@@ -323,10 +319,10 @@ std::shared_ptr<const TGraphic> DecodeQt(const Input& in, Kind kind) {
     CheckSize(name, size.width(), size.height());
     const QSize upright = Transposes(orientation) ? size.transposed() : size;
     target = ScaledSize(upright.width(), upright.height(), in.options);
-    if (kind != Kind::Ico && target != upright) reader.setScaledSize(Transposes(orientation) ? target.transposed() : target);
+    if (q.scaled && target != upright) reader.setScaledSize(Transposes(orientation) ? target.transposed() : target);
     else target = QSize();
   }
-  if (kind != Kind::Ico) reader.setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 16);
+  if (q.scaled) reader.setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 16);
 
   QImage img;
   const bool ok = reader.read(&img) && !img.isNull();
@@ -334,7 +330,7 @@ std::shared_ptr<const TGraphic> DecodeQt(const Input& in, Kind kind) {
   // libjpeg reports recoverable damage (a picture partly grey) only as warnings. libpng's
   // warnings are about ancillary chunks; its pixel data is checked by CRC and zlib and fails
   // the read when damaged.
-  const QStringList warnings = kind == Kind::Jpeg ? capture.list : QStringList();
+  const QStringList warnings = q.warningsAreDamage ? capture.list : QStringList();
   if (!ok || !warnings.isEmpty()) {
     if (!ok && reader.error() == QImageReader::InvalidDataError && size.isValid() &&
         capture.list.join(' ').contains("allocat", Qt::CaseInsensitive))
@@ -350,34 +346,29 @@ std::shared_ptr<const TGraphic> DecodeQt(const Input& in, Kind kind) {
   return FromImage(img, name);
 }
 
-std::shared_ptr<const TGraphic> DecodeHeifKind(const Input& in, Kind) { return DecodeHeif(in); }
-std::shared_ptr<const TGraphic> DecodeSvgKind(const Input& in, Kind) { return DecodeSvg(in); }
-std::shared_ptr<const TGraphic> DecodeWmfKind(const Input& in, Kind) { return DecodeWmf(in); }
-std::shared_ptr<const TGraphic> DecodeEmfKind(const Input& in, Kind) { return DecodeEmf(in); }
+template <std::shared_ptr<const TGraphic> (*Fn)(const Input&)>
+std::shared_ptr<const TGraphic> Own(const Input& in, const Format&) {
+  return Fn(in);
+}
 
 // In the order contents are tried.
 const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
-      {Kind::Png, "PNG", "a PNG", {"png"}, SniffPng, DecodeQt},
-      {Kind::Jpeg, "JPEG", "a JPEG", {"jpg", "jpeg", "jpe", "jfif"}, SniffJpeg, DecodeQt},
-      {Kind::Bmp, "Windows bitmap", "a Windows bitmap", {"bmp", "dib"}, SniffBmp, DecodeQt},
-      {Kind::Gif, "GIF", "a GIF", {"gif"}, SniffGif, DecodeQt},
-      {Kind::Webp, "WebP", "a WebP", {"webp"}, SniffWebp, DecodeQt},
-      {Kind::Tiff, "TIFF", "a TIFF", {"tif", "tiff"}, SniffTiff, DecodeQt},
-      {Kind::Heif, "HEIF", "a HEIF", {"heic", "heif", "hif"}, SniffHeif, DecodeHeifKind},
-      {Kind::Avif, "AVIF", "an AVIF", {"avif"}, SniffAvif, DecodeHeifKind},
-      {Kind::Ico, "icon", "an icon", {"ico"}, SniffIco, DecodeQt},
-      {Kind::Wmf, "WMF metafile", "a WMF metafile", {"wmf"}, SniffWmf, DecodeWmfKind},
-      {Kind::Emf, "EMF metafile", "an EMF metafile", {"emf"}, SniffEmf, DecodeEmfKind},
-      {Kind::Svg, "SVG", "an SVG", {"svg"}, SniffSvg, DecodeSvgKind},
+      {Kind::Png, "PNG", "a PNG", {"png"}, SniffPng, DecodeQt, {"png", CheckPng, nullptr, true}},
+      {Kind::Jpeg, "JPEG", "a JPEG", {"jpg", "jpeg", "jpe", "jfif"}, SniffJpeg, DecodeQt,
+       {"jpeg", CheckJpeg, nullptr, true, true, true}},
+      {Kind::Bmp, "Windows bitmap", "a Windows bitmap", {"bmp", "dib"}, SniffBmp, DecodeQt, {"bmp", CheckBmp}},
+      {Kind::Gif, "GIF", "a GIF", {"gif"}, SniffGif, DecodeQt, {"gif", CheckGif}},
+      {Kind::Webp, "WebP", "a WebP", {"webp"}, SniffWebp, DecodeQt, {"webp", CheckWebp, nullptr, true}},
+      {Kind::Tiff, "TIFF", "a TIFF", {"tif", "tiff"}, SniffTiff, DecodeQt, {"tiff", nullptr, PrepareTiff, true}},
+      {Kind::Heif, "HEIF", "a HEIF", {"heic", "heif", "hif"}, SniffHeif, Own<DecodeHeif>},
+      {Kind::Avif, "AVIF", "an AVIF", {"avif"}, SniffAvif, Own<DecodeHeif>},
+      {Kind::Ico, "icon", "an icon", {"ico"}, SniffIco, DecodeQt, {"ico", nullptr, PrepareIco, false, false}},
+      {Kind::Wmf, "WMF metafile", "a WMF metafile", {"wmf"}, SniffWmf, Own<DecodeWmf>},
+      {Kind::Emf, "EMF metafile", "an EMF metafile", {"emf"}, SniffEmf, Own<DecodeEmf>},
+      {Kind::Svg, "SVG", "an SVG", {"svg"}, SniffSvg, Own<DecodeSvg>},
   };
   return formats;
-}
-
-const Format& FormatOf(Kind k) {
-  for (const Format& f : Formats())
-    if (f.kind == k) return f;
-  return Formats().front();
 }
 
 std::string Extension(const std::string& name) {
@@ -414,7 +405,7 @@ std::shared_ptr<const TGraphic> Decode(const Input& in, const Format& named) {
   for (const Format& f : Formats()) {
     if (!f.sniff(in.bytes)) continue;
     try {
-      return f.decode(in, f.kind);
+      return f.decode(in, f);
     } catch (const std::bad_alloc&) {  // where the size was not known yet
       Fail(in.name, "not enough memory for " + in.name);
     }
