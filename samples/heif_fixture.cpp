@@ -56,7 +56,10 @@ QByteArray Heif(const QImage& src, bool avif, int orientation) {
 
 }  // namespace fixtures
 
-// Leaks in the codec libraries, not ours, that leak checking in the sanitizer builds is told
-// of (for every program that links these samples): x265 keeps one allocation to the end of
-// the process; libheif 1.15's dav1d path leaks 40 bytes on an AV1 stream it refuses.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\nleak:libdav1d.so\n"; }
+// Allocations in libraries, not ours, that leak checking in the sanitizer builds is told of
+// (for every program that links these samples): x265 keeps one to the end of the process;
+// libheif 1.15's dav1d path leaks 40 bytes on an AV1 stream it refuses; the GLib main
+// context Qt creates on first use of its event loop lives as long as the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libx265.so\nleak:libdav1d.so\nleak:libglib-2.0.so\n";
+}

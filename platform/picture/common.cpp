@@ -107,12 +107,12 @@ void CaptureHandler(QtMsgType type, const QMessageLogContext& ctx, const QString
 
 }  // namespace
 
-WarningCapture::WarningCapture() {
+WarningCapture::WarningCapture() : outer_(tWarnings) {
   static std::once_flag once;
   std::call_once(once, [] { gPrevious = qInstallMessageHandler(CaptureHandler); });
   tWarnings = &list;
 }
-WarningCapture::~WarningCapture() { tWarnings = nullptr; }
+WarningCapture::~WarningCapture() { tWarnings = outer_; }
 
 QSize ScaledSize(int w, int h, const DecodeOptions& o) {
   const int bw = o.boundWidth, bh = o.boundHeight;

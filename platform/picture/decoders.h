@@ -65,11 +65,15 @@ class GuardedBuffer : public QIODevice {
 };
 
 // Collects the messages Qt's image plugins give while this thread decodes.
+// Captures nest: the innermost one collects.
 class WarningCapture {
  public:
   WarningCapture();
   ~WarningCapture();
   QStringList list;
+
+ private:
+  QStringList* outer_;
 };
 
 // The size to decode a picture of natural size w x h at (already upright) for the options:
@@ -92,6 +96,9 @@ std::string ExifDateTaken(const QByteArray& tiff);  // "" when there is none
 // Metafiles checked before the libraries see them (metafile_check.cpp).
 void CheckEmf(const std::string& name, const QByteArray& bytes);
 void CheckWmf(const std::string& name, const QByteArray& bytes);
+
+// A PNG's pixels through libpng (data: the stream as checked); alpha says whether it has any.
+QImage ReadPng(const Input& in, const QByteArray& data, bool& alpha);
 
 std::shared_ptr<const TGraphic> DecodeWmf(const Input& in);
 std::shared_ptr<const TGraphic> DecodeEmf(const Input& in);

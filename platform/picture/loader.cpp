@@ -346,6 +346,22 @@ std::shared_ptr<const TGraphic> DecodeQt(const Input& in, const Format& f) {
   return FromImage(img, name);
 }
 
+std::shared_ptr<const TGraphic> DecodePng(const Input& in, const Format&) {
+  const QByteArray data = CheckPng(in.name, in.bytes);
+  const int orientation = ExifOrientation(FindExif(in.bytes));
+  bool alpha = false;
+  QImage img = ReadPng(in, data, alpha);
+  const QSize size = img.size();
+  img = Oriented(img, orientation);
+  if (img.isNull()) FailMemory(in.name, size.width(), size.height());
+  const QSize target = ScaledSize(img.width(), img.height(), in.options);
+  if (target != img.size()) {
+    img = img.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (img.isNull()) FailMemory(in.name, size.width(), size.height());
+  }
+  return FromImage(img, in.name);
+}
+
 template <std::shared_ptr<const TGraphic> (*Fn)(const Input&)>
 std::shared_ptr<const TGraphic> Own(const Input& in, const Format&) {
   return Fn(in);
@@ -354,7 +370,7 @@ std::shared_ptr<const TGraphic> Own(const Input& in, const Format&) {
 // In the order contents are tried.
 const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
-      {Kind::Png, "PNG", "a PNG", {"png"}, SniffPng, DecodeQt, {"png", CheckPng, nullptr, true}},
+      {Kind::Png, "PNG", "a PNG", {"png"}, SniffPng, DecodePng},
       {Kind::Jpeg, "JPEG", "a JPEG", {"jpg", "jpeg", "jpe", "jfif"}, SniffJpeg, DecodeQt,
        {"jpeg", CheckJpeg, nullptr, true, true, true}},
       {Kind::Bmp, "Windows bitmap", "a Windows bitmap", {"bmp", "dib"}, SniffBmp, DecodeQt, {"bmp", CheckBmp}},

@@ -461,6 +461,29 @@ TEST_F(PictureTest, DateTakenComesFromExif) {
   EXPECT_FALSE(picture::ReadDateTaken(dir.File("missing.jpg")));
 }
 
+// Our PNG reader gives the pixels Qt's reader gives, for each kind of PNG Qt writes.
+TEST_F(PictureTest, PngPixelsAreThoseQtReads) {
+  QImage rgba(37, 23, QImage::Format_ARGB32);
+  for (int y = 0; y < 23; ++y)
+    for (int x = 0; x < 37; ++x) rgba.setPixel(x, y, qRgba(x * 7, y * 11, (x * y) & 255, (x + y) * 5 & 255));
+  QImage indexed = rgba.convertToFormat(QImage::Format_Indexed8);
+  indexed.setColor(0, qRgba(0, 0, 0, 0));
+  const QImage kinds[] = {rgba, rgba.convertToFormat(QImage::Format_RGB32), rgba.convertToFormat(QImage::Format_Grayscale8),
+                          rgba.convertToFormat(QImage::Format_Grayscale16), rgba.convertToFormat(QImage::Format_RGBA64),
+                          rgba.convertToFormat(QImage::Format_Mono), indexed};
+  int i = 0;
+  for (const QImage& k : kinds) {
+    SCOPED_TRACE(i);
+    const QByteArray png = fixtures::Encode(k, "PNG");
+    const QImage qt = QImage::fromData(png, "PNG");
+    const auto want = GraphicFromImage(qt);
+    const auto got = LoadGraphic(Put("k" + std::to_string(i++) + ".png", png));
+    EXPECT_EQ(static_cast<const TBitmapGraphic&>(*got).HasAlpha(), qt.hasAlphaChannel());
+    EXPECT_TRUE(testsupport::Equal(static_cast<const TBitmapGraphic&>(*got).Pixels(),
+                                   static_cast<const TBitmapGraphic&>(*want).Pixels()));
+  }
+}
+
 TEST(BackgroundTile, IsANearBlackSeamlessTexture) {
   const gdi::Bitmap a = MakeBackgroundTile();
   ASSERT_EQ(a.Width(), 128);

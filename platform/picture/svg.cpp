@@ -20,6 +20,9 @@ QImage RenderSvg(const std::string& name, const QByteArray& svgIn, int w, int h,
   QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
   if (img.isNull()) FailMemory(name, w, h);
   img.fill(Qt::transparent);
+  // Qt SVG's notes, and those of the image readers of pictures embedded in the drawing, are
+  // not for the terminal.
+  WarningCapture capture;
   QSvgRenderer renderer(svg);
   if (!renderer.isValid()) Fail(name, "the metafile's drawing could not be made out");
   const QRectF to = target(renderer.viewBoxF().size());
@@ -49,7 +52,6 @@ std::shared_ptr<const TGraphic> DecodeSvg(const Input& in) {
   if (natural.isEmpty()) return std::make_shared<TBitmapGraphic>(gdi::Bitmap(0, 0), true);
   const QSize size = ScaledSize(natural.width(), natural.height(), in.options);
   in.Check();
-  WarningCapture capture;  // Qt SVG's notes on elements it does not draw
   const QImage img = RenderSvg(name, in.bytes, size.width(), size.height(), [&](QSizeF) {
     return QRectF(0, 0, size.width(), size.height());
   });
