@@ -104,6 +104,7 @@ std::shared_ptr<const TGraphic> DecodeWmf(const Input& in);
 std::shared_ptr<const TGraphic> DecodeEmf(const Input& in);
 std::shared_ptr<const TGraphic> DecodeSvg(const Input& in);
 std::shared_ptr<const TGraphic> DecodeHeif(const Input& in);
+std::shared_ptr<const TGraphic> DecodeAvif(const Input& in);
 // The EXIF block of a HEIF file, without its offset prefix; empty when there is none.
 QByteArray HeifExif(const QByteArray& bytes);
 

@@ -39,7 +39,9 @@ void Open(Context& c, const std::string& name, const QByteArray& bytes) {
 
 }  // namespace
 
-std::shared_ptr<const TGraphic> DecodeHeif(const Input& in) {
+namespace {
+
+std::shared_ptr<const TGraphic> Decode(const Input& in, const char* decoder) {
   const std::string& name = in.name;
   Context c;
   Open(c, name, in.bytes);
@@ -51,6 +53,7 @@ std::shared_ptr<const TGraphic> DecodeHeif(const Input& in) {
   Image img;
   heif_decoding_options* opt = heif_decoding_options_alloc();
   opt->convert_hdr_to_8bit = 1;
+  opt->decoder_id = decoder;
   const heif_error e = heif_decode_image(c.handle, &img.img, heif_colorspace_RGB,
                                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, opt);
   heif_decoding_options_free(opt);
@@ -74,6 +77,23 @@ std::shared_ptr<const TGraphic> DecodeHeif(const Input& in) {
     return FromImage(small, name);
   }
   return FromImage(view, name);
+}
+
+}  // namespace
+
+std::shared_ptr<const TGraphic> DecodeHeif(const Input& in) { return Decode(in, nullptr); }
+
+// AV1 through libaom where libheif has it: dav1d, its first choice, prints its complaints
+// about a damaged stream on the terminal.
+std::shared_ptr<const TGraphic> DecodeAvif(const Input& in) {
+  static const bool aom = [] {
+    const heif_decoder_descriptor* d[8];
+    const int n = heif_get_decoder_descriptors(heif_compression_AV1, d, 8);
+    for (int i = 0; i < n; ++i)
+      if (std::string(heif_decoder_descriptor_get_id_name(d[i])) == "aom") return true;
+    return false;
+  }();
+  return Decode(in, aom ? "aom" : nullptr);
 }
 
 QByteArray HeifExif(const QByteArray& bytes) {

@@ -240,6 +240,35 @@ TEST_F(Hostile, NamesAreOpenedByTheirBytes) {
   EXPECT_EQ(ErrorOf(folder + "/n\xE9" "ant.png"), std::string("n\xE9" "ant.png: the file cannot be opened (No such file or directory)"));
 }
 
+// Damaged files print nothing of the libraries' own on the terminal: the error says it all.
+TEST_F(Hostile, DamagedFilesLeaveNoStrayLines) {
+  const QImage src = fixtures::Quadrants(64, 48);
+  const QByteArray png = fixtures::Encode(src, "PNG"), avif = fixtures::Heif(src, true);
+  const std::string err = dir.File("stderr");
+  fflush(stderr);
+  const int saved = dup(2);
+  const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(dup2(fd, 2), 0);
+  int refused = 0;
+  for (int i = 0; i < 12; ++i) {
+    for (const auto& [name, bytes] : {std::pair<std::string, QByteArray>{"d.png", png}, {"d.avif", avif}}) {
+      try {
+        LoadGraphic(Put(std::to_string(i) + name, fixtures::Corrupt(bytes, 0.3 + 0.05 * i, 3 + i, uint32_t(i))));
+      } catch (const PictureError&) {
+        ++refused;
+      }
+    }
+  }
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(fd);
+  std::ifstream in(err);
+  const std::string printed((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(printed, "");
+  EXPECT_GT(refused, 12);
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Under an address-space limit a 14142 x 14142 picture of 30 KB gives the memory error
 // naming it and its size, in a child process so the limit stays there.

@@ -378,7 +378,7 @@ const std::vector<Format>& Formats() {
       {Kind::Webp, "WebP", "a WebP", {"webp"}, SniffWebp, DecodeQt, {"webp", CheckWebp, nullptr, true}},
       {Kind::Tiff, "TIFF", "a TIFF", {"tif", "tiff"}, SniffTiff, DecodeQt, {"tiff", nullptr, PrepareTiff, true}},
       {Kind::Heif, "HEIF", "a HEIF", {"heic", "heif", "hif"}, SniffHeif, Own<DecodeHeif>},
-      {Kind::Avif, "AVIF", "an AVIF", {"avif"}, SniffAvif, Own<DecodeHeif>},
+      {Kind::Avif, "AVIF", "an AVIF", {"avif"}, SniffAvif, Own<DecodeAvif>},
       {Kind::Ico, "icon", "an icon", {"ico"}, SniffIco, DecodeQt, {"ico", nullptr, PrepareIco, false, false}},
       {Kind::Wmf, "WMF metafile", "a WMF metafile", {"wmf"}, SniffWmf, Own<DecodeWmf>},
       {Kind::Emf, "EMF metafile", "an EMF metafile", {"emf"}, SniffEmf, Own<DecodeEmf>},
