@@ -28,6 +28,10 @@ struct Rates {
 constexpr Rates kRates16{16, 48, 144};
 constexpr Rates kRates8{16, 32, 80};
 constexpr int kRunBits = 16;  // a skip that starts a run writes a code of its own
+// A held picture's error is weighed as if it stayed this many frames (as long as it can
+// between key frames at the default interval): enough to heal what a transition left within
+// a frame of the hold, without coding again what only just outweighs the bits.
+constexpr int64_t kHoldFrames = 4;
 // The error that rounding to 15-bit colour adds to a block on average: 48 samples of about
 // 5 squared levels.
 constexpr int kRoundingError = 256;
@@ -312,9 +316,9 @@ Choice ChooseCoding(const Block& k, const Rates& rates, int64_t lam) {
 // error against what the decoder shows; keeps the block's debt.
 //
 // The cost of a skip against the bits of coding, in halves: what it shows beyond what coding
-// would counts twice (it stays at least one more frame; in a hold, every frame until the
-// next key frame, stays of them), and what earlier skips left while the block kept changing
-// counts half. Only the skip that starts a run pays for its code.
+// would counts twice (it stays at least one more frame; in a hold, stays times: the frames
+// left until the next key frame, at most kHoldFrames), and what earlier skips left while the
+// block kept changing counts half. Only the skip that starts a run pays for its code.
 bool SkipPays(const Choice& c, int64_t skipErr, int64_t lam, bool hold, int64_t stays,
               bool inRun, BlockDebt& debt) {
   const int64_t excess = std::max<int64_t>(skipErr - c.err, 0);
@@ -568,9 +572,11 @@ void Encoder::EncodeRow(const uint8_t* pixels, const uint8_t* last, bool key, bo
   out.lead = out.trail = 0;
   out.coded = out.owing = false;
   BlockDebt* const debts = debt_.data() + size_t(by) * size_t(blocks);
-  // Frames the error of a skip stays on screen at most (until the next key frame).
+  // Frames over which the error a hold leaves is weighed: until the next key frame, at most
+  // kHoldFrames.
   const int every = settings_.keyFrameEvery;
-  const int64_t stays = every > 0 ? every - (frame_ - 1) % every : 1000;
+  const int64_t stays = std::min<int64_t>(every > 0 ? every - (frame_ - 1) % every : kHoldFrames,
+                                          kHoldFrames);
   const Rates rates = bits_ == 8 ? kRates8 : kRates16;
   const uint32_t* palette = bits_ == 8 ? palette_.data() : nullptr;
   // The input rows under this row of blocks (coded rows count from the bottom; the padding
