@@ -1,5 +1,7 @@
 #include "platform/gdi/bitmap.h"
 
+#include <algorithm>
+
 #include <pixman.h>
 
 #include <atomic>
@@ -239,7 +241,13 @@ void StretchImpl(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
   }
   const Bitmap* src = &srcIn;
   if (&srcIn == &dst) {
-    scratch->Assign(srcIn);
+    // Only the block the maps read is copied, at its own place in the scratch.
+    if (scratch->Width() != srcIn.Width() || scratch->Height() != srcIn.Height())
+      scratch->SetSize(srcIn.Width(), srcIn.Height());
+    const auto [r0, r1] = std::minmax_element(rows.begin(), rows.end());
+    const auto [c0, c1] = std::minmax_element(cols.begin(), cols.end());
+    const size_t n = size_t(*c1 - *c0 + 1) * 4;
+    for (int32_t sy = *r0; sy <= *r1; ++sy) std::memcpy(scratch->Scanline(sy) + *c0, srcIn.Scanline(sy) + *c0, n);
     src = scratch;
   }
   ForEachVisible(dst, d, [&](const Rect& r) {
