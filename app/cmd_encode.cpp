@@ -77,6 +77,11 @@ std::string EncodeHelp() { return cli::HelpText(kUsage, kAbout, kOptions); }
 
 namespace {
 
+// A sink's failure as one line: its own "cannot ..." as it stands, else under the output's name.
+std::string SinkFailure(const std::string& e, const std::string& out) {
+  return e.rfind("cannot ", 0) == 0 ? e : "cannot write " + out + ": " + e;
+}
+
 // Reads exactly n bytes; returns the count read (less at the end of the input).
 size_t ReadFull(std::FILE* f, uint8_t* p, size_t n) {
   size_t got = 0;
@@ -114,9 +119,16 @@ int CmdEncode(const Args& args) {
     tmp.Discard();
     throw std::runtime_error(why);
   };
+  // The sink knows the file by the temporary's name; the user knows it by the output's.
+  auto sinkError = [&] {
+    std::string e = sink->Error();
+    const std::string t = tmp.OpenPath();
+    for (size_t at; (at = e.find(t)) != std::string::npos;) e.replace(at, t.size(), a.out);
+    return e;
+  };
   auto open = [&]() {
     if (!avi) {
-      if (!sink->Open(tmp.OpenPath(), dib.data())) fail(a.out + ": " + sink->Error());
+      if (!sink->Open(tmp.OpenPath(), dib.data())) fail(a.out + ": " + sinkError());
       return;
     }
     vfw::HRESULT r = aviFile.Open(tmp.OpenPath(), dib.data());
@@ -129,7 +141,7 @@ int CmdEncode(const Args& args) {
   auto write = [&](const uint8_t* pixels, int32_t i) {
     const bool ok = avi ? aviFile.WritePixels(pixels, int32_t(frameBytes), i) == vfw::AVIERR_OK
                         : sink->WriteFrame(pixels, i);
-    if (!ok) fail("cannot write " + a.out + (avi ? "" : ": " + sink->Error()));
+    if (!ok) fail(avi ? "cannot write " + a.out : SinkFailure(sinkError(), a.out));
   };
   int32_t frames = 0;
   struct stat st;
@@ -162,7 +174,7 @@ int CmdEncode(const Args& args) {
   }
   if (frames == 0) throw std::runtime_error(a.in + " holds no frame");
   if (avi) aviFile.Close();
-  else if (!sink->Close()) fail("cannot write " + a.out + ": " + sink->Error());
+  else if (!sink->Close()) fail(SinkFailure(sinkError(), a.out));
   tmp.Commit();
   std::string size = std::to_string(a.w) + "x" + std::to_string(a.h);
   if (a.sink.container == media::Container::Avi && (cli::CodedSide(a.w) != a.w || cli::CodedSide(a.h) != a.h))

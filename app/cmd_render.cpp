@@ -191,6 +191,8 @@ int CmdRender(const Args& args) {
     if (r.ok || !o.strict) std::fprintf(stderr, "qifeng render: warning: skipped %s\n", printsafe::Line(w).c_str());
   if (!r.ok) {
     tmp.Discard();
+    // The writers know the file by the temporary's name; the user knows it by the output's.
+    for (size_t at; (at = r.error.find(o.output)) != std::string::npos;) r.error.replace(at, o.output.size(), finalName);
     std::fprintf(stderr, "qifeng render: %s\n", printsafe::Line(r.error).c_str());
     return r.cancelled ? 128 + (app::CaughtSignal() ? app::CaughtSignal() : SIGINT) : 1;
   }

@@ -188,14 +188,29 @@ TEST(DiskFull, RenderSaysSoInOneLineAndLeavesNoFile) {
   testsupport::TempDir dir;
   fs::create_directory(dir.File("pics"));
   for (int i = 0; i < 4; ++i) picturegen::Write(dir.File("pics"), picturegen::DemoSet()[size_t(i)], i + 1);
-  const std::string out = disk.File("show.avi");
-  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 640x480 -q");
-  EXPECT_EQ(p.code, 1);
-  const std::vector<std::string> lines = Lines(p.err);
-  ASSERT_EQ(lines.size(), 1u) << p.err;
-  EXPECT_EQ(lines[0].rfind("qifeng render: ", 0), 0u);
-  EXPECT_NE(lines[0].find("Error Creating AVI file"), std::string::npos) << lines[0];
-  EXPECT_TRUE(disk.Names().empty()) << "neither the output nor its temporary stays";
+  // Every format: the one line names the output, never a temporary.
+  struct Case {
+    const char* name;
+    const char* args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"show.avi", "", "Error Creating AVI file"},
+      {"show.mp4", " --crf 0", "cannot write " + disk.File("show.mp4") + ": No space left on device"},
+      {"show.gif", "", "cannot write " + disk.File("show.gif") + ": No space left on device"},
+  };
+  for (const auto& [name, args, message] : cases) {
+    SCOPED_TRACE(name);
+    const std::string out = disk.File(name);
+    vfwtest::Proc p =
+        vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 640x480 -q" + args);
+    EXPECT_EQ(p.code, 1);
+    const std::vector<std::string> lines = Lines(p.err);
+    ASSERT_EQ(lines.size(), 1u) << p.err;
+    EXPECT_EQ(lines[0].rfind("qifeng render: ", 0), 0u);
+    EXPECT_NE(lines[0].find(message), std::string::npos) << lines[0];
+    EXPECT_TRUE(disk.Names().empty()) << "neither the output nor its temporary stays";
+  }
 }
 
 TEST(DiskFull, RecordingKeepsTheFramesBeforeTheFailure) {
