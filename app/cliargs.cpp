@@ -155,14 +155,31 @@ int FindOption(const std::vector<OptionInfo>& table, const std::string& name) {
 }
 
 std::string HelpText(const std::string& usage, const std::string& about, const std::vector<OptionInfo>& table) {
-  constexpr size_t kColumn = 30;
+  constexpr size_t kColumn = 30, kLine = 100;
   std::string out = usage + "\n";
   if (!about.empty()) out += "\n" + about + "\n";
   auto left = [](const OptionInfo& o) { return std::string(o.names) + (o.arg ? std::string(" ") + o.arg : ""); };
   size_t width = 0;
   for (const OptionInfo& o : table)
     if (o.names) width = std::max(width, std::min(kColumn, left(o).size()));
-  bool first = true;
+  const std::string indent(2 + width + 2, ' ');
+  // The help of an option from the help column on, its words wrapped at kLine.
+  auto wrapped = [&](const std::string& text) {
+    std::string lines, line;
+    size_t at = 0;
+    while (at < text.size()) {
+      size_t end = text.find(' ', at);
+      if (end == std::string::npos) end = text.size();
+      const std::string word = text.substr(at, end - at);
+      if (!line.empty() && indent.size() + line.size() + 1 + word.size() > kLine) {
+        lines += line + "\n" + indent;
+        line.clear();
+      }
+      line += (line.empty() ? "" : " ") + word;
+      at = end + 1;
+    }
+    return lines + line + "\n";
+  };
   const char* heading = "options";
   for (const OptionInfo& o : table) {
     if (!o.names) {
@@ -170,17 +187,16 @@ std::string HelpText(const std::string& usage, const std::string& about, const s
       continue;
     }
     if (heading) {
-      out += std::string(first ? "\n" : "\n") + heading + ":\n";
+      out += std::string("\n") + heading + ":\n";
       heading = nullptr;
-      first = false;
     }
     const std::string l = left(o);
     out += "  " + l;
     if (l.size() > width)
-      out += "\n  " + std::string(width, ' ');
+      out += "\n" + indent;
     else
-      out += std::string(width - l.size(), ' ');
-    out += "  " + std::string(o.help) + "\n";
+      out += std::string(width - l.size() + 2, ' ');
+    out += wrapped(o.help);
   }
   return out;
 }

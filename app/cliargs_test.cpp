@@ -30,6 +30,10 @@ TEST(CliArgs, HelpListsOptionsUnderTheHeadingsThatHaveThem) {
   };
   EXPECT_EQ(cli::HelpText("usage: x", "", table),
             "usage: x\n\noptions:\n  -n, --number N  a number\n\nPictures:\n  --flag          a switch\n");
+  // Long help lines wrap at 100 columns under the help column.
+  const std::string words = "word word word word word word word word word word word word word word word word word word";
+  const std::string help = cli::HelpText("u", "", std::vector<cli::OptionInfo>{{"--long", "X", words.c_str()}});
+  EXPECT_EQ(help, "u\n\noptions:\n  --long X  " + words.substr(0, 84) + "\n            " + words.substr(85) + "\n");
   T t;
   cli::Parse({"--number=4"}, table, t);
   EXPECT_EQ(t.n, 4);
