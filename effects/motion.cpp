@@ -49,7 +49,8 @@ void RotateBitmap(TBitmap& Dst, const TBitmap& Src, int32_t CX, int32_t CY, long
   const int64_t Wd = Dst.Width(), Hd = Dst.Height();
   if (Ws <= 0 || Hs <= 0 || Wd <= 0 || Hd <= 0) return;
   const uint32_t* src = Src.Bits();  // row from the bottom sv starts at src + sv * Ws
-  constexpr int64_t kBand = 16, kTile = 128;
+  // Tiles of 64 rows by 32 columns: the source lines a tile reads stay in cache across it.
+  constexpr int64_t kBand = 64, kTile = 32;
   struct Span {
     int64_t lo, hi, A0, B0;  // the inside columns [lo, hi) and the sums at x = 0
   } spans[kBand];
