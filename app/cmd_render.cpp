@@ -1,10 +1,12 @@
 // qifeng render FOLDER -o OUT.avi [options]: the slideshow of a folder filmed into a video.
+#include <QGuiApplication>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@ namespace {
 
 std::atomic<bool> g_interrupted{false};
 
-constexpr const char* kRenderUsage = "usage: qifeng render FOLDER -o OUT.avi|.mp4|.webm|.gif [options]";
+constexpr const char* kRenderUsage = "usage: qifeng render FOLDER|SHOW.txt -o OUT.avi|.mp4|.webm|.gif [options]";
 constexpr const char* kRenderAbout =
     "The slideshow of the pictures in FOLDER filmed into a video, with the main window's\n"
     "settings unless changed. The same folder and options always give the same bytes.";
@@ -80,6 +82,27 @@ compose::Motion ParseMotion(V v) {
   throw UsageError("--motion takes none, zoom-in, zoom-out, pan or random, not '" + v + "'");
 }
 
+RenderOptions::Captions ParseCaptions(V v) {
+  if (v == "none") return RenderOptions::Captions::None;
+  if (v == "name") return RenderOptions::Captions::Name;
+  if (v == "date") return RenderOptions::Captions::Date;
+  throw UsageError("--captions takes name, date or none, not '" + v + "'");
+}
+
+// The effects by name or number, in that order; 0 (no effect) has no place among them.
+std::vector<int> ParseEffects(V v, V n) {
+  std::vector<int> out = cli::ParseStyleList(v, n);
+  for (int s : out)
+    if (s == 0) throw UsageError(n + ": 0 is no effect; give 1 to 172 or names");
+  return out;
+}
+
+uint32_t ParseSeconds(V v, V n) {
+  const std::optional<uint32_t> ms = v == "0" ? std::optional<uint32_t>(0) : ParseShowTime(v);
+  if (!ms) throw UsageError(n + " takes seconds (2, 1.5, 500ms), not '" + v + "'");
+  return *ms;
+}
+
 compose::Resize ParseResize(V v) {
   if (v == "contain") return compose::Resize::Contain;
   if (v == "cover") return compose::Resize::Cover;
@@ -125,6 +148,10 @@ const cli::Option<R> kRenderOptions[] = {
     {"--resize", "contain|cover", "fit the picture inside the frame or cover it", [](R& r, V v, V) { r.o.resize = ParseResize(v); }},
     {"--motion", "none|zoom-in|zoom-out|pan|random", "pan and zoom through each picture's time on screen (default none)", [](R& r, V v, V) { r.o.motion = ParseMotion(v); }},
     {"--motion-amount", "PERCENT", "how far the motion zooms, 1 to 100 (default 10)", [](R& r, V v, V n) { r.o.motionAmount = double(cli::ParseInt(v, n, 1, 100)) / 100.0; }},
+    {"--captions", "name|date|none", "a caption under every picture: its file name or the date taken (default none)", [](R& r, V v, V) { r.o.captions = ParseCaptions(v); }},
+    {"--effects", "LIST", "the effects the order chooses from, by name or number: \"Fade,Dissolve,Push left\"", [](R& r, V v, V n) { r.o.effects = ParseEffects(v, n); }},
+    {"--fade-in", "S", "seconds of fade from black at the start", [](R& r, V v, V n) { r.o.fadeInMs = ParseSeconds(v, n); }},
+    {"--fade-out", "S", "seconds of fade to black at the end", [](R& r, V v, V n) { r.o.fadeOutMs = ParseSeconds(v, n); }},
 };
 
 RenderCommand ParseRender(const Args& args) {
@@ -161,12 +188,19 @@ int CmdRender(const Args& args) {
   const bool quiet = c.quiet;
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (!fs::is_directory(o.folder, ec))
-    throw std::runtime_error(o.folder + (fs::exists(o.folder, ec) ? ": not a folder" : ": no such folder"));
+  std::vector<std::string> inputs;
+  if (fs::is_regular_file(o.folder, ec)) {
+    // A show file: read and checked whole before anything is rendered.
+    o.show = std::make_shared<const ShowFile>(ReadShowFile(o.folder, {o.sort, o.recursive}));
+    for (const ShowEntry& e : o.show->entries)
+      if (!e.path.empty()) inputs.push_back(e.path);
+  } else if (!fs::is_directory(o.folder, ec)) {
+    throw std::runtime_error(o.folder + (fs::exists(o.folder, ec) ? ": not a folder or show file" : ": no such folder or show file"));
+  }
   // The video is written under a temporary name beside the output and renamed at the end,
   // so a failed or interrupted render never leaves a half file under the user's name.
-  std::vector<std::string> inputs;
-  for (const std::string& name : ListPictures(o.folder, {SortOrder::Name, o.recursive})) inputs.push_back(EntryPath(o.folder, name));
+  if (!o.show)
+    for (const std::string& name : ListPictures(o.folder, {SortOrder::Name, o.recursive})) inputs.push_back(EntryPath(o.folder, name));
   app::TempOutput tmp(o.output, inputs);
   const std::string finalName = o.output;
   o.output = tmp.OpenPath();
@@ -179,6 +213,19 @@ int CmdRender(const Args& args) {
 
   RenderResult r;
   try {
+    // Text (captions, titles) is drawn with Qt's fonts, which need a GUI application; the
+    // offscreen platform gives one without a display.
+    std::unique_ptr<QGuiApplication> gui;
+    if (NeedsText(o) && !QCoreApplication::instance()) {
+      qputenv("QT_QPA_PLATFORM", "offscreen");
+      static int argc = 1;
+      static char name[] = "qifeng";
+      static char* argv[] = {name, nullptr};
+      // Qt's note that it made a runtime folder of its own is not the user's concern.
+      const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+      gui = std::make_unique<QGuiApplication>(argc, argv);
+      qInstallMessageHandler(previous);
+    }
     r = RenderShow(o, progress, &g_interrupted);
   } catch (const std::exception& e) {
     r.ok = false;

@@ -25,6 +25,7 @@ int CmdRender(const Args& args);
 int CmdGallery(const Args& args);
 int CmdEncode(const Args& args);
 int CmdGui(const Args& args);
+int CmdShow(const Args& args);
 std::string EffectsHelp();
 std::string FrameHelp();
 std::string TransitionHelp();
@@ -32,6 +33,7 @@ std::string RenderHelp();
 std::string GalleryHelp();
 std::string EncodeHelp();
 std::string GuiHelp();
+std::string ShowHelp();
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;

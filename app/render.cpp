@@ -1,11 +1,13 @@
 #include "app/render.h"
 
+#include <QDate>
+#include <QLocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <memory>
-
-#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "app/showcompose.h"
@@ -43,9 +45,26 @@ class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
 
 }  // namespace
 
+std::string CaptionOf(const std::string& path, RenderOptions::Captions mode) {
+  if (mode == RenderOptions::Captions::Name) return std::filesystem::path(path).stem().string();
+  if (mode == RenderOptions::Captions::Date) {
+    const std::optional<picture::DateTaken> d = picture::ReadDateTaken(path);
+    if (!d) return {};
+    return QLocale::system().toString(QDate(d->year, d->month, d->day), QLocale::ShortFormat).toStdString();
+  }
+  return {};
+}
+
+bool NeedsText(const RenderOptions& o) {
+  bool text = o.captions != RenderOptions::Captions::None;
+  if (o.show)
+    for (const ShowEntry& e : o.show->entries) text = text || !e.title.empty() || (e.caption && !e.caption->empty());
+  return text;
+}
+
 bool WholeFrame(const RenderOptions& o) {
   return o.wholeFrame || o.background == compose::Background::Blur || o.resize == compose::Resize::Cover ||
-         o.motion != compose::Motion::None;
+         o.motion != compose::Motion::None || NeedsText(o);
 }
 
 RenderResult RenderShow(const RenderOptions& o, const std::function<void(const RenderProgress&)>& progress,
@@ -79,9 +98,20 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   TSlideShow show(player, timer, host);
   std::unique_ptr<TShowMotion> motion;
   if (o.motion != compose::Motion::None) motion = std::make_unique<TShowMotion>(player, clock);
+  const std::vector<ShowEntry>* entries = o.show ? &o.show->entries : nullptr;
+  auto holdOf = [&](int i) -> uint32_t {
+    return entries && i >= 0 && size_t(i) < entries->size() && (*entries)[size_t(i)].holdMs ? *(*entries)[size_t(i)].holdMs
+                                                                                            : o.interval;
+  };
+  const uint32_t transitionMs = uint32_t((100 + o.step - 1) / o.step) * uint32_t(o.delay);
+  // The fade to black ends with the show: the last picture's transition and hold.
+  std::atomic<uint32_t> fadeEnd{0xFFFFFFFFu};
+  int started = -1;
   player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
     if (motion) motion->Started();
+    started = show.FileIndex() - 1;  // the entry loaded for this transition
     show.TransitionStarted();
+    if (!show.HasPending()) fadeEnd = clock.Now() + transitionMs + holdOf(started);
   };
   player.OnStop = [&](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
   show.StyleCount = effects::kEffectCount;
@@ -100,10 +130,26 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
     c.amount = o.motionAmount;
     c.seed = o.seed;
     c.durationMs = MotionDuration(o.step, o.delay, o.interval);
-    show.Preparer = [c](int index, const std::string&) { return ComposeFor(c, index); };
+    show.Preparer = [c, entries, &o, &holdOf](int index, const std::string& path) {
+      ShowComposition ci = c;
+      ci.durationMs = MotionDuration(o.step, o.delay, holdOf(index));
+      std::string caption, title;
+      const ShowEntry* e = entries && index >= 0 && size_t(index) < entries->size() ? &(*entries)[size_t(index)] : nullptr;
+      if (e) title = e->title;
+      if (e && e->caption) caption = *e->caption;
+      else if (!path.empty()) caption = CaptionOf(path, o.captions);
+      return ComposeFor(ci, index, caption, title);
+    };
   }
   // Decoding is the longest stage on large photos: a few at once keep the player fed.
   if (!reference) show.PrefetchDepth = std::clamp(int(std::thread::hardware_concurrency()) - 1, 2, 6);
+  if (entries) {
+    show.HoldFor = holdOf;
+    show.EffectFor = [entries](int i) {
+      return i >= 0 && size_t(i) < entries->size() && (*entries)[size_t(i)].style ? *(*entries)[size_t(i)].style : -1;
+    };
+  }
+  show.Styles = o.effects;
   show.Order = o.orderGiven || !o.style ? o.order : PlayOrder::Fixed;
   if (o.style) show.StartAtStyle(*o.style);
   gdi::SetRandSeed(o.seed);
@@ -113,8 +159,10 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   // player's view, or covering it where it is cropped, stretched or blurred to fill it.
   const int32_t viewW = o.width - 2 * frameWidth, viewH = o.height - 2 * frameWidth;
   if (viewW > 0 && viewH > 0 && (o.proportional || o.stretch || whole)) {
-    show.Decode.boundWidth = viewW;
-    show.Decode.boundHeight = viewH;
+    // Pan and zoom shows a picture up to 1 + amount times larger.
+    const double grow = o.motion != compose::Motion::None ? 1.0 + o.motionAmount : 1.0;
+    show.Decode.boundWidth = int32_t(viewW * grow + 0.5);
+    show.Decode.boundHeight = int32_t(viewH * grow + 0.5);
     show.Decode.cover = (o.stretch && !o.proportional) ||
                         (whole && (o.resize == compose::Resize::Cover || o.background == compose::Background::Blur));
   }
@@ -141,7 +189,13 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   }
 
   show.SetFileIndex(0);
-  show.LoadFolder(o.folder);  // throws when the folder cannot be read
+  if (entries) {
+    std::vector<std::string> paths;
+    for (const ShowEntry& e : *entries) paths.push_back(e.path);
+    show.LoadList(std::move(paths));
+  } else {
+    show.LoadFolder(o.folder);  // throws when the folder cannot be read
+  }
   if (cancel && cancel->load()) {  // while the first picture was decoded
     res.cancelled = true;
     res.error = "interrupted";
@@ -262,6 +316,21 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
   cam.Settings.Output.padColor = o.color;
   cam.Settings.Music = music;
   host.cam = &cam;
+  const uint32_t t0 = clock.Now();
+  if (o.fadeInMs || o.fadeOutMs)
+    cam.OnCaptured = [&, t0](uint32_t* px, int32_t w, int32_t h) {
+      // The last frame is filmed up to one frame before the show ends: the fade is black by then.
+      const uint32_t now = clock.Now(), last = fadeEnd, end = last == 0xFFFFFFFFu ? last : last - uint32_t(1000 / fps);
+      double k = 1;
+      if (o.fadeInMs) k = std::min(k, double(now - t0) / o.fadeInMs);
+      if (o.fadeOutMs && end != 0xFFFFFFFFu) k = std::min(k, int32_t(end - now) <= 0 ? 0.0 : double(end - now) / o.fadeOutMs);
+      if (k >= 1) return;
+      const uint32_t f = uint32_t(std::max(0.0, k) * 256);
+      for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i) {
+        const uint32_t v = px[i];
+        px[i] = ((((v & 0xFF00FF) * f) >> 8) & 0xFF00FF) | ((((v & 0xFF00) * f) >> 8) & 0xFF00);
+      }
+    };
   const uint64_t start = clock.Elapsed();
   cam.Start({0, 0, o.width, o.height}, o.output, wnd);
   qclock::TimerId stopTimer = 0;

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/showfile.h"
 #include "app/slideshow.h"
 #include "compose/compose.h"
 #include "compose/panzoom.h"
@@ -67,7 +69,20 @@ struct RenderOptions {
   // Pan and zoom through each picture's time on screen (needs whole frames, turns them on).
   compose::Motion motion = compose::Motion::None;
   double motionAmount = 0.10;
+  // A show file in place of the folder (folder is then its path); captions for every picture
+  // (a show file's caption= wins); the effects the order chooses from; fades from and to black.
+  std::shared_ptr<const ShowFile> show;
+  enum class Captions { None, Name, Date } captions = Captions::None;
+  std::vector<int> effects;
+  uint32_t fadeInMs = 0, fadeOutMs = 0;
 };
+
+// The caption a picture gets from --captions: its file name without extension, or the date
+// it was taken in the locale's short form ("" when it has none).
+std::string CaptionOf(const std::string& path, RenderOptions::Captions mode);
+
+// Whether the show draws text (captions, title cards): a QGuiApplication must exist then.
+bool NeedsText(const RenderOptions& o);
 
 // Whether the pictures are composed into whole frames (asked, or needed by the options).
 bool WholeFrame(const RenderOptions& o);

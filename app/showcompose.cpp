@@ -2,8 +2,11 @@
 
 #include <mutex>
 
-PrepareFn ComposeFor(const ShowComposition& c, int index) {
-  return [c, index](GraphicPtr g) -> GraphicPtr {
+PrepareFn ComposeFor(const ShowComposition& show, int index, const std::string& caption, const std::string& title) {
+  ShowComposition c = show;
+  c.options.caption = caption;
+  return [c, index, title](GraphicPtr g) -> GraphicPtr {
+    if (!g) return compose::TitleCard(title, c.options, c.width, c.height);
     if (c.motion == compose::Motion::None) return compose::ComposeGraphic(*g, c.options, c.width, c.height);
     auto scene = std::make_shared<const compose::Scene>(*g, c.options, c.width, c.height, 1.0 + c.amount);
     const compose::MotionPath path = compose::PathFor(c.motion, c.amount, c.seed, index, scene->Place(), c.durationMs);

@@ -20,8 +20,10 @@ struct ShowComposition {
 };
 
 // The work that makes picture number index ready for the player: a still frame, or a
-// MotionPicture when the composition moves. Safe to run on any thread.
-PrepareFn ComposeFor(const ShowComposition& c, int index);
+// MotionPicture when the composition moves, with its caption; for no picture (a show
+// file's title) the title card. Safe to run on any thread.
+PrepareFn ComposeFor(const ShowComposition& c, int index, const std::string& caption = {},
+                     const std::string& title = {});
 
 // Pan and zoom on a player: the picture of the latest transition moves during it and through
 // the hold after it, at the clock's time, to the sub-pixel.

@@ -19,6 +19,7 @@ class ClockShowTimer : public TShowTimer {
   ClockShowTimer(qclock::Clock& clock, uint32_t interval) : clock_(clock), interval_(interval) {}
   ~ClockShowTimer() override { SetEnabled(false); }
   void SetEnabled(bool on) override;
+  void SetInterval(uint32_t ms) override { interval_ = ms ? ms : base_; }
   bool Enabled() const override { return id_ != 0; }
   uint32_t Interval() const { return interval_; }
   // When set, each enabling asks it for the interval until the next tick (a hold of its own
@@ -28,5 +29,6 @@ class ClockShowTimer : public TShowTimer {
  private:
   qclock::Clock& clock_;
   uint32_t interval_;
+  uint32_t base_ = interval_;  // the interval when an entry has none of its own
   qclock::TimerId id_ = 0;
 };

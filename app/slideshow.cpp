@@ -47,14 +47,27 @@ void TSlideShow::LoadFolder(const std::string& path) {
   LoadNextPicture();
 }
 
+void TSlideShow::LoadList(std::vector<std::string> paths) {
+  if (paths.empty()) return;
+  DropAhead();
+  FFileList = std::move(paths);
+  FPictureFolder.clear();
+  passedOver_.clear();
+  pending_ = false;
+  ended_ = false;
+  shown_ = 0;
+  LoadNextPicture();
+}
+
 void TSlideShow::LoadNextPicture() {
   player_.SetProportional(Proportional);
   // Entries that vanished since the listing are passed over; the picture in the player
   // stays until one loads.
   while (FFileIndex < int(FFileList.size())) {
-    const std::string path = EntryPath(FPictureFolder, FFileList[size_t(FFileIndex)]);
+    const std::string& name = FFileList[size_t(FFileIndex)];
+    const std::string path = name.empty() ? name : EntryPath(FPictureFolder, name);
     struct stat st;
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!name.empty() && (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
       ++FFileIndex;
       continue;
     }
@@ -67,6 +80,7 @@ void TSlideShow::LoadNextPicture() {
       host_.PictureSkipped(path, e.what());
       continue;
     }
+    loadedIndex_ = FFileIndex;
     ++FFileIndex;
     pending_ = true;
     pendingPath_ = path;
@@ -84,7 +98,7 @@ void TSlideShow::Charge(Ahead& a) {
 
 void TSlideShow::Load(const std::string& path) {
   // Entries passed over since they were listed have their decodes dropped.
-  while (!ahead_.empty() && ahead_.front().path != path) {
+  while (!ahead_.empty() && (ahead_.front().index < FFileIndex || ahead_.front().path != path)) {
     Charge(ahead_.front());
     ahead_.pop_front();
   }
@@ -97,7 +111,7 @@ void TSlideShow::Load(const std::string& path) {
     return;
   }
   if (PrepareFn prep = PrepareFor(FFileIndex, path)) {
-    player_.Picture().SetGraphic(prep(LoadGraphic(path, Decode)));
+    player_.Picture().SetGraphic(prep(path.empty() ? nullptr : LoadGraphic(path, Decode)));
     return;
   }
   player_.Picture().LoadFromFile(path, Decode);
@@ -116,12 +130,13 @@ void TSlideShow::StartPrefetch() {
   for (size_t i = size_t(FFileIndex) + ahead_.size(); i < FFileList.size() && ahead_.size() < depth; ++i) {
     if (!ahead_.empty() && held >= PrefetchBytes) break;
     Ahead& a = ahead_.emplace_back();
-    a.path = EntryPath(FPictureFolder, FFileList[i]);
+    a.index = int(i);
+    a.path = FFileList[i].empty() ? std::string() : EntryPath(FPictureFolder, FFileList[i]);
     a.result = std::async(std::launch::async, [path = a.path, o = Decode, prep = PrepareFor(int(i), a.path), &a] {
       Decoded d;
       const gdi::DeferredHandles deferred;
       try {
-        GraphicPtr g = LoadGraphic(path, o);
+        GraphicPtr g = path.empty() ? nullptr : LoadGraphic(path, o);
         d.graphic = prep ? prep(std::move(g)) : g;
       } catch (...) {
         d.error = std::current_exception();
@@ -147,19 +162,29 @@ void TSlideShow::PlayNext() {
   if (chargeBeforeNext_ && !ahead_.empty() && FFileIndex < int(FFileList.size()) &&
       ahead_.front().path == EntryPath(FPictureFolder, FFileList[size_t(FFileIndex)]))
     Charge(ahead_.front());
+  const int n = int(Styles.size());
   switch (Order) {
     case PlayOrder::Sequential:
-      if (StyleCount > 0) StyleIndex = (StyleIndex + 1) % StyleCount;
+      if (n > 0) {
+        listPos_ = (listPos_ + 1) % n;
+        StyleIndex = Styles[size_t(listPos_)] - 1;
+      } else if (StyleCount > 0) {
+        StyleIndex = (StyleIndex + 1) % StyleCount;
+      }
       host_.StyleIndexChanged(StyleIndex);
       break;
     case PlayOrder::Random:
-      StyleIndex = gdi::Random(StyleCount);
+      StyleIndex = n > 0 ? Styles[size_t(gdi::Random(uint32_t(n)))] - 1 : int(gdi::Random(StyleCount));
       host_.StyleIndexChanged(StyleIndex);
       break;
     default:
       break;
   }
-  ApplyStyle();
+  const int own = EffectFor ? EffectFor(loadedIndex_) : -1;
+  if (own >= 0)
+    player_.SetStyle(own);  // this picture's own effect; the order goes on after it
+  else
+    ApplyStyle();
   try {
     player_.Execute();
   } catch (const std::bad_alloc&) {
@@ -182,7 +207,10 @@ void TSlideShow::ApplyStyle() {
   host_.StyleApplied();
 }
 
-void TSlideShow::UpdateTimer() { timer_.SetEnabled(!player_.Busy() && !FFileList.empty() && !ended_); }
+void TSlideShow::UpdateTimer() {
+  if (HoldFor && showingIndex_ >= 0) timer_.SetInterval(HoldFor(showingIndex_));
+  timer_.SetEnabled(!player_.Busy() && !FFileList.empty() && !ended_);
+}
 
 void TSlideShow::Tick() {
   PlayNext();
@@ -190,6 +218,7 @@ void TSlideShow::Tick() {
 }
 
 void TSlideShow::TransitionStarted() {
+  showingIndex_ = loadedIndex_;
   UpdateTimer();
   pending_ = false;  // the transition has its own copy of the picture
   ++shown_;

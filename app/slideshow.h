@@ -26,6 +26,8 @@ class TShowTimer {
   virtual ~TShowTimer() = default;
   virtual void SetEnabled(bool on) = 0;
   virtual bool Enabled() const = 0;
+  // The interval of the next count (from the next enabling on); ignored where fixed.
+  virtual void SetInterval(uint32_t /*ms*/) {}
   std::function<void()> OnTimer;
 };
 
@@ -70,6 +72,13 @@ class TSlideShow {
   // Asked on the slideshow's thread when entry index (at path) is about to be decoded: the
   // work to do on the decoded picture, run on the decoding thread. Null: none.
   std::function<PrepareFn(int index, const std::string& path)> Preparer;
+  // A show's own settings per entry (a show file): the hold after its transition in ms (0:
+  // the timer's own) and its effect (-1: the play order's). An entry with an empty name is
+  // drawn, not decoded: the Preparer gets no picture for it (a title card).
+  std::function<uint32_t(int index)> HoldFor;
+  std::function<int(int index)> EffectFor;
+  // The effects sequential and random order choose from (style numbers); empty: all.
+  std::vector<int> Styles;
   // How folders are listed and pictures decoded.
   ListOptions Listing;
   DecodeOptions Decode;
@@ -79,6 +88,8 @@ class TSlideShow {
   // Replaces the playlist with the pictures of path and loads the first one, or warns when
   // there is none (the former playlist stays). Callers reset FileIndex first.
   void LoadFolder(const std::string& path);
+  // Replaces the playlist with the given paths (a show file's entries) and loads the first.
+  void LoadList(std::vector<std::string> paths);
   // Loads the next entry that still exists into the player's Picture.
   void LoadNextPicture();
   // Chooses the next effect and starts the transition; ends the show when every picture
@@ -138,6 +149,7 @@ class TSlideShow {
     uint32_t handles = 0;
   };
   struct Ahead {
+    int index = -1;
     std::string path;
     std::future<Decoded> result;
     bool charged = false;
@@ -155,4 +167,7 @@ class TSlideShow {
   std::string pendingPath_;  // of the picture loaded, while pending_
   bool ended_ = false;
   int shown_ = 0;
+  int loadedIndex_ = -1;   // the entry in the player's Picture
+  int showingIndex_ = -1;  // the entry of the latest transition
+  int listPos_ = -1;       // in Styles, for sequential order
 };

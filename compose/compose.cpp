@@ -76,6 +76,7 @@ Scene::Scene(const TGraphic& picture, const Options& o, int32_t W, int32_t H, do
       break;
   }
 
+  if (!o.caption.empty()) caption_ = CaptionOverlay(o.caption, W, H);
   const gdi::Rect P = PlacePicture(picture.Width(), picture.Height(), W, H, o);
   place_ = gdi::Intersect(P, back_.BoundsRect());
   if (place_.IsEmpty()) return;
@@ -112,13 +113,26 @@ gdi::Bitmap Scene::Frame() const {
 void Scene::Render(gdi::Bitmap& out, double x, double y, double w, double h) const {
   if (out.Width() != Width() || out.Height() != Height()) out.SetSize(Width(), Height());
   if (place_ != back_.BoundsRect()) std::memcpy(out.Bits(), back_.Bits(), back_.ByteSize());
-  if (place_.IsEmpty() || fore_.IsEmpty()) return;
-  const int32_t fw = fore_.Width(), fh = fore_.Height();
-  if (x == 0 && y == 0 && w == 1 && h == 1 && fw == place_.Width() && fh == place_.Height()) {
-    gdi::BitBlt(out, place_.Left, place_.Top, fw, fh, fore_, 0, 0);
-    return;
+  if (!place_.IsEmpty() && !fore_.IsEmpty()) {
+    const int32_t fw = fore_.Width(), fh = fore_.Height();
+    if (x == 0 && y == 0 && w == 1 && h == 1 && fw == place_.Width() && fh == place_.Height())
+      gdi::BitBlt(out, place_.Left, place_.Top, fw, fh, fore_, 0, 0);
+    else
+      ScaleRect(fore_, x * fw, y * fh, w * fw, h * fh, out, place_, true);
   }
-  ScaleRect(fore_, x * fw, y * fh, w * fw, h * fh, out, place_, true);
+  Blend(out, caption_);
+}
+
+std::shared_ptr<const TGraphic> TitleCard(const std::string& text, const Options& o, int32_t W, int32_t H) {
+  W = std::max(W, 1);
+  H = std::max(H, 1);
+  gdi::Bitmap card(W, H);
+  if (o.background == Background::Texture)
+    Tile(card, MakeBackgroundTile());
+  else
+    card.Fill(o.color);
+  Blend(card, TitleOverlay(text, W, H));
+  return std::make_shared<TBitmapGraphic>(std::move(card), false);
 }
 
 std::shared_ptr<const TGraphic> ComposeGraphic(const TGraphic& picture, const Options& o, int32_t w, int32_t h) {

@@ -228,6 +228,7 @@ PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, play
         DrawArrowWith(w, h, pointer->x - x, pointer->y - y, [&](int32_t px2, int32_t py, uint32_t v) {
           px[size_t(h - 1 - py) * size_t(w) + size_t(px2)] = v;
         });
+      if (OnCaptured) OnCaptured(px, w, h);
     }
   } else {
     gdi::Bitmap copy(w, h);
@@ -237,6 +238,7 @@ PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, play
       gdi::BitBlt(copy, 0, 0, w, h, surface, x, y);
     }
     if (pointer) DrawArrow(copy, pointer->x - x, pointer->y - y);
+    if (OnCaptured) OnCaptured(copy.Bits(), w, h);
     f = BitmapToDIB(copy, Settings.FBitsPerPixel);
   }
   if (!f) ui_.Message(kMsgCapture, "Error", MsgIcon::Warning);

@@ -129,6 +129,9 @@ class TScreenCam {
 
   // After ThreadDone (GUI thread).
   std::function<void(TScreenCam&)> OnDone;
+  // Each captured frame's pixels (w x h, 32 bits, bottom row first) before they are written,
+  // on the worker: a filter of the whole frame (the show's fades).
+  std::function<void(uint32_t* px, int32_t w, int32_t h)> OnCaptured;
 
   // Read by the worker when a recording starts; set them before Start.
   TRecordSettings Settings;

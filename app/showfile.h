@@ -1,0 +1,48 @@
+// Show files: a plain UTF-8 text that lists a show, one picture a line, with optional
+// settings after it:
+//
+//   # comments and blank lines are ignored
+//   title 我们的假期 2026 | 3s
+//   pictures/IMG_0001.heic  hold=4s  effect="Fade"  caption="Lake at dawn"
+//   pictures/IMG_0002.jpg
+//   pictures/                # a folder: its pictures in the show's order
+//
+// Paths are relative to the file; a path or value with spaces is written in double quotes
+// (\" and \\ inside them). Times are seconds ("4", "4s", "1.5s") or milliseconds ("500ms").
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/playlist.h"
+
+struct ShowEntry {
+  std::string path;  // absolute; empty for a title card
+  std::string title;
+  std::optional<uint32_t> holdMs;
+  std::optional<int> style;  // the effect's number
+  std::optional<std::string> caption;
+};
+
+struct ShowFile {
+  std::string path;
+  std::vector<ShowEntry> entries;
+};
+
+// "show.txt:3: unknown setting 'speed' (hold, effect, caption)".
+class ShowFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Reads and checks the whole file: every picture must exist, every setting be known and
+// well formed. Throws ShowFileError naming the file, the line and the problem.
+ShowFile ReadShowFile(const std::string& path, const ListOptions& listing = {});
+
+// A time as the show file writes it, in ms; none when malformed.
+std::optional<uint32_t> ParseShowTime(const std::string& v);
+
+// The show file of a folder's pictures, paths as folder/name (folder as given).
+std::string ShowFileFor(const std::string& folder, const std::vector<std::string>& names);

@@ -1,0 +1,26 @@
+// Text on frames, with Qt's text rendering: a caption along the bottom with a soft shadow
+// (it reads on any photo), and title cards. Chinese needs the CJK font (fonts-noto-cjk).
+// Drawing text needs a QGuiApplication (the command line makes one on the offscreen platform).
+#pragma once
+#include <string>
+
+#include "platform/gdi/bitmap.h"
+
+namespace compose {
+
+// An overlay: premultiplied pixels (the fourth byte is the coverage) to lay at (x, y).
+struct Overlay {
+  int32_t x = 0, y = 0;
+  gdi::Bitmap px;
+  bool Empty() const { return px.IsEmpty(); }
+};
+
+// The caption of a frame of w x h: white text, centred near the bottom, one line (cut with
+// an ellipsis when too long), over a blurred dark shadow.
+Overlay CaptionOverlay(const std::string& text, int32_t w, int32_t h);
+// A title's text, large and centred, for a title card of w x h.
+Overlay TitleOverlay(const std::string& text, int32_t w, int32_t h);
+// Lays the overlay over dst.
+void Blend(gdi::Bitmap& dst, const Overlay& o);
+
+}  // namespace compose

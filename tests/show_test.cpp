@@ -1,0 +1,114 @@
+// qifeng show and qifeng render SHOW.txt as a user runs them: titles, captions, chosen
+// effects, holds, fades, and a show file's errors.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/vfw/vfw_testutil.h"
+#include "tests/support/testsupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBin = QIFENG_BIN;
+
+void Write(const std::string& path, QRgb c) {
+  fs::create_directories(fs::path(path).parent_path());
+  QImage img(160, 120, QImage::Format_RGB32);
+  img.fill(c);
+  ASSERT_TRUE(img.save(QString::fromStdString(path)));
+}
+
+double Mean(const std::vector<uint8_t>& f) {
+  double s = 0;
+  for (uint8_t v : f) s += v;
+  return s / double(f.size());
+}
+
+}  // namespace
+
+TEST(Show, AShowFileWithTitlesCaptionsEffectsHoldsAndFades) {
+  testsupport::TempDir d;
+  Write(d.File("pics/red.png"), qRgb(200, 30, 30));
+  Write(d.File("pics/blue.png"), qRgb(30, 30, 200));
+  std::ofstream(d.File("show.txt")) << "title 我们的假期 | 2s\n"
+                                       "pics/red.png hold=3s effect=Fade caption=\"湖边\"\n"
+                                       "pics/blue.png effect=\"Reveal from left\"\n";
+  const std::string out = d.File("show.avi");
+  const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + out +
+                                       "' --size 160x120 -q --background color --fade-in 0.5 --fade-out 0.5");
+  ASSERT_EQ(p.code, 0) << p.err;
+  EXPECT_EQ(p.err, "");
+  const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
+  // Title 0.6 + 2 s, red 0.6 + 3 s, blue 0.6 + 1 s at ten frames a second.
+  EXPECT_NEAR(double(frames.size()), 79.0, 3.0);
+  ASSERT_GT(frames.size(), 60u);
+  EXPECT_LT(Mean(frames.front()), 2.0) << "the show fades in from black";
+  EXPECT_LT(Mean(frames.back()), 2.0) << "and out to black";
+  // The title card's text is in its middle; the caption under the red picture.
+  const auto& title = frames[20];
+  int light = 0;
+  for (size_t i = 0; i < title.size(); i += 3) light += title[i] > 200 && title[i + 1] > 200;
+  EXPECT_GT(light, 30);
+  const auto& red = frames[50];
+  auto at = [](const std::vector<uint8_t>& f, int x, int y) { return &f[(size_t(y) * 160 + size_t(x)) * 3]; };
+  EXPECT_GT(at(red, 80, 40)[0], 150);
+  int captionLight = 0;
+  for (int y = 96; y < 120; ++y)
+    for (int x = 40; x < 120; ++x) captionLight += at(red, x, y)[1] > 180;
+  EXPECT_GT(captionLight, 10) << "the caption is at the bottom";
+}
+
+TEST(Show, ErrorsInTheShowFileRenderNothing) {
+  testsupport::TempDir d;
+  Write(d.File("pics/a.png"), qRgb(200, 30, 30));
+  const std::pair<const char*, const char*> cases[] = {
+      {"pics/a.png\npics/gone.png\n", "show.txt:2: no such picture 'pics/gone.png'"},
+      {"pics/a.png size=2\n", "show.txt:1: unknown setting 'size=2'"},
+      {"# a title\ntitle Hi | soon\n", "show.txt:2: 'soon' is not a time"},
+  };
+  for (const auto& [text, says] : cases) {
+    std::ofstream(d.File("show.txt")) << text;
+    const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + d.File("x.avi") + "' --size 64x48");
+    EXPECT_EQ(p.code, 1) << text;
+    EXPECT_NE(p.err.find(says), std::string::npos) << p.err;
+    EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
+    EXPECT_FALSE(fs::exists(d.File("x.avi")));
+  }
+  EXPECT_EQ(vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --effects 'Fade,Nope'").code, 2);
+  EXPECT_EQ(vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --captions title").code, 2);
+  EXPECT_EQ(vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --fade-in soon").code, 2);
+}
+
+TEST(Show, TheFileOfAFolderRendersAndChosenEffectsAreTheOnlyOnes) {
+  testsupport::TempDir d;
+  Write(d.File("my pics/1.png"), qRgb(220, 20, 20));
+  Write(d.File("my pics/2.png"), qRgb(20, 220, 20));
+  Write(d.File("my pics/3.png"), qRgb(220, 20, 20));
+  const vfwtest::Proc list = vfwtest::Run("cd '" + d.path() + "' && " + kBin + " show 'my pics' > show.txt");
+  ASSERT_EQ(list.code, 0) << list.err;
+  // Only Fade, in random order: every frame between pictures is an even blend, never a
+  // wipe's edge between pure colours.
+  const std::string out = d.File("f.avi");
+  const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + out +
+                                       "' --size 64x48 -q --order random --effects Fade --delay 100 --frame-width 0");
+  ASSERT_EQ(p.code, 0) << p.err;
+  const auto frames = vfwtest::FfmpegFrames(out, 64, 48, nullptr);
+  int blends = 0;
+  for (const auto& f : frames) {
+    int mixed = 0, pure = 0;
+    for (size_t i = 0; i < f.size(); i += 3) {
+      const bool m = f[i] > 60 && f[i] < 180 && f[i + 1] > 60 && f[i + 1] < 180;
+      mixed += m;
+      pure += !m;
+    }
+    if (mixed > 0) {
+      ++blends;
+      EXPECT_LT(pure, int(f.size() / 3 / 10)) << "a frame between pictures is all blend";
+    }
+  }
+  EXPECT_GE(blends, 4);
+}
