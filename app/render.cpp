@@ -184,6 +184,8 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
       return res;
     }
     music->fade = o.audioFade;
+    // A fade to black takes the sound down with it.
+    if (o.fadeOutMs) music->fade = o.fadeOutMs / 1000.0;
     music->loop = o.fit == RenderOptions::Fit::Loop;
     if (o.audioFadeEndMs >= 0) music->fadeEnd = o.audioFadeEndMs * music->Layout().rate / 1000;
   }
