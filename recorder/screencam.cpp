@@ -293,7 +293,9 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
         const bool due = framesWritten_ == 0 ? index >= 0 : index > lastIndex;
         // A surface that has not changed since the frame written last is that frame again.
         bool repeat = false;
-        if (behind && framesWritten_ > 0 && !(Settings.FRecordCursor && pointer_) && Settings.FBitsPerPixel == 32) {
+        // (A filter of the frames, the show's fades, changes them even when the surface stays.)
+        if (behind && framesWritten_ > 0 && !(Settings.FRecordCursor && pointer_) && Settings.FBitsPerPixel == 32 &&
+            !OnCaptured) {
           wnd.UpdateSurface();
           const uint64_t v = wnd.SurfaceVersion();
           repeat = v != 0 && v == writtenVersion;
