@@ -7,6 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "platform/gdi/random.h"
 
 namespace effects {
@@ -70,6 +74,49 @@ struct DrawLanes {
   bool all;
   uint32_t threshold;
 };
+
+// Dissolve's copy of whole blocks of kLanes pixels, stepping the lanes; the lanes are left at
+// the block after the last. Written so that the compiler keeps the eight lanes in one vector.
+inline void DissolveBlocksImpl(uint32_t* __restrict d, const uint32_t* __restrict s, size_t blocks,
+                               DrawLanes& draw) {
+  constexpr int L = DrawLanes::kLanes;
+  uint32_t lane[L];
+  for (int j = 0; j < L; ++j) lane[j] = draw.lane[j];
+  const uint32_t mul = draw.jumpMul, add = draw.jumpAdd, threshold = draw.threshold;
+  const uint32_t all = draw.all ? ~0u : 0u;
+  for (size_t b = 0; b < blocks; ++b, d += L, s += L) {
+    for (int j = 0; j < L; ++j) {
+      const uint32_t take = all | (0u - uint32_t(lane[j] < threshold));
+      d[j] = (s[j] & take) | (d[j] & ~take);
+      lane[j] = lane[j] * mul + add;
+    }
+  }
+  for (int j = 0; j < L; ++j) draw.lane[j] = lane[j];
+}
+void DissolveBlocks(uint32_t* d, const uint32_t* s, size_t blocks, DrawLanes& draw) {
+  DissolveBlocksImpl(d, s, blocks, draw);
+}
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with the eight lanes in one AVX2 register: lane < threshold as a signed compare of
+// both with the sign bit flipped, then a byte blend.
+__attribute__((target("avx2"))) void DissolveBlocksAvx2(uint32_t* d, const uint32_t* s, size_t blocks,
+                                                        DrawLanes& draw) {
+  static_assert(DrawLanes::kLanes == 8);
+  const __m256i sign = _mm256_set1_epi32(int32_t(0x80000000u));
+  const __m256i mul = _mm256_set1_epi32(int32_t(draw.jumpMul)), add = _mm256_set1_epi32(int32_t(draw.jumpAdd));
+  const __m256i thr = _mm256_set1_epi32(int32_t(draw.threshold ^ 0x80000000u));
+  const __m256i all = _mm256_set1_epi32(draw.all ? -1 : 0);
+  __m256i lane = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draw.lane));
+  for (size_t b = 0; b < blocks; ++b, d += 8, s += 8) {
+    const __m256i take = _mm256_or_si256(all, _mm256_cmpgt_epi32(thr, _mm256_xor_si256(lane, sign)));
+    const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(dv, sv, take));
+    lane = _mm256_add_epi32(_mm256_mullo_epi32(lane, mul), add);
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(draw.lane), lane);
+}
+#endif
 
 // One draw per element from a generator seeded with Image's handle: chosen[k] is all ones when
 // Random(100) < Progress, else 0. Drawing is kept apart from copying so the copy loop stays
@@ -139,14 +186,15 @@ void Dissolve(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int3
   // One draw per pixel in storage order (bottom row first): pixel k takes Image's when the
   // (k + 1)-th value of the generator seeded with Image's handle gives Random(100) < Progress.
   DrawLanes draw(Image.Handle(), Progress);
-  size_t k = 0;
-  for (; k + DrawLanes::kLanes <= n; k += DrawLanes::kLanes) {
-    for (int j = 0; j < DrawLanes::kLanes; ++j) {
-      const uint32_t take = draw.Mask(j);
-      d[k + j] = (s[k + j] & take) | (d[k + j] & ~take);
-    }
-    draw.Next();
-  }
+  const size_t blocks = n / DrawLanes::kLanes;
+#if defined(__x86_64__) && defined(__GNUC__)
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2)
+    DissolveBlocksAvx2(d, s, blocks, draw);
+  else
+#endif
+    DissolveBlocks(d, s, blocks, draw);
+  size_t k = blocks * DrawLanes::kLanes;
   for (int j = 0; k < n; ++k, ++j) d[k] = draw.Mask(j) ? s[k] : d[k];
 }
 
