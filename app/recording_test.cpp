@@ -195,7 +195,8 @@ TEST(Recording, RecorderMessagesReachTheGuiThread) {
   r.ctrl.Create(dir.File("missing/x.avi"), dir.path());
   recorder::TScreenCam* cam = r.ctrl.Current();
   ASSERT_TRUE(r.clock.RunUntil([&] { return !r.messages.empty(); }, 5000));
-  EXPECT_EQ(r.messages[0], std::string("Error: ") + recorder::kMsgCreate);
+  EXPECT_EQ(r.messages[0], std::string("Error: ") + recorder::kMsgCreate + "\n" + dir.File("missing/x.avi") +
+                               ": No such file or directory");
   EXPECT_TRUE(workerWaited);
   ASSERT_TRUE(r.RunUntilDone(cam));
   EXPECT_EQ(cam->Result(), 0);

@@ -34,7 +34,10 @@ class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
     warnings.push_back(error);
   }
   void Message(const std::string& text, const std::string&, recorder::MsgIcon) override {
-    if (recorderError.empty()) recorderError = text;
+    // One line: the recorder's second line (the file and the reason) joined to its first.
+    if (!recorderError.empty()) return;
+    recorderError = text;
+    for (size_t at; (at = recorderError.find('\n')) != std::string::npos;) recorderError.replace(at, 1, ": ");
   }
 
   recorder::TScreenCam* cam = nullptr;

@@ -343,7 +343,7 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
     if (failed) why = sink->Error();
   }
   if (failed) {
-    ui_.Message(Settings.Output.container == media::Container::Avi || why.empty() ? std::string(kMsgCreate) : why, "Error",
+    ui_.Message(why.empty() ? std::string(kMsgCreate) : why, "Error",
                 MsgIcon::Warning);
     return 0;
   }

@@ -123,7 +123,8 @@ TEST(ScreenCam, FolderThatDoesNotExistGivesTheMessageAndNoFile) {
   cam.Start({0, 0, 64, 48}, file, r.wnd);
   r.clock.RunUntil([&] { return !cam.Running(); }, 5000);
   EXPECT_EQ(cam.Result(), 0);
-  EXPECT_EQ(r.ui.messages, (std::vector<std::string>{"Error: Error Creating AVI file"}));
+  EXPECT_EQ(r.ui.messages,
+            (std::vector<std::string>{"Error: Error Creating AVI file\n" + file + ": No such file or directory"}));
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 

@@ -232,7 +232,8 @@ TEST(DiskFull, RecordingKeepsTheFramesBeforeTheFailure) {
       120000))
       << "the recording never failed";
   EXPECT_EQ(cam.Result(), 0);
-  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Error: Error Creating AVI file"}));
+  EXPECT_EQ(ui.messages,
+            (std::vector<std::string>{"Error: Error Creating AVI file\n" + file + ": No space left on device"}));
   ASSERT_TRUE(fs::exists(file));
   ASSERT_GT(cam.FramesWritten(), 0);
   EXPECT_EQ(PacketCount(file), cam.FramesWritten());

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   font.setFamilies({"Tahoma", "Noto Sans CJK SC"});  // Chinese text falls back to the CJK face
   font.setPixelSize(11);
   QApplication::setFont(font);
+  InstallQtTranslations(app);
   TF_QUINTARO window;
   window.show();
   return app.exec();

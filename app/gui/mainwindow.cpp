@@ -1,6 +1,7 @@
 #include "app/gui/mainwindow.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,7 +18,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QScreen>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QTranslator>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QToolTip>
@@ -93,7 +99,7 @@ TF_QUINTARO::TF_QUINTARO(QWidget* parent) : QWidget(parent) {
     return box.exec();
   };
   BrowseFolderFn = [this](const QString& caption) -> std::optional<QString> {
-    const QString dir = QFileDialog::getExistingDirectory(this, caption, QDir::rootPath());
+    const QString dir = QFileDialog::getExistingDirectory(this, caption, DialogFolder());
     if (dir.isEmpty()) return std::nullopt;
     return dir;
   };
@@ -106,6 +112,7 @@ TF_QUINTARO::TF_QUINTARO(QWidget* parent) : QWidget(parent) {
     return f;
   };
   SaveFileFn = [this](const QString& proposed) -> std::optional<QString> {
+    SaveDialog1->setDirectory(DialogFolder());
     SaveDialog1->selectFile(proposed);
     if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return std::nullopt;
     return SaveDialog1->selectedFiles().first();
@@ -164,7 +171,7 @@ void TF_QUINTARO::FormCreate() {
   SlidePlayer->OnStop = [this](player::TCustomSlidePlayer&) { SlidePlayerStop(); };
 
   Label1 = label(Panel1, "Label1", "类型", 14, 13, 32, 13);
-  Label1->setAlignment(Qt::AlignRight | Qt::AlignTop);
+  Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   cbStyle = new QComboBox(Panel1);
   place(cbStyle, "cbStyle", 50, 10, 135, 21);
   cbStyle->setEditable(false);
@@ -195,7 +202,8 @@ void TF_QUINTARO::FormCreate() {
                                .arg(Scaled(7))
                                .arg(Scaled(1));
   GroupBox1->setStyleSheet(boxStyle);
-  rgStyleControl->setStyleSheet(boxStyle);
+  // Without a caption the frame runs along the group's top edge, clear of its first item.
+  rgStyleControl->setStyleSheet("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0px; }");
   lblProgressStep = label(GroupBox1, "lblProgressStep", "步长(%):", 32, 14, 75, 13);
   udProgressStep = new QSpinBox(GroupBox1);
   place(udProgressStep, "udProgressStep", 112, 11, 49, 21);
@@ -216,6 +224,8 @@ void TF_QUINTARO::FormCreate() {
   ckProportional = new QCheckBox(QString::fromUtf8("等比"), GroupBox1);
   place(ckProportional, "ckProportional", 115, 59, 55, 17);
   ckProportional->setChecked(true);
+  lblProgressStep->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblProgressDelay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   Label4 = label(Panel1, "Label4", "图片文件夹", 384, 13, 73, 13);
   edt_Path = new TButtonEdit(Panel1);
@@ -330,10 +340,74 @@ void TF_QUINTARO::FormCreate() {
   connect(cxButton8, &QPushButton::clicked, this, &TF_QUINTARO::cxButton8Click);
   connect(cxButton1, &QPushButton::clicked, this, &TF_QUINTARO::cxButton1Click);
 
+  Label1->setBuddy(cbStyle);
+  lblProgressStep->setBuddy(udProgressStep);
+  lblProgressDelay->setBuddy(edtProgressDelay);
+  Label4->setBuddy(edt_Path);
+  Label5->setBuddy(edt_AviFile);
+  FitTexts();
+
+  // F11 enters and leaves full screen; Esc leaves it.
+  auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
+  connect(f11, &QShortcut::activated, this, &TF_QUINTARO::ToggleFullScreen);
+  auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(esc, &QShortcut::activated, this, [this] {
+    if (isFullScreen()) ToggleFullScreen();
+  });
+
   // Outer size 928 x 549, centred; FormShow replaces both.
   resize(Scaled(912), Scaled(511));
   if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
   LayoutChildren();
+}
+
+// The form's positions were made for a smaller font. Each text gets the room it needs at the
+// font really used, the positions staying wherever the text fits: a label as tall as its
+// line and centred on the control it names (or on its own place), a caption kept inside its
+// container's frame, a spin box wide enough for its longest value; the window no smaller
+// than the panel.
+void TF_QUINTARO::FitTexts() {
+  for (QLabel* l : Panel1->findChildren<QLabel*>()) {
+    // The text as drawn, with the glyphs of the fallback fonts its characters come from.
+    const QSize need = QFontMetrics(l->font()).boundingRect(QRect(0, 0, 1 << 16, 1 << 10), 0, l->text()).size();
+    QRect g = l->geometry();
+    const int h = std::max(g.height(), need.height());
+    const int cy = l->buddy() ? l->buddy()->geometry().center().y() : g.center().y();
+    g.setTop(cy - (h - 1) / 2);
+    g.setHeight(h);
+    const int inner = qobject_cast<QGroupBox*>(l->parentWidget()) ? Scaled(3) : Scaled(2);
+    const int text = need.width();
+    if (l->alignment() & Qt::AlignRight) {
+      // Too long for the room before the control it names: that control, and the controls
+      // in its column, move right by what is missing.
+      if (const int missing = inner - (g.right() + 1 - text); missing > 0 && l->buddy()) {
+        const int column = l->buddy()->x();
+        for (QWidget* w : l->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+          if (w->x() == column) w->move(w->x() + missing, w->y());
+        g.moveLeft(g.left() + missing);
+      }
+      g.setLeft(std::max(inner, std::min(g.left(), g.right() + 1 - text)));
+    } else {
+      g.setLeft(std::max(inner, g.left()));
+      if (g.width() < text) g.setWidth(text);
+    }
+    l->setGeometry(g);
+  }
+  // Spin boxes one above the other keep one width: the widest any of them needs.
+  const QList<QSpinBox*> spins = Panel1->findChildren<QSpinBox*>();
+  for (QSpinBox* sb : spins) {
+    int w = sb->width();
+    for (QSpinBox* o : spins)
+      if (o->parentWidget() == sb->parentWidget() && o->x() == sb->x()) w = std::max(w, o->sizeHint().width());
+    sb->resize(w, sb->height());
+  }
+  for (QCheckBox* cb : Panel1->findChildren<QCheckBox*>())
+    if (cb->height() < cb->fontMetrics().height()) cb->resize(cb->width(), cb->fontMetrics().height());
+  UpdateMinimumSize();
+}
+
+void TF_QUINTARO::UpdateMinimumSize() {
+  setMinimumSize(Panel1->childrenRect().right() + 1 + Scaled(8), Scaled(96) + Scaled(240));
 }
 
 void TF_QUINTARO::LayoutChildren() {
@@ -355,13 +429,22 @@ void TF_QUINTARO::showEvent(QShowEvent* e) {
   FormShow();
 }
 
-void TF_QUINTARO::FormShow() {
+void TF_QUINTARO::CoverWorkArea() {
   if (const QScreen* s = screen()) {
     const QRect work = s->availableGeometry();
     const QSize frame = frameGeometry().size() - size();
     move(work.topLeft());
     resize(work.size() - frame);
   }
+}
+
+void TF_QUINTARO::FormShow() {
+  CoverWorkArea();
+  // A window manager adds its frame (title bar, borders) only once the window is mapped: the
+  // window is placed again then, so that its title bar is on the screen too.
+  QTimer::singleShot(300, this, [this, frame = frameGeometry().size() - size()] {
+    if (!isFullScreen() && frameGeometry().size() - size() != frame) CoverWorkArea();
+  });
   const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
   gdi::SetRandSeed(uint32_t(uint64_t(ticks)));
   show_->SetFileIndex(0);
@@ -375,6 +458,10 @@ void TF_QUINTARO::FormShow() {
   SlidePlayer->GetStyleNames(names);
   cbStyle->clear();
   for (const std::string& n : names) cbStyle->addItem(Q(n));
+  int longest = 0;
+  for (int i = 0; i < cbStyle->count(); ++i)
+    longest = std::max(longest, cbStyle->view()->fontMetrics().horizontalAdvance(cbStyle->itemText(i)));
+  cbStyle->view()->setMinimumWidth(longest + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + Scaled(24));
   cbStyle->setCurrentIndex(-1);
   show_->StyleIndex = -1;
   show_->StyleCount = cbStyle->count();
@@ -495,6 +582,7 @@ void TF_QUINTARO::edt_PathPropertiesButtonClick() {
   const std::optional<QString> dir = BrowseFolderFn(QString::fromUtf8("选择图片存放目录"));
   if (!dir) return;  // cancelled: folder and playlist stay as they are
   edt_Path->setText(*dir);
+  lastDialogFolder_ = *dir;
   SlidePlayer->Stop();
   show_->ClearPlaylist();
   Guard([&] { show_->LoadFolder(dir->toStdString()); });
@@ -502,7 +590,26 @@ void TF_QUINTARO::edt_PathPropertiesButtonClick() {
 
 void TF_QUINTARO::edt_AviFilePropertiesButtonClick() {
   const std::optional<QString> f = SaveFileFn(ProposedAviName(QDate::currentDate()));
-  if (f) edt_AviFile->setText(*f);
+  if (!f) return;
+  edt_AviFile->setText(*f);
+  lastDialogFolder_ = QFileInfo(*f).absolutePath();
+}
+
+QString TF_QUINTARO::DialogFolder() const {
+  if (!lastDialogFolder_.isEmpty() && QFileInfo(lastDialogFolder_).isDir()) return lastDialogFolder_;
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
+  return QDir::homePath();
+}
+
+bool InstallQtTranslations(QCoreApplication& app) {
+  auto* t = new QTranslator(&app);
+  if (!t->load(QLocale(QLocale::Chinese, QLocale::China), "qt", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete t;
+    return false;
+  }
+  QCoreApplication::installTranslator(t);
+  return true;
 }
 
 void TF_QUINTARO::edt_MusicPropertiesButtonClick() {

@@ -21,6 +21,7 @@
 #include "recorder/screencam.h"
 
 class QButtonGroup;
+class QCoreApplication;
 class QCheckBox;
 class QComboBox;
 class QFileDialog;
@@ -52,6 +53,10 @@ class TButtonEdit : public QLineEdit {
  private:
   QToolButton* button_;
 };
+
+// Qt's own Chinese texts for the standard buttons and dialogs ("Cancel" reads 取消); false when
+// the translations are not installed.
+bool InstallQtTranslations(QCoreApplication& app);
 
 // The name the save dialog proposes on day d: "yyyy-MM-dd" and the application's title, ".avi".
 QString ProposedAviName(const QDate& d);
@@ -113,6 +118,8 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   recorder::TScreenCam* ScreenCam() const { return recording_->Current(); }
   // cxButton8's Tag: 1 while a recording is armed.
   int RecordingTag() const;
+  // Where the file dialogs open: the folder used last, else the user's Pictures, else home.
+  QString DialogFolder() const;
   // Design pixels (96 dots per inch) on this screen.
   int Scaled(int v) const;
 
@@ -165,6 +172,11 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   bool Guard(const std::function<void()>& f);
   void Shutdown();
   void LayoutChildren();
+  // The window at the top-left of the screen's work area, covering it.
+  void CoverWorkArea();
+  void FitTexts();
+  // The window no smaller than its panel's controls (call after adding one).
+  void UpdateMinimumSize();
   void ToggleFullScreen();
   std::optional<gdi::Point> PointerInPlayer() const;
 
@@ -177,6 +189,7 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   QElapsedTimer recordStart_;
   std::unique_ptr<TRecordingControl> recording_;
   std::atomic<int64_t> pointer_{-1};  // packed client position over the player; -1 none
+  QString lastDialogFolder_;
   bool shown_ = false;
   bool shutDown_ = false;
 };

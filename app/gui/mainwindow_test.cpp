@@ -1,4 +1,5 @@
 // The main window driven through its controls on the offscreen platform.
+#include <QAbstractItemView>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <QToolButton>
@@ -76,6 +78,61 @@ int ProbedFrames(const QString& file) {
   return f.size() == 2 && f[0] == "msvideo1" ? f[1].toInt() : -1;
 }
 
+// What a widget of the panel draws, in its parent's coordinates: a label's text where its
+// alignment puts it, a check or radio button's indicator and text, any other control whole.
+// Empty when the widget's own rectangle cuts its text off.
+QRect Ink(const QWidget* w) {
+  const QFontMetrics fm(w->font());
+  if (auto* l = qobject_cast<const QLabel*>(w)) {
+    const QRect text = fm.boundingRect(l->contentsRect(), int(l->alignment()), l->text());
+    if (!l->rect().contains(text)) return {};
+    return text.translated(l->pos());
+  }
+  if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
+    const bool check = qobject_cast<const QCheckBox*>(w);
+    const QStyle* st = w->style();
+    const int ind = st->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, nullptr, w);
+    const int gap = st->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+    const int width = ind + gap + fm.horizontalAdvance(static_cast<const QAbstractButton*>(w)->text()) + 1;
+    if (width > w->width() || fm.height() > w->height()) return {};
+    return QRect(w->x(), w->y(), width, w->height());
+  }
+  if (auto* b = qobject_cast<const QPushButton*>(w)) {
+    const int margin = w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w);
+    if (fm.horizontalAdvance(b->text()) + 2 * margin > w->width() || fm.height() > w->height()) return {};
+  }
+  return w->geometry();
+}
+
+// The area inside a container's frame where its controls may draw, and (for a group box) the
+// caption on the frame line, in the container's coordinates.
+struct Inside {
+  QRect area, caption;
+};
+Inside InsideOf(const QWidget* c) {
+  if (auto* g = qobject_cast<const QGroupBox*>(c)) {
+    struct Peek : QGroupBox {
+      using QGroupBox::initStyleOption;
+    };
+    QStyleOptionGroupBox opt;
+    static_cast<const Peek*>(g)->initStyleOption(&opt);
+    const QRect frame = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, g);
+    QRect caption;
+    if (!g->title().isEmpty()) caption = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    return {frame.adjusted(1, 1, -1, -1), caption};
+  }
+  auto* f = qobject_cast<const QFrame*>(c);
+  return {f ? f->contentsRect() : c->rect(), {}};
+}
+
+// The controls placed in a container: its widget children, not the parts of a control.
+QList<QWidget*> Placed(QWidget* c) {
+  QList<QWidget*> out;
+  for (QObject* o : c->children())
+    if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow()) out.push_back(w);
+  return out;
+}
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -83,6 +140,7 @@ class MainWindowTest : public QObject {
 
  private slots:
   void startUp();
+  void panelTextsFitAndAlign();
   void playOrders();
   void settingsReachThePlayer();
   void createVideoWithoutName_data();
@@ -98,7 +156,8 @@ class MainWindowTest : public QObject {
   void closingMidRecordingCompletesTheFile();
   void recorderFailureIsShown();
   void undecodablePictureIsShownAndSkipped();
-  void doubleClickTogglesFullScreen();
+  void fullScreenByMouseAndKeys();
+  void dialogsSpeakChineseAndOpenWhereExpected();
   void wholeFrameComposesForThePlayer();
 };
 
@@ -181,9 +240,56 @@ void MainWindowTest::startUp() {
   QCOMPARE(w.edt_AviFile->geometry().topLeft(), QPoint(w.Scaled(460), w.Scaled(34)));
   QCOMPARE(w.cxButton1->geometry(), QRect(w.Scaled(811), w.Scaled(56), w.Scaled(74), w.Scaled(31)));
   QCOMPARE(w.edtProgressDelay->parentWidget(), static_cast<QWidget*>(w.GroupBox1));
-  QCOMPARE(w.frameGeometry(), w.screen()->availableGeometry());
+  // (The test screen, 800 pixels wide, is narrower than the panel: the window keeps its minimum.)
+  const QRect work = w.screen()->availableGeometry();
+  const QSize frame = w.frameGeometry().size() - w.size();
+  QCOMPARE(w.frameGeometry().topLeft(), work.topLeft());
+  QCOMPARE(w.size(), (work.size() - frame).expandedTo(w.minimumSize()));
   QCOMPARE(w.Panel1->geometry(), QRect(0, 0, w.width(), w.Scaled(96)));
   QCOMPARE(w.SlidePlayer->geometry(), QRect(0, w.Scaled(96), w.width(), w.height() - w.Scaled(96)));
+}
+
+// Whatever controls the panel holds: each draws inside its container's frame, clear of the
+// group captions and of every other control, its text whole at the font really used; a
+// label is centred on the control it names; the drop-down shows the longest effect name and
+// the window cannot shrink below the panel.
+void MainWindowTest::panelTextsFitAndAlign() {
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  QList<QWidget*> containers{w.Panel1};
+  int labels = 0;
+  for (int i = 0; i < containers.size(); ++i) {
+    QWidget* c = containers[i];
+    const Inside in = InsideOf(c);
+    const QList<QWidget*> kids = Placed(c);
+    for (QWidget* k : kids) {
+      if (qobject_cast<QGroupBox*>(k)) containers.push_back(k);
+      const QRect ink = Ink(k);
+      const QString name = c->objectName() + "/" + k->objectName();
+      QVERIFY2(!ink.isEmpty(), qPrintable(name + ": its text is cut off"));
+      QVERIFY2(in.area.contains(ink), qPrintable(name + ": crosses its container's frame"));
+      QVERIFY2(!ink.intersects(in.caption), qPrintable(name + ": touches the group's caption"));
+      for (QWidget* other : kids)
+        if (other != k)
+          QVERIFY2(!ink.intersects(Ink(other)), qPrintable(name + " overlaps " + other->objectName()));
+      if (auto* l = qobject_cast<QLabel*>(k); l && l->buddy()) {
+        ++labels;
+        QVERIFY2(std::abs(ink.center().y() - l->buddy()->geometry().center().y()) <= 1,
+                 qPrintable(name + ": not centred on " + l->buddy()->objectName()));
+        QVERIFY2(ink.right() < l->buddy()->x(), qPrintable(name + ": runs into " + l->buddy()->objectName()));
+      }
+    }
+  }
+  QVERIFY(labels >= 5);
+  QVERIFY(containers.contains(w.GroupBox1) && containers.contains(w.rgStyleControl));
+
+  int longest = 0;
+  for (int i = 0; i < w.cbStyle->count(); ++i)
+    longest = std::max(longest, w.cbStyle->view()->fontMetrics().horizontalAdvance(w.cbStyle->itemText(i)));
+  QVERIFY2(w.cbStyle->view()->minimumWidth() >= longest + 16, qPrintable(QString::number(longest)));
+
+  QVERIFY(w.minimumWidth() > w.Panel1->childrenRect().right());
+  QVERIFY(w.minimumHeight() > w.Panel1->height() + 100);
 }
 
 void MainWindowTest::playOrders() {
@@ -521,7 +627,8 @@ void MainWindowTest::recorderFailureIsShown() {
   w.cxButton8Click();
   recorder::TScreenCam* cam = w.ScreenCam();
   QVERIFY(QTest::qWaitFor([&] { return !f.boxes.isEmpty(); }, 5000));
-  QCOMPARE(f.boxes[0].text, QString(recorder::kMsgCreate));
+  QCOMPARE(f.boxes[0].text,
+           QString(recorder::kMsgCreate) + "\n" + dir.filePath("missing/folder/x.avi") + ": No such file or directory");
   QCOMPARE(f.boxes[0].caption, QString("Error"));
   QCOMPARE(f.boxes[0].icon, QMessageBox::Warning);
   QVERIFY(QTest::qWaitFor([&] { return !cam->Running(); }, 5000));
@@ -554,19 +661,53 @@ void MainWindowTest::undecodablePictureIsShownAndSkipped() {
   QTRY_VERIFY(w.Show().Shown() == 2);  // the third picture's transition followed
 }
 
-void MainWindowTest::doubleClickTogglesFullScreen() {
+void MainWindowTest::fullScreenByMouseAndKeys() {
   Fixture f;
   TF_QUINTARO& w = *f.w;
+  QVERIFY(QTest::qWaitForWindowActive(&w));
+  auto full = [&] { return bool(w.windowState() & Qt::WindowFullScreen); };
   QTest::mouseDClick(w.SlidePlayer, Qt::LeftButton);
-  QVERIFY(w.windowState() & Qt::WindowFullScreen);
+  QVERIFY(full());
   QVERIFY(w.Panel1->isHidden());
   QTRY_COMPARE(w.SlidePlayer->geometry().top(), 0);
   QTest::mouseDClick(w.SlidePlayer, Qt::LeftButton);
-  QVERIFY(!(w.windowState() & Qt::WindowFullScreen));
+  QVERIFY(!full());
   QVERIFY(!w.Panel1->isHidden());
   QTRY_COMPARE(w.SlidePlayer->geometry().top(), w.Scaled(96));
+
+  // F11 enters and leaves; Esc leaves and otherwise does nothing.
+  const std::pair<Qt::Key, bool> keys[] = {
+      {Qt::Key_Escape, false}, {Qt::Key_F11, true}, {Qt::Key_Escape, false}, {Qt::Key_F11, true}, {Qt::Key_F11, false}};
+  for (const auto& [key, after] : keys) {
+    QTest::keyClick(&w, key);
+    QCOMPARE(full(), after);
+    QCOMPARE(w.Panel1->isHidden(), after);
+  }
 }
 
+void MainWindowTest::dialogsSpeakChineseAndOpenWhereExpected() {
+  QVERIFY(InstallQtTranslations(*QCoreApplication::instance()));
+  QMessageBox box(QMessageBox::Warning, "t", "x", QMessageBox::Cancel | QMessageBox::Ok);
+  QCOMPARE(box.button(QMessageBox::Cancel)->text(), QString("取消"));
+  QCOMPARE(box.button(QMessageBox::Ok)->text(), QString("确定"));
+
+  // The folder used last, else Pictures, else home.
+  QTemporaryDir home, pics;
+  const QByteArray oldHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toUtf8());
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  QCOMPARE(w.DialogFolder(), home.path());
+  QVERIFY(QDir(home.path()).mkdir("Pictures"));
+  QCOMPARE(w.DialogFolder(), home.filePath("Pictures"));
+  WritePictures(pics.path(), 1);
+  f.UseFolder(pics.path());
+  QCOMPARE(w.DialogFolder(), pics.path());
+  w.SaveFileFn = [&](const QString&) { return std::optional<QString>(home.filePath("out.avi")); };
+  w.edt_AviFilePropertiesButtonClick();
+  QCOMPARE(w.DialogFolder(), home.path());
+  qputenv("HOME", oldHome);
+}
 
 void MainWindowTest::wholeFrameComposesForThePlayer() {
   QTemporaryDir dir;

@@ -4,6 +4,7 @@
 // Exit codes: 0 passed, 1 failed, 77 skipped (no Xvfb).
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -55,13 +56,6 @@ void CheckGlyphs(const QImage& img, const char* name, int x, int y, int n) {
   Check(distinct, QString("%1: the glyphs differ from each other (no missing-glyph boxes)").arg(name));
 }
 
-int FreeDisplay() {
-  for (int n = 91; n < 400; ++n)
-    if (!QFile::exists(QString("/tmp/.X%1-lock").arg(n)) && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(n)))
-      return n;
-  return -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,15 +84,25 @@ int main(int argc, char** argv) {
     for (int x = kPicW / 2; x < kPicW; ++x) pic.setPixel(x, y, kRight);
   pic.save(dir.filePath("picture.png"));
 
-  const int display = FreeDisplay();
-  const QString disp = QString(":%1").arg(display);
+  // Xvfb picks a free display itself and names it on the descriptor given: two tests started
+  // at once never share a server.
   QProcess server;
-  server.start(xvfb, {disp, "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-  if (!server.waitForStarted(5000)) {
+  server.setProcessChannelMode(QProcess::SeparateChannels);
+  server.start(xvfb, {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+  if (!server.waitForStarted(10000)) {
     std::printf("FAIL: Xvfb does not start\n");
     return 1;
   }
-  for (int i = 0; i < 100 && !QFile::exists(QString("/tmp/.X11-unix/X%1").arg(display)); ++i) QThread::msleep(50);
+  QByteArray number;
+  while (!number.contains('\n') && server.state() == QProcess::Running && server.waitForReadyRead(60000))
+    number += server.readAllStandardOutput();
+  bool numbered = false;
+  const int display = number.trimmed().toInt(&numbered);
+  if (!numbered) {
+    std::printf("FAIL: Xvfb names no display (%s)\n", qPrintable(QString::fromUtf8(server.readAllStandardError())));
+    return 1;
+  }
+  const QString disp = QString(":%1").arg(display);
 
   QProcess gui;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -111,10 +115,16 @@ int main(int argc, char** argv) {
   gui.waitForStarted(5000);
 
   // The first transition starts a second after start and lasts about 0.6 s.
-  const QString shotPath = dir.filePath("shot.png");
+  // Not beside the program: the window lists its own folder, and a screenshot written there
+  // would join the show (as a picture, or as a broken one while it is being written).
+  QTemporaryDir shots;
+  const QString shotPath = shots.filePath("shot.png");
   QImage shot;
   bool picture = false;
-  for (int i = 0; i < 40 && !picture && gui.state() == QProcess::Running; ++i) {
+  // A loaded machine may take a while to start the program: up to a minute.
+  QElapsedTimer since;
+  since.start();
+  while (!picture && gui.state() == QProcess::Running && since.elapsed() < 60000) {
     QThread::msleep(500);
     QProcess grab;
     grab.start(import, {"-display", disp, "-window", "root", shotPath});

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include <system_error>
 
 #include "platform/media/sinks.h"
 #include "platform/vfw/avirecording.h"
@@ -15,6 +16,7 @@ class AviSink : public VideoSink {
   explicit AviSink(const SinkSettings& s) : avi_(Recording(s)), settings_(s) {}
 
   bool Open(const std::string& path, const uint8_t* sample) override {
+    path_ = path;
     if (!sample) return Fail();
     vfw::BITMAPINFOHEADER h;
     std::memcpy(&h, sample, sizeof h);
@@ -54,14 +56,17 @@ class AviSink : public VideoSink {
     r.audioChannels = uint16_t(std::max(s.audioChannels, 0));
     return r;
   }
+  // The specified text, then the file and the system's reason on a line of their own.
   bool Fail() {
-    error_ = vfw::kCreateFailed.text;
+    error_ = std::string(vfw::kCreateFailed.text) + "\n" + path_;
+    if (const int e = vfw::LastFileError()) error_ += ": " + std::error_code(e, std::generic_category()).message();
     return false;
   }
   vfw::AviRecording avi_;
   SinkSettings settings_;
   int32_t imageSize_ = 0;
   std::vector<int16_t> pcm_;
+  std::string path_;
 };
 
 }  // namespace

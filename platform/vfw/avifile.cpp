@@ -44,6 +44,8 @@ size_t DibPixelOffset(const BITMAPINFOHEADER& h) {
 }
 
 namespace {
+
+thread_local int t_lastFileError = 0;
 std::atomic<int> g_initCount{0};
 // Room kept on disk beyond the data for the headers and index written at the end, so that a
 // full disk stops the frames, not the completion of the file.
@@ -87,6 +89,7 @@ struct AviFile {
       ssize_t n = pwrite(f->fd, buf + done, size_t(size - done), f->pos);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
+        t_lastFileError = n < 0 ? errno : EIO;
         f->failed = true;
         return n < 0 ? AVERROR(errno) : AVERROR(EIO);
       }
@@ -125,6 +128,7 @@ struct AviFile {
         canReserve = false;  // not a regular file, or a file system without it
         return true;
       }
+      t_lastFileError = r;
     }
     return false;
   }
@@ -347,9 +351,12 @@ struct CompressedStream : AviStream {
 
 }  // namespace
 
+int LastFileError() { return t_lastFileError; }
+
 HRESULT AVIFileOpen(PAVIFILE* file, const char* path, uint32_t mode, const void* handler) {
   if (!file) return AVIERR_BADPARAM;
   *file = nullptr;
+  t_lastFileError = 0;
   if (!path || handler) return AVIERR_BADPARAM;
   if ((mode & (OF_WRITE | OF_CREATE)) != (OF_WRITE | OF_CREATE)) return AVIERR_UNSUPPORTED;
   if (g_initCount.load() <= 0) return AVIERR_NOTINIT;
@@ -375,7 +382,10 @@ HRESULT AVIFileOpen(PAVIFILE* file, const char* path, uint32_t mode, const void*
   int fd;
   do fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) return AVIERR_FILEOPEN;
+  if (fd < 0) {
+    t_lastFileError = errno;
+    return AVIERR_FILEOPEN;
+  }
   f->fd = fd;
   *file = f.release();
   return AVIERR_OK;

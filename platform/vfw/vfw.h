@@ -164,6 +164,9 @@ void AVIFileExit();
 // OF_WRITE and OF_CREATE). Handler must be null (the default AVI handler). On failure
 // nothing is created and *file is null.
 HRESULT AVIFileOpen(PAVIFILE* file, const char* path, uint32_t mode, const void* handler);
+// The system's error number of the last failed file operation on this thread (creating,
+// writing or reserving room for an AVI file); 0 when none since the last AVIFileOpen.
+int LastFileError();
 // Creates the file's video stream (one per file) from the stream information record:
 // type "vids", Rate and Scale non-zero; or its sound stream (at most one, type "auds"), whose
 // format (a WAVEFORMATEX of 16-bit PCM) must be set before the video's.
