@@ -258,7 +258,7 @@ void TF_QUINTARO::FormCreate() {
     Label3->setPalette(p);
   }
   Label3->hide();
-  recordTime_ = label(Panel1, "recordTime", "0:00", 8, 63, 41, 13);
+  recordTime_ = label(Panel1, "recordTime", "0:00", 8, 66, 41, 13);  // clear of 录制中 at the font used
   recordTime_->hide();
   recordTick_ = new QTimer(this);
   recordTick_->setInterval(250);
