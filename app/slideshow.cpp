@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <chrono>
 
@@ -29,6 +31,17 @@ void TSlideShow::DropAhead() {
 }
 
 void TSlideShow::LoadFolder(const std::string& path) {
+  std::error_code ec;
+  if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
+    auto show = std::make_shared<const ShowFile>(ReadShowFile(path, Listing));
+    std::vector<std::string> paths;
+    for (const ShowEntry& e : show->entries) paths.push_back(e.path);
+    lastListed_ = std::filesystem::absolute(path).parent_path().string();
+    showFile_ = std::move(show);
+    LoadList(std::move(paths));
+    return;
+  }
+  showFile_.reset();
   ::Listing listing = ListFolder(path, Listing);
   std::vector<std::string> list = std::move(listing.names);
   passedOver_ = std::move(listing.passedOver);
@@ -45,6 +58,23 @@ void TSlideShow::LoadFolder(const std::string& path) {
   shown_ = 0;
   chargeBeforeNext_ = false;
   LoadNextPicture();
+}
+
+const ShowEntry* TSlideShow::Entry(int index) const {
+  if (!showFile_ || index < 0 || size_t(index) >= showFile_->entries.size()) return nullptr;
+  return &showFile_->entries[size_t(index)];
+}
+
+uint32_t TSlideShow::HoldOf(int index) const {
+  if (HoldFor) return HoldFor(index);
+  const ShowEntry* e = Entry(index);
+  return e && e->holdMs ? *e->holdMs : 0;
+}
+
+int TSlideShow::EffectOf(int index) const {
+  if (EffectFor) return EffectFor(index);
+  const ShowEntry* e = Entry(index);
+  return e && e->style ? *e->style : -1;
 }
 
 void TSlideShow::LoadList(std::vector<std::string> paths) {
@@ -180,7 +210,7 @@ void TSlideShow::PlayNext() {
     default:
       break;
   }
-  const int own = EffectFor ? EffectFor(loadedIndex_) : -1;
+  const int own = EffectOf(loadedIndex_);
   if (own >= 0)
     player_.SetStyle(own);  // this picture's own effect; the order goes on after it
   else
@@ -208,7 +238,7 @@ void TSlideShow::ApplyStyle() {
 }
 
 void TSlideShow::UpdateTimer() {
-  if (HoldFor && showingIndex_ >= 0) timer_.SetInterval(HoldFor(showingIndex_));
+  if (showingIndex_ >= 0) timer_.SetInterval(HoldOf(showingIndex_));
   timer_.SetEnabled(!player_.Busy() && !FFileList.empty() && !ended_);
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/showfile.h"
+
 #include "app/playlist.h"
 #include "platform/picture/picture.h"
 
@@ -87,6 +89,8 @@ class TSlideShow {
 
   // Replaces the playlist with the pictures of path and loads the first one, or warns when
   // there is none (the former playlist stays). Callers reset FileIndex first.
+  // A path that is a regular file is read as a show file (app/showfile.h): its entries, and
+  // their holds and effects; its errors throw ShowFileError.
   void LoadFolder(const std::string& path);
   // Replaces the playlist with the given paths (a show file's entries) and loads the first.
   void LoadList(std::vector<std::string> paths);
@@ -116,6 +120,8 @@ class TSlideShow {
   // Ends the show now: player stopped, timer off, the host's Stop command.
   void EndShow();
 
+  // The entry index of the show file loaded last, or null (a folder, or out of range).
+  const ShowEntry* Entry(int index) const;
   int FileIndex() const { return FFileIndex; }
   void SetFileIndex(int i) { FFileIndex = i; }
   const std::vector<std::string>& FileList() const { return FFileList; }
@@ -167,6 +173,9 @@ class TSlideShow {
   std::string pendingPath_;  // of the picture loaded, while pending_
   bool ended_ = false;
   int shown_ = 0;
+  std::shared_ptr<const ShowFile> showFile_;
+  uint32_t HoldOf(int index) const;
+  int EffectOf(int index) const;
   int loadedIndex_ = -1;   // the entry in the player's Picture
   int showingIndex_ = -1;  // the entry of the latest transition
   int listPos_ = -1;       // in Styles, for sequential order

@@ -72,7 +72,7 @@ void TButtonEdit::resizeEvent(QResizeEvent* e) {
 
 class TF_QUINTARO::ShowTimer : public TShowTimer {
  public:
-  explicit ShowTimer(QTimer* t) : t_(t) {}
+  explicit ShowTimer(QTimer* t) : t_(t), base_(t->interval()) {}
   void SetEnabled(bool on) override {
     if (on == t_->isActive()) return;
     if (on)
@@ -81,9 +81,15 @@ class TF_QUINTARO::ShowTimer : public TShowTimer {
       t_->stop();
   }
   bool Enabled() const override { return t_->isActive(); }
+  // A show file's hold for the picture just shown; 0: the timer's own second.
+  void SetInterval(uint32_t ms) override {
+    const int v = ms ? int(std::min<uint32_t>(ms, 0x7FFFFFFF)) : base_;
+    if (!t_->isActive() && t_->interval() != v) t_->setInterval(v);
+  }
 
  private:
   QTimer* t_;
+  int base_;
 };
 
 // --- the window ----------------------------------------------------------------------------
@@ -333,6 +339,7 @@ void TF_QUINTARO::FormCreate() {
   connect(ckWholeFrame, &QCheckBox::clicked, this, &TF_QUINTARO::ckWholeFrameClick);
   connect(cbBackground, &QComboBox::activated, this, &TF_QUINTARO::ckWholeFrameClick);
   connect(cbMotion, &QComboBox::activated, this, &TF_QUINTARO::ckWholeFrameClick);
+  ckWholeFrameClick();  // the composer of show files' titles and captions; the rest stays off
   connect(edt_Path, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_PathPropertiesButtonClick);
   connect(edt_AviFile, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_AviFilePropertiesButtonClick);
   connect(edt_Music, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_MusicPropertiesButtonClick);
@@ -547,13 +554,13 @@ void TF_QUINTARO::ckWholeFrameClick() {
     motion_ = std::make_unique<TShowMotion>(*SlidePlayer, clock_);
     motionTimer_->start();
   }
-  if (!whole) {
-    show_->Preparer = nullptr;
-    return;
-  }
-  // Each picture is composed, as it is decoded, for the player's size and settings then.
+  // Each picture is composed, as it is decoded, for the player's size and settings then; a
+  // show file's titles and captions are composed whatever the settings.
   const uint32_t seed = gdi::RandSeed();
-  show_->Preparer = [this, bg, motion, seed](int index, const std::string&) {
+  show_->Preparer = [this, bg, motion, seed, whole](int index, const std::string&) -> PrepareFn {
+    const ShowEntry* e = show_->Entry(index);
+    const bool text = e && (!e->title.empty() || (e->caption && !e->caption->empty()));
+    if (!whole && !text) return nullptr;
     ShowComposition c;
     c.options.background = bg;
     c.options.center = ckCenter->isChecked();
@@ -565,8 +572,9 @@ void TF_QUINTARO::ckWholeFrameClick() {
     c.height = std::max(1, SlidePlayer->height() - 2 * fw);
     c.motion = motion;
     c.seed = seed;
-    c.durationMs = MotionDuration(SlidePlayer->Step(), SlidePlayer->Delay(), uint32_t(Timer->interval()));
-    return ComposeFor(c, index);
+    const uint32_t hold = e && e->holdMs ? *e->holdMs : uint32_t(Timer->interval());
+    c.durationMs = MotionDuration(SlidePlayer->Step(), SlidePlayer->Delay(), hold);
+    return ComposeFor(c, index, e && e->caption ? *e->caption : std::string(), e ? e->title : std::string());
   };
 }
 

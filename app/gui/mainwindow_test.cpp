@@ -159,6 +159,7 @@ class MainWindowTest : public QObject {
   void fullScreenByMouseAndKeys();
   void dialogsSpeakChineseAndOpenWhereExpected();
   void wholeFrameComposesForThePlayer();
+  void pictureFolderTakesAShowFile();
 };
 
 void MainWindowTest::startUp() {
@@ -752,6 +753,32 @@ void MainWindowTest::wholeFrameComposesForThePlayer() {
   const QImage before = w.SlidePlayer->grab().toImage();
   QTest::qWait(400);
   QVERIFY(w.SlidePlayer->grab().toImage() != before);
+}
+
+void MainWindowTest::pictureFolderTakesAShowFile() {
+  QTemporaryDir dir;
+  WritePictures(dir.path(), 2);
+  QFile f(dir.filePath("show.txt"));
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write("title 我们的假期 | 2s\np000.png effect=Fade caption=\"湖边\"\n");
+  f.close();
+  Fixture fx;
+  TF_QUINTARO& w = *fx.w;
+  w.edt_Path->setText(dir.filePath("show.txt"));
+  w.cxButton2Click();  // preview
+  QVERIFY(fx.boxes.isEmpty());
+  QCOMPARE(int(w.Show().FileList().size()), 2);
+  // The title card, composed for the player's area, is the first picture.
+  const int fw = w.SlidePlayer->FrameWidth();
+  QCOMPARE(w.SlidePlayer->Picture().Width(), w.SlidePlayer->width() - 2 * fw);
+  // A show file with a mistake is a message, and the playlist stays.
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write("p000.png speed=3\n");
+  f.close();
+  w.cxButton2Click();
+  QCOMPARE(fx.boxes.size(), 1);
+  QVERIFY(fx.boxes[0].text.contains("show.txt:1: unknown setting 'speed=3'"));
+  QCOMPARE(int(w.Show().FileList().size()), 2);
 }
 
 QTEST_MAIN(MainWindowTest)
