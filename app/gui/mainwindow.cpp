@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/gui/exportdialog.h"
 #include "app/showsetup.h"
 #include "app/showcompose.h"
 #include "compose/compose.h"
@@ -255,6 +256,8 @@ void TF_QUINTARO::FormCreate() {
   cxButton8->setProperty("Tag", 0);
   cxButton1 = button("cxButton1", "停止", 811);
   cxButton1->setProperty("hint", QString::fromUtf8("导入上传保存结果"));
+  // Beside the specified commands: the show rendered offline into a file of any format.
+  cxExport = button("cxExport", "导出视频", 891);
 
   Label3 = label(Panel1, "Label3", "录制中", 8, 48, 42, 13);
   Label3->setAutoFillBackground(false);
@@ -346,6 +349,7 @@ void TF_QUINTARO::FormCreate() {
   connect(cxButton2, &QPushButton::clicked, this, &TF_QUINTARO::cxButton2Click);
   connect(cxButton8, &QPushButton::clicked, this, &TF_QUINTARO::cxButton8Click);
   connect(cxButton1, &QPushButton::clicked, this, &TF_QUINTARO::cxButton1Click);
+  connect(cxExport, &QPushButton::clicked, this, &TF_QUINTARO::cxExportClick);
 
   Label1->setBuddy(cbStyle);
   lblProgressStep->setBuddy(udProgressStep);
@@ -722,4 +726,46 @@ bool TF_QUINTARO::eventFilter(QObject* o, QEvent* e) {
     }
   }
   return QWidget::eventFilter(o, e);
+}
+
+// --- export --------------------------------------------------------------------------------
+
+RenderOptions TF_QUINTARO::PanelRenderOptions() const {
+  RenderOptions o;
+  o.folder = FolderToList(edt_Path, *show_);
+  o.order = show_->Order;
+  o.orderGiven = true;
+  if (cbStyle->currentIndex() >= 0) o.style = cbStyle->currentIndex() + 1;
+  o.step = SlidePlayer->Step();
+  o.delay = SlidePlayer->Delay();
+  o.exactTiming = SlidePlayer->ExactTiming();
+  o.center = ckCenter->isChecked();
+  o.stretch = ckStretch->isChecked();
+  o.proportional = ckProportional->isChecked();
+  o.color = SlidePlayer->Color();
+  return o;
+}
+
+void TF_QUINTARO::cxExportClick() {
+  if (!exportDialog_) {
+    exportDialog_ = new TExportDialog([this] { return PanelRenderOptions(); },
+                                      [this] { return QSize(SlidePlayer->ClientWidth(), SlidePlayer->ClientHeight()); },
+                                      this);
+    QString name = ProposedAviName(QDate::currentDate());
+    name.chop(4);
+    exportDialog_->edtFile->setText(QDir(DialogFolder()).filePath(name + ".mp4"));
+    exportDialog_->SaveFileFn = [this](const QString& proposed) -> std::optional<QString> {
+      const QString f = QFileDialog::getSaveFileName(
+          exportDialog_, QString::fromUtf8("导出视频"), proposed,
+          QString::fromUtf8("视频文件 (*.mp4 *.webm *.avi *.gif);;MP4 (*.mp4);;WebM (*.webm);;AVI (*.avi);;GIF (*.gif)"));
+      if (f.isEmpty()) return std::nullopt;
+      lastDialogFolder_ = QFileInfo(f).absolutePath();
+      return f;
+    };
+  }
+  exportDialog_->TakePanel(edt_Music ? edt_Music->text() : QString(), ckWholeFrame && ckWholeFrame->isChecked(),
+                           cbBackground ? cbBackground->currentIndex() : 0, cbMotion ? cbMotion->currentIndex() : 0);
+  exportDialog_->show();
+  exportDialog_->raise();
+  exportDialog_->activateWindow();
 }

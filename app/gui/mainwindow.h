@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "app/recording.h"
+#include "app/render.h"
 #include "app/slideshow.h"
 #include "platform/clock/realclock.h"
 #include "player/widget/slideplayerwidget.h"
 #include "recorder/screencam.h"
 
 class QButtonGroup;
+class TExportDialog;
 class QCoreApplication;
 class QCheckBox;
 class QComboBox;
@@ -102,6 +104,7 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   QPushButton* cxButton2 = nullptr;
   QPushButton* cxButton8 = nullptr;
   QPushButton* cxButton1 = nullptr;
+  QPushButton* cxExport = nullptr;  // 导出视频: the export dialog
   QLabel* Label3 = nullptr;
   QLabel* recordTime_ = nullptr;  // under 录制中: how long the recording has run, m:ss
   QLabel* Label2 = nullptr;
@@ -142,6 +145,10 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   void cxButton2Click();
   void cxButton8Click();
   void cxButton1Click();
+  void cxExportClick();
+  // The panel's settings as a render takes them (effect, order, step, speed, placement, folder).
+  RenderOptions PanelRenderOptions() const;
+  TExportDialog* ExportDialog() const { return exportDialog_; }
 
  protected:
   void showEvent(QShowEvent* e) override;
@@ -190,6 +197,7 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   std::unique_ptr<TRecordingControl> recording_;
   std::atomic<int64_t> pointer_{-1};  // packed client position over the player; -1 none
   QString lastDialogFolder_;
+  TExportDialog* exportDialog_ = nullptr;
   bool shown_ = false;
   bool shutDown_ = false;
 };

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 
+#include "app/gui/exportdialog.h"
 #include "app/gui/mainwindow.h"
 #include "effects/registry.h"
 #include "platform/gdi/random.h"
@@ -157,6 +158,8 @@ class MainWindowTest : public QObject {
   void recorderFailureIsShown();
   void undecodablePictureIsShownAndSkipped();
   void fullScreenByMouseAndKeys();
+  void exportMatchesTheCommandLine();
+  void exportCancelledOrFailedLeavesNoFile();
   void dialogsSpeakChineseAndOpenWhereExpected();
   void wholeFrameComposesForThePlayer();
   void pictureFolderTakesAShowFile();
@@ -660,6 +663,86 @@ void MainWindowTest::undecodablePictureIsShownAndSkipped() {
   QCOMPARE(f.boxes[0].icon, QMessageBox::Critical);
   QCOMPARE(f.boxes[0].caption, QString(kAppTitle));
   QTRY_VERIFY(w.Show().Shown() == 2);  // the third picture's transition followed
+}
+
+// The panel's settings as they stand and the dialog's file, size and rate give the bytes
+// qifeng render gives with the same options; the preview may run meanwhile.
+void MainWindowTest::exportMatchesTheCommandLine() {
+  QTemporaryDir dir;
+  QVERIFY(QDir(dir.path()).mkdir("pics"));
+  WritePictures(dir.filePath("pics"), 3, 64);
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  f.UseFolder(dir.filePath("pics"));
+  w.udProgressStep->setValue(25);
+  w.edtProgressDelay->setValue(10);
+  w.rgStyleControl->findChildren<QRadioButton*>()[2]->click();
+  w.cbStyle->setCurrentIndex(41);
+  w.cxButton2Click();  // the preview runs on
+  w.cxExportClick();
+  TExportDialog* d = w.ExportDialog();
+  QVERIFY(d && d->isVisible());
+  for (const char* name : {"ui.avi", "ui.mp4"}) {
+    d->edtFile->setText(dir.filePath(name));
+    d->cbSize->setCurrentIndex(0);  // 1280 x 720
+    d->edtFps->setValue(std::string(name) == "ui.mp4" ? 12 : 0);
+    QVERIFY(d->Start());
+    QVERIFY(d->Running());
+    QVERIFY(QTest::qWaitFor([&] { return !d->Running(); }, 60000));
+    QVERIFY2(d->Result() && d->Result()->ok, qPrintable(d->lblStatus->text()));
+    QVERIFY2(d->lblStatus->text().startsWith(QString("已导出 ") + name), qPrintable(d->lblStatus->text()));
+    QVERIFY(d->btnOpenFolder->isVisible());
+
+    const QString cli = dir.filePath(QString("cli.") + QFileInfo(name).suffix());
+    QStringList args{"render", dir.filePath("pics"), "-o", cli, "--size", "1280x720", "--order", "fixed",
+                     "--style", "42", "--step", "25", "--delay", "10", "-q"};
+    if (std::string(name) == "ui.mp4") args << "--fps" << "12";
+    QProcess p;
+    p.start(QIFENG_BIN, args);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QFile a(dir.filePath(name)), b(cli);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray ba = a.readAll(), bb = b.readAll();
+    QVERIFY(ba.size() > 1000);
+    QVERIFY2(ba == bb, name);
+  }
+  QString opened;
+  d->OpenFolderFn = [&](const QString& folder) { opened = folder; };
+  d->btnOpenFolder->click();
+  QCOMPARE(opened, dir.path());
+}
+
+// Cancel leaves no file (nor a temporary); an unwritable folder is named, in Chinese.
+void MainWindowTest::exportCancelledOrFailedLeavesNoFile() {
+  QTemporaryDir dir;
+  QVERIFY(QDir(dir.path()).mkdir("pics"));
+  WritePictures(dir.filePath("pics"), 20, 64);
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  f.UseFolder(dir.filePath("pics"));
+  w.cxExportClick();
+  TExportDialog* d = w.ExportDialog();
+  d->edtFile->setText(dir.filePath("big.mp4"));
+  d->cbSize->setCurrentIndex(2);  // 3840 x 2160
+  QVERIFY(d->Start());
+  QTest::qWait(300);
+  d->btnCancel->click();
+  QVERIFY(QTest::qWaitFor([&] { return !d->Running(); }, 60000));
+  QVERIFY(d->Result() && d->Result()->cancelled);
+  QCOMPARE(d->lblStatus->text(), QString("已取消导出，没有留下文件。"));
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+  d->edtFile->setText(dir.filePath("missing/x.mp4"));
+  d->cbSize->setCurrentIndex(0);
+  QVERIFY(d->Start());
+  QVERIFY(QTest::qWaitFor([&] { return !d->Running(); }, 60000));
+  QVERIFY(d->Result() && !d->Result()->ok);
+  QVERIFY2(d->lblStatus->text().startsWith("无法写入视频文件：" + dir.filePath("missing/x.mp4")),
+           qPrintable(d->lblStatus->text()));
+  d->edtFile->setText(dir.filePath("x.txt"));
+  QVERIFY(!d->Start());
+  QVERIFY(d->lblStatus->text().startsWith("不认识的视频格式"));
 }
 
 void MainWindowTest::fullScreenByMouseAndKeys() {
