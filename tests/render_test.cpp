@@ -132,8 +132,10 @@ TEST(Render, InterruptedRenderLeavesNoFile) {
   WritePictures(dir.File("pics"), 5, 640, 480);
   const std::string out = dir.File("long.avi");
   // A long show (an hour-long interval), interrupted after a moment.
-  // timeout ends the render if it ever ignores the interruption, so the test cannot hang.
-  const std::string cmd = "(timeout -s KILL 120 " + kBin + " render '" + dir.File("pics") + "' -o '" + out +
+  // timeout ends the render if it ever ignores the interruption, so the test cannot hang;
+  // --foreground keeps it from signalling its whole group, which would end this shell too,
+  // before the render has written its last line.
+  const std::string cmd = "(timeout --foreground -s KILL 120 " + kBin + " render '" + dir.File("pics") + "' -o '" + out +
                           "' --size 640x480 --interval 3600000 -q & pid=$!; "
                           "for i in $(seq 100); do ls -a '" + dir.path() + "' | grep -q long.avi && break; sleep 0.1; done; "
                           "sleep 0.5; kill -INT $pid; wait $pid)";
