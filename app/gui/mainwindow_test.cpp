@@ -8,12 +8,14 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QtTest>
 #include <QToolButton>
 #include <memory>
@@ -706,6 +708,28 @@ void MainWindowTest::exportMatchesTheCommandLine() {
     const QByteArray ba = a.readAll(), bb = b.readAll();
     QVERIFY(ba.size() > 1000);
     QVERIFY2(ba == bb, name);
+  }
+  // QIFENG_DOCS=DIR: the pictures of the README (the dialog exporting, and done), and the time
+  // of a 1080p MP4 export beside qifeng render's.
+  if (const QString docs = qEnvironmentVariable("QIFENG_DOCS"); !docs.isEmpty()) {
+    WritePictures(dir.filePath("pics"), 12, 640);
+    d->edtFile->setText(dir.filePath("holiday.mp4"));
+    d->cbSize->setCurrentIndex(1);
+    d->edtFps->setValue(0);
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(d->Start());
+    QVERIFY(QTest::qWaitFor([&] { return d->progress->value() > 300; }, 60000));
+    d->grab().save(docs + "/export-progress.png");
+    QVERIFY(QTest::qWaitFor([&] { return !d->Running(); }, 120000));
+    const qint64 ui = t.elapsed();
+    d->grab().save(docs + "/export-done.png");
+    t.restart();
+    QProcess p;
+    p.start(QIFENG_BIN, {"render", dir.filePath("pics"), "-o", dir.filePath("cli.mp4"), "--size", "1920x1080", "--order",
+                         "fixed", "--style", "42", "--step", "25", "--delay", "10", "-q"});
+    QVERIFY(p.waitForFinished(120000));
+    qInfo("1080p MP4 of 12 pictures: export %lld ms, qifeng render %lld ms", ui, t.elapsed());
   }
   QString opened;
   d->OpenFolderFn = [&](const QString& folder) { opened = folder; };
