@@ -252,7 +252,8 @@ int CmdRender(const Args& args) {
              std::to_string(o.width) + "x" + std::to_string(o.height) + ": " + r.sizeReason;
     if (!r.fit.empty()) size += "; " + r.fit;
     std::fprintf(stderr, "qifeng render: %s: %s, %s, %.1f s of video in %.1f s%s%s%s\n",
-                 printsafe::Name(finalName).c_str(), cli::Count(r.pictures, "picture").c_str(),
+                 printsafe::Name(finalName).c_str(),
+                 (cli::Count(r.pictures, "picture") + (r.titles ? ", " + cli::Count(r.titles, "title") : "")).c_str(),
                  cli::Count(r.frames, "frame").c_str(), double(r.videoMs) / 1000.0, el, size.c_str(),
                  r.passedOver.empty() ? "" : "; ", printsafe::Line(r.passedOver).c_str());
   }

@@ -374,6 +374,11 @@ RenderResult RenderShow(const RenderOptions& o, const std::function<void(const R
 
   res.warnings = host.warnings;
   res.pictures = show.Shown();
+  // Title cards are never skipped and come in the list's order: those up to the latest shown.
+  if (o.show)
+    for (int i = 0; i <= show.ShowingIndex() && size_t(i) < o.show->entries.size(); ++i)
+      res.titles += o.show->entries[size_t(i)].path.empty();
+  res.pictures -= res.titles;
   res.frames = cam.FramesWritten();
   res.videoMs = clock.Elapsed() - start;
   // The size the codec works in: Microsoft Video 1 codes blocks of 4 x 4 pixels; H.264 and VP9

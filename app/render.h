@@ -99,6 +99,7 @@ struct RenderResult {
   std::string error;                  // one line, when not ok
   std::vector<std::string> warnings;  // pictures skipped
   int pictures = 0;                   // pictures shown
+  int titles = 0;                     // title cards shown (not among the pictures)
   int frames = 0;                     // frames written
   std::string passedOver;             // "passed over 3 files: 2 .mov, 1 .txt", or empty
   uint64_t videoMs = 0;               // length of the recording

@@ -134,6 +134,8 @@ class TSlideShow {
   bool HasPending() const { return pending_; }
   // Pictures whose transition has started since the playlist was loaded.
   int Shown() const { return shown_; }
+  // The entry of the latest transition, -1 before the first.
+  int ShowingIndex() const { return showingIndex_; }
   bool Ended() const { return ended_; }
 
  private:

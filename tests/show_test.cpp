@@ -112,3 +112,16 @@ TEST(Show, TheFileOfAFolderRendersAndChosenEffectsAreTheOnlyOnes) {
   }
   EXPECT_GE(blends, 4);
 }
+
+// The summary counts the pictures and the title cards apart: a show of two pictures and two
+// titles is not four pictures.
+TEST(Show, TheSummaryCountsTitlesApartFromPictures) {
+  testsupport::TempDir d;
+  Write(d.File("a.png"), qRgb(220, 20, 20));
+  Write(d.File("b.png"), qRgb(20, 220, 20));
+  std::ofstream(d.File("show.txt")) << "title Start | 100ms\na.png\nb.png\ntitle 完 | 100ms\n";
+  const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + d.File("s.avi") +
+                                       "' --size 64x48 --interval 100 --step 50");
+  ASSERT_EQ(p.code, 0) << p.err;
+  EXPECT_NE(p.err.find("s.avi: 2 pictures, 2 titles, "), std::string::npos) << p.err;
+}
