@@ -70,9 +70,20 @@ bool WholeFrame(const RenderOptions& o) {
          o.motion != compose::Motion::None || NeedsText(o);
 }
 
-RenderResult RenderShow(const RenderOptions& o, const std::function<void(const RenderProgress&)>& progress,
+RenderResult RenderShow(const RenderOptions& given, const std::function<void(const RenderProgress&)>& progress,
                         const std::atomic<bool>* cancel) {
   RenderResult res;
+  // A show file named in place of the folder by a caller that has not read it (the window).
+  RenderOptions o = given;
+  std::error_code notFile;
+  if (!o.show && std::filesystem::is_regular_file(o.folder, notFile)) {
+    try {
+      o.show = std::make_shared<const ShowFile>(ReadShowFile(o.folder, {o.sort, o.recursive}));
+    } catch (const ShowFileError& e) {
+      res.error = e.what();
+      return res;
+    }
+  }
   qclock::VirtualClock clock;
   player::HeadlessWindow wnd(clock, o.width, o.height);
   player::TCustomSlidePlayer player(wnd, clock);

@@ -2,10 +2,12 @@
 // effects, holds, fades, and a show file's errors.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
 #include <QImage>
 #include <filesystem>
 #include <fstream>
 
+#include "app/render.h"
 #include "platform/vfw/vfw_testutil.h"
 #include "tests/support/testsupport.h"
 
@@ -124,4 +126,31 @@ TEST(Show, TheSummaryCountsTitlesApartFromPictures) {
                                        "' --size 64x48 --interval 100 --step 50");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_NE(p.err.find("s.avi: 2 pictures, 2 titles, "), std::string::npos) << p.err;
+}
+
+TEST(Show, TheRendererReadsAShowFileItsCallerNamedAsTheFolder) {
+  // As the window's export calls it: the show file's path in place of a folder.
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "show_test";
+  static char* argv[] = {name, nullptr};
+  static QGuiApplication app(argc, argv);
+  testsupport::TempDir d;
+  Write(d.File("pics/red.png"), qRgb(200, 30, 30));
+  std::ofstream(d.File("show.txt")) << "title Hello | 2s\npics/red.png hold=2s\n";
+  RenderOptions o;
+  o.folder = d.File("show.txt");
+  o.output = d.File("w.avi");
+  o.width = 96;
+  o.height = 64;
+  const RenderResult r = RenderShow(o);
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.pictures, 1);
+  EXPECT_EQ(r.titles, 1);
+  EXPECT_NEAR(double(r.videoMs), 2 * (600 + 2000), 200);  // both holds of 2 s, not the interval
+  o.output = d.File("bad.avi");
+  std::ofstream(d.File("show.txt")) << "pics/red.png hold=never\n";
+  const RenderResult bad = RenderShow(o);
+  EXPECT_FALSE(bad.ok);
+  EXPECT_NE(bad.error.find("show.txt:1: hold=never"), std::string::npos) << bad.error;
 }
