@@ -290,11 +290,12 @@ void TF_QUINTARO::FormCreate() {
   ckWholeFrame = new QCheckBox(QString::fromUtf8("整幅过渡"), Panel1);
   place(ckWholeFrame, "ckWholeFrame", 552, 57, 93, 17);
   cbBackground = new QComboBox(Panel1);
-  place(cbBackground, "cbBackground", 552, 74, 46, 18);
+  place(cbBackground, "cbBackground", 552, 74, 93, 18);
   cbBackground->addItems({QString::fromUtf8("纹理"), QString::fromUtf8("纯色"), QString::fromUtf8("模糊")});
   cbBackground->setCurrentIndex(0);
   cbMotion = new QComboBox(Panel1);
-  place(cbMotion, "cbMotion", 600, 74, 45, 18);
+  // In the free area right of the commands: beside 背景 there is no room for its names.
+  place(cbMotion, "cbMotion", 971, 60, 80, 21);
   cbMotion->setToolTip(QString::fromUtf8("动感"));
   cbMotion->addItems({QString::fromUtf8("静止"), QString::fromUtf8("推近"), QString::fromUtf8("拉远"),
                       QString::fromUtf8("平移"), QString::fromUtf8("随机")});

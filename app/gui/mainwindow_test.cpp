@@ -100,6 +100,10 @@ QRect Ink(const QWidget* w) {
     if (width > w->width() || fm.height() > w->height()) return {};
     return QRect(w->x(), w->y(), width, w->height());
   }
+  // A choice shows its longest item whole (the effect list's names go to its drop-down).
+  if (auto* c = qobject_cast<const QComboBox*>(w); c && c->objectName() != "cbStyle") {
+    if (c->sizeHint().width() > w->width()) return {};
+  }
   if (auto* b = qobject_cast<const QPushButton*>(w)) {
     const int margin = w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w);
     if (fm.horizontalAdvance(b->text()) + 2 * margin > w->width() || fm.height() > w->height()) return {};
