@@ -137,12 +137,12 @@ TEST(Render, InterruptedRenderLeavesNoFile) {
   // before the render has written its last line.
   const std::string cmd = "(timeout --foreground -s KILL 120 " + kBin + " render '" + dir.File("pics") + "' -o '" + out +
                           "' --size 640x480 --interval 3600000 -q & pid=$!; "
-                          "for i in $(seq 100); do ls -a '" + dir.path() + "' | grep -q long.avi && break; sleep 0.1; done; "
+                          "for i in $(seq 100); do ls -a '" + dir.path() + "' | grep -q '^\\.long' && break; sleep 0.1; done; "
                           "sleep 0.5; kill -INT $pid; wait $pid)";
   vfwtest::Proc p = Sh(cmd);
   EXPECT_EQ(p.code, 130) << p.err;
   EXPECT_NE(p.err.find("interrupted"), std::string::npos);
   EXPECT_FALSE(fs::exists(out));
   for (const auto& e : fs::directory_iterator(dir.path()))
-    EXPECT_EQ(e.path().filename().string().find(".long.avi"), std::string::npos) << "temporary left behind";
+    EXPECT_EQ(e.path().filename(), "pics") << "temporary left behind";
 }
