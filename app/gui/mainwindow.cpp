@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
@@ -415,6 +416,13 @@ void TF_QUINTARO::FitTexts() {
   }
   for (QCheckBox* cb : Panel1->findChildren<QCheckBox*>())
     if (cb->height() < cb->fontMetrics().height()) cb->resize(cb->width(), cb->fontMetrics().height());
+  // A choice grows downwards by what its text field lacks of the text's height.
+  for (QComboBox* cb : Panel1->findChildren<QComboBox*>()) {
+    QStyleOptionComboBox opt;
+    opt.initFrom(cb);
+    const int field = cb->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cb).height();
+    if (field < cb->fontMetrics().height()) cb->resize(cb->width(), cb->height() + cb->fontMetrics().height() - field);
+  }
   UpdateMinimumSize();
 }
 

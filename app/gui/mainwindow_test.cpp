@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
 #include <QElapsedTimer>
@@ -103,6 +104,13 @@ QRect Ink(const QWidget* w) {
   // A choice shows its longest item whole (the effect list's names go to its drop-down).
   if (auto* c = qobject_cast<const QComboBox*>(w); c && c->objectName() != "cbStyle") {
     if (c->sizeHint().width() > w->width()) return {};
+  }
+  if (auto* c = qobject_cast<const QComboBox*>(w)) {
+    // The text's height inside the field the style leaves for it.
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    if (fm.height() > c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).height())
+      return {};
   }
   if (auto* b = qobject_cast<const QPushButton*>(w)) {
     const int margin = w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w);
