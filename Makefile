@@ -7,7 +7,7 @@ ifneq ($(filter-out 0 false FALSE no,$(CI)),)
   CMAKE_FLAGS += -DQIFENG_WERROR=ON
 endif
 
-.PHONY: all deps build demo test layers test-release test-asan test-tsan bench fuzz clean
+.PHONY: all deps build demo test layers format format-check test-release test-asan test-tsan bench fuzz clean
 
 all: build
 
@@ -28,6 +28,13 @@ test: layers test-release test-asan test-tsan
 
 layers:
 	@scripts/check-layers
+
+# The sources' format (.clang-format, clang-format 14).
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+format: deps
+	@clang-format -i $(FORMAT_FILES)
+format-check: deps
+	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 # The sanitizer builds: -O1 with line tables only, which halves their build time and keeps
 # file and line in every report.
