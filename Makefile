@@ -21,10 +21,10 @@ build: deps
 demo: build
 	@scripts/demo
 
-# The layer check, the Release build with every test, then the sanitizer builds:
+# The layer check and the format check, the Release build with every test, then the sanitizer builds:
 # AddressSanitizer with UndefinedBehaviorSanitizer over every test that needs no window, and
 # ThreadSanitizer over the tests labelled tsan (the threaded parts: clock, player, recorder).
-test: layers test-release test-asan test-tsan
+test: layers format-check test-release test-asan test-tsan
 
 layers:
 	@scripts/check-layers
