@@ -14,10 +14,13 @@ namespace cli {
 namespace {
 
 bool AllDigits(const std::string& s, size_t from = 0) {
-  return s.size() > from && std::all_of(s.begin() + long(from), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+  return s.size() > from &&
+         std::all_of(s.begin() + long(from), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-bool HexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool HexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // The spellings of an entry: "-o, --output" gives "-o" and "--output".
 std::vector<std::string> Spellings(const char* names) {
@@ -46,8 +49,8 @@ int64_t ParseInt(const std::string& v, const std::string& opt, int64_t lo, int64
     ok = n >= lo && n <= hi;
   }
   if (!ok)
-    throw UsageError(opt + " takes a number from " + std::to_string(lo) + " to " + std::to_string(hi) +
-                     ", not '" + v + "'");
+    throw UsageError(opt + " takes a number from " + std::to_string(lo) + " to " +
+                     std::to_string(hi) + ", not '" + v + "'");
   return n;
 }
 
@@ -79,8 +82,8 @@ int ParseStyle(const std::string& v, const std::string& opt) {
     s = effects::FindStyle(v);
   }
   if (s < 0)
-    throw UsageError(opt + " takes 0 to " + std::to_string(effects::kMaxStyle) + " or an effect name (qifeng effects), not '" +
-                     v + "'");
+    throw UsageError(opt + " takes 0 to " + std::to_string(effects::kMaxStyle) +
+                     " or an effect name (qifeng effects), not '" + v + "'");
   return s;
 }
 
@@ -98,14 +101,18 @@ std::vector<int> ParseStyleList(const std::string& v, const std::string& opt) {
 void CheckVideoSize(int32_t w, int32_t h, const std::string& opt) {
   const int64_t cw = CodedSide(w), ch = CodedSide(h);
   if ((cw + 128) * (ch + 128) >= (int64_t(1) << 28))
-    throw UsageError(opt + " " + std::to_string(w) + "x" + std::to_string(h) + " is coded as " + std::to_string(cw) +
-                     "x" + std::to_string(ch) +
-                     ", more than video decoders accept: (W + 128) x (H + 128) must stay below 2^28 "
-                     "(16252x16252 is the largest square)");
+    throw UsageError(
+        opt + " " + std::to_string(w) + "x" + std::to_string(h) + " is coded as " +
+        std::to_string(cw) + "x" + std::to_string(ch) +
+        ", more than video decoders accept: (W + 128) x (H + 128) must stay below 2^28 "
+        "(16252x16252 is the largest square)");
 }
 
 std::string Count(long long n, const char* singular, const char* plural) {
-  return std::to_string(n) + " " + (n == 1 ? std::string(singular) : plural ? std::string(plural) : std::string(singular) + "s");
+  return std::to_string(n) + " " +
+         (n == 1   ? std::string(singular)
+          : plural ? std::string(plural)
+                   : std::string(singular) + "s");
 }
 
 namespace {
@@ -119,8 +126,7 @@ std::string MinutesSeconds(double seconds) {
   char buf[48];
   if (t >= 3600)
     std::snprintf(buf, sizeof buf, "%lld:%02lld:%02lld", t / 3600, t / 60 % 60, t % 60);
-  else
-    std::snprintf(buf, sizeof buf, "%lld:%02lld", t / 60, t % 60);
+  else std::snprintf(buf, sizeof buf, "%lld:%02lld", t / 60, t % 60);
   return buf;
 }
 
@@ -134,9 +140,11 @@ void ProgressLine::Update(double fraction, long long frames, bool force) {
   last_ = now;
   const double elapsed = now - start_;
   fraction = std::clamp(fraction, 0.0, 1.0);
-  const std::string left = fraction > 0.005 ? MinutesSeconds(elapsed * (1 - fraction) / fraction) : "-:--";
-  std::fprintf(stderr, "\r%s: %3d %%, %s, %s elapsed, %s left\x1b[K", command_.c_str(), int(std::floor(fraction * 100)),
-               Count(frames, "frame").c_str(), MinutesSeconds(elapsed).c_str(), left.c_str());
+  const std::string left =
+      fraction > 0.005 ? MinutesSeconds(elapsed * (1 - fraction) / fraction) : "-:--";
+  std::fprintf(stderr, "\r%s: %3d %%, %s, %s elapsed, %s left\x1b[K", command_.c_str(),
+               int(std::floor(fraction * 100)), Count(frames, "frame").c_str(),
+               MinutesSeconds(elapsed).c_str(), left.c_str());
   std::fflush(stderr);
   started_ = true;
 }
@@ -154,11 +162,14 @@ int FindOption(const std::vector<OptionInfo>& table, const std::string& name) {
   return -1;
 }
 
-std::string HelpText(const std::string& usage, const std::string& about, const std::vector<OptionInfo>& table) {
+std::string HelpText(const std::string& usage, const std::string& about,
+                     const std::vector<OptionInfo>& table) {
   constexpr size_t kColumn = 30, kLine = 100;
   std::string out = usage + "\n";
   if (!about.empty()) out += "\n" + about + "\n";
-  auto left = [](const OptionInfo& o) { return std::string(o.names) + (o.arg ? std::string(" ") + o.arg : ""); };
+  auto left = [](const OptionInfo& o) {
+    return std::string(o.names) + (o.arg ? std::string(" ") + o.arg : "");
+  };
   size_t width = 0;
   for (const OptionInfo& o : table)
     if (o.names) width = std::max(width, std::min(kColumn, left(o).size()));
@@ -192,10 +203,8 @@ std::string HelpText(const std::string& usage, const std::string& about, const s
     }
     const std::string l = left(o);
     out += "  " + l;
-    if (l.size() > width)
-      out += "\n" + indent;
-    else
-      out += std::string(width - l.size() + 2, ' ');
+    if (l.size() > width) out += "\n" + indent;
+    else out += std::string(width - l.size() + 2, ' ');
     out += wrapped(o.help);
   }
   return out;

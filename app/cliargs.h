@@ -82,7 +82,8 @@ struct OptionInfo {
 // The entry whose names include name, or -1.
 int FindOption(const std::vector<OptionInfo>& table, const std::string& name);
 // "usage", a blank line, "about" (when given), and the options by heading.
-std::string HelpText(const std::string& usage, const std::string& about, const std::vector<OptionInfo>& table);
+std::string HelpText(const std::string& usage, const std::string& about,
+                     const std::vector<OptionInfo>& table);
 
 // Parses args against table into target. Words that are not options go to positional
 // (UsageError "unexpected argument 'x'" when it is null); after "--" every word is one.
@@ -97,7 +98,8 @@ std::vector<OptionInfo> Infos(const Option<T> (&table)[N]) {
   return v;
 }
 template <class T, size_t N>
-std::string HelpText(const std::string& usage, const std::string& about, const Option<T> (&table)[N]) {
+std::string HelpText(const std::string& usage, const std::string& about,
+                     const Option<T> (&table)[N]) {
   return HelpText(usage, about, Infos(table));
 }
 

@@ -4,7 +4,8 @@
 
 // The parsers other commands build on (--effects lists among them).
 TEST(CliArgs, StyleListsAndSignedNumbers) {
-  EXPECT_EQ(cli::ParseStyleList("3,dissolve,40,Expand from bottom,0", "--effects"), (std::vector<int>{3, 169, 40, 18, 0}));
+  EXPECT_EQ(cli::ParseStyleList("3,dissolve,40,Expand from bottom,0", "--effects"),
+            (std::vector<int>{3, 169, 40, 18, 0}));
   for (const char* bad : {"", "3,", ",3", "3,,4", "3, 4", "173", "nope"})
     EXPECT_THROW(cli::ParseStyleList(bad, "--effects"), UsageError) << bad;
   try {
@@ -23,17 +24,25 @@ TEST(CliArgs, HelpListsOptionsUnderTheHeadingsThatHaveThem) {
     int n = 0;
   };
   const cli::Option<T> table[] = {
-      {"-n, --number", "N", "a number", [](T& t, const std::string& v, const std::string& o) { t.n = int(cli::ParseInt(v, o, 0, 9)); }},
+      {"-n, --number", "N", "a number",
+       [](T& t, const std::string& v, const std::string& o) {
+         t.n = int(cli::ParseInt(v, o, 0, 9));
+       }},
       cli::Heading<T>("Music"),
       cli::Heading<T>("Pictures"),
-      {"--flag", nullptr, "a switch", [](T& t, const std::string&, const std::string&) { t.n = -1; }},
+      {"--flag", nullptr, "a switch",
+       [](T& t, const std::string&, const std::string&) { t.n = -1; }},
   };
   EXPECT_EQ(cli::HelpText("usage: x", "", table),
-            "usage: x\n\noptions:\n  -n, --number N  a number\n\nPictures:\n  --flag          a switch\n");
+            "usage: x\n\noptions:\n  -n, --number N  a number\n\nPictures:\n  --flag          a "
+            "switch\n");
   // Long help lines wrap at 100 columns under the help column.
-  const std::string words = "word word word word word word word word word word word word word word word word word word";
-  const std::string help = cli::HelpText("u", "", std::vector<cli::OptionInfo>{{"--long", "X", words.c_str()}});
-  EXPECT_EQ(help, "u\n\noptions:\n  --long X  " + words.substr(0, 84) + "\n            " + words.substr(85) + "\n");
+  const std::string words =
+      "word word word word word word word word word word word word word word word word word word";
+  const std::string help =
+      cli::HelpText("u", "", std::vector<cli::OptionInfo>{{"--long", "X", words.c_str()}});
+  EXPECT_EQ(help, "u\n\noptions:\n  --long X  " + words.substr(0, 84) + "\n            " +
+                      words.substr(85) + "\n");
   T t;
   cli::Parse({"--number=4"}, table, t);
   EXPECT_EQ(t.n, 4);

@@ -23,7 +23,8 @@ int CmdEffects(const Args& args) {
     std::string mark;
     if (byName != i) mark = "\t(the name selects " + std::to_string(byName) + ")";
     for (int k = i + 1; k <= effects::kEffectCount && mark.empty(); ++k)
-      if (effects::FindStyle(effects::Effects[k - 1].Name) == i) mark = "\t(also the name of " + std::to_string(k) + ")";
+      if (effects::FindStyle(effects::Effects[k - 1].Name) == i)
+        mark = "\t(also the name of " + std::to_string(k) + ")";
     std::printf("%d\t%s%s\n", i, effects::Effects[i - 1].Name, mark.c_str());
   }
   return std::fflush(stdout) == 0 ? 0 : 1;

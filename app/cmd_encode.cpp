@@ -21,7 +21,8 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: qifeng encode --size WxH -i FRAMES -o OUT.avi|.mp4|.webm|.gif [options]";
+constexpr const char* kUsage =
+    "usage: qifeng encode --size WxH -i FRAMES -o OUT.avi|.mp4|.webm|.gif [options]";
 constexpr const char* kAbout =
     "Raw BGRA frames of W x H (top row first, the fourth byte ignored) from FRAMES (- for\n"
     "standard input) into a video file, one frame after another: Microsoft Video 1 in AVI, or\n"
@@ -38,15 +39,34 @@ using E = EncodeArgs;
 using V = const std::string&;
 
 const cli::Option<E> kOptions[] = {
-    {"--size", "WxH", "the frames' size (required)", [](E& a, V v, V n) { cli::ParseSize(v, a.w, a.h, n); }},
-    {"-i, --input", "FRAMES", "the raw frames, - for standard input (required)", [](E& a, V v, V) { a.in = v; }},
-    {"-o, --output", "OUT", "the video file: .avi, .mp4, .webm or .gif (required)", [](E& a, V v, V) { a.out = v; }},
-    {"--fps", "N", "frames a second, 1 to 1000 (60 outside AVI; default 10 for AVI and GIF, 30 for the others)", [](E& a, V v, V n) { a.settings.playbackRate = uint32_t(cli::ParseInt(v, n, 1, 1000)); a.fpsGiven = true; }},
-    {"--crf", "N", "MP4 and WebM: the constant quality, 0 to 51 (H.264) or 63 (VP9)", [](E& a, V v, V n) { a.sink.crf = int(cli::ParseInt(v, n, 0, 63)); }},
-    {"--preset", "NAME", "MP4 and WebM: the encoder's speed, libx264's preset names (default medium)", [](E& a, V v, V) { a.sink.preset = v; if (!media::IsPreset(v)) throw UsageError("--preset takes one of " + std::string(media::kPresets) + ", not '" + v + "'"); }},
-    {"--quality", "0..10000", "the compressor's quality (default 6550)", [](E& a, V v, V n) { a.settings.quality = uint32_t(cli::ParseInt(v, n, 0, 10000)); }},
-    {"--keyint", "N", "a key frame every N frames, 0 to 100000; 0: only the first (default 5)", [](E& a, V v, V n) { a.settings.keyFrameEvery = uint32_t(cli::ParseInt(v, n, 0, 100000)); }},
-    {"--threads", "N", "encoder threads, 0 to 64; 0: chosen by the encoder (default 0)", [](E& a, V v, V n) { a.settings.threads = int(cli::ParseInt(v, n, 0, 64)); }},
+    {"--size", "WxH", "the frames' size (required)",
+     [](E& a, V v, V n) { cli::ParseSize(v, a.w, a.h, n); }},
+    {"-i, --input", "FRAMES", "the raw frames, - for standard input (required)",
+     [](E& a, V v, V) { a.in = v; }},
+    {"-o, --output", "OUT", "the video file: .avi, .mp4, .webm or .gif (required)",
+     [](E& a, V v, V) { a.out = v; }},
+    {"--fps", "N",
+     "frames a second, 1 to 1000 (60 outside AVI; default 10 for AVI and GIF, 30 for the others)",
+     [](E& a, V v, V n) {
+       a.settings.playbackRate = uint32_t(cli::ParseInt(v, n, 1, 1000));
+       a.fpsGiven = true;
+     }},
+    {"--crf", "N", "MP4 and WebM: the constant quality, 0 to 51 (H.264) or 63 (VP9)",
+     [](E& a, V v, V n) { a.sink.crf = int(cli::ParseInt(v, n, 0, 63)); }},
+    {"--preset", "NAME",
+     "MP4 and WebM: the encoder's speed, libx264's preset names (default medium)",
+     [](E& a, V v, V) {
+       a.sink.preset = v;
+       if (!media::IsPreset(v))
+         throw UsageError("--preset takes one of " + std::string(media::kPresets) + ", not '" + v +
+                          "'");
+     }},
+    {"--quality", "0..10000", "the compressor's quality (default 6550)",
+     [](E& a, V v, V n) { a.settings.quality = uint32_t(cli::ParseInt(v, n, 0, 10000)); }},
+    {"--keyint", "N", "a key frame every N frames, 0 to 100000; 0: only the first (default 5)",
+     [](E& a, V v, V n) { a.settings.keyFrameEvery = uint32_t(cli::ParseInt(v, n, 0, 100000)); }},
+    {"--threads", "N", "encoder threads, 0 to 64; 0: chosen by the encoder (default 0)",
+     [](E& a, V v, V n) { a.settings.threads = int(cli::ParseInt(v, n, 0, 64)); }},
 };
 
 EncodeArgs Parse(const Args& args) {
@@ -59,13 +79,16 @@ EncodeArgs Parse(const Args& args) {
   cli::CheckVideoSize(a.w, a.h);
   const std::optional<media::Container> c = media::ContainerOf(a.out);
   if (!c)
-    throw UsageError(a.out + ": unknown video format; the name must end in one of " + media::SupportedExtensions());
+    throw UsageError(a.out + ": unknown video format; the name must end in one of " +
+                     media::SupportedExtensions());
   a.sink.container = *c;
   a.sink.muxer = media::MuxerOf(a.out);
   if (!a.fpsGiven) a.settings.playbackRate = uint32_t(media::DefaultFps(*c));
   if (*c != media::Container::Avi && a.settings.playbackRate > 60)
-    throw UsageError("--fps takes a number from 1 to 60 for " + std::string(media::ContainerName(*c)));
-  if (*c == media::Container::Mp4 && a.sink.crf > 51) throw UsageError("--crf takes a number from 0 to 51 for H.264");
+    throw UsageError("--fps takes a number from 1 to 60 for " +
+                     std::string(media::ContainerName(*c)));
+  if (*c == media::Container::Mp4 && a.sink.crf > 51)
+    throw UsageError("--crf takes a number from 0 to 51 for H.264");
   a.sink.fps = int(a.settings.playbackRate);
   a.sink.threads = a.settings.threads;
   return a;
@@ -96,8 +119,9 @@ size_t ReadFull(std::FILE* f, uint8_t* p, size_t n) {
 }  // namespace
 
 // qifeng encode: raw BGRA frames (top row first, fourth byte ignored) into a video file at
-// consecutive positions: Microsoft Video 1 in AVI, or the format the output's name asks for. The file is written under a temporary name and
-// renamed when complete, so a failure leaves no partial file and keeps an older one.
+// consecutive positions: Microsoft Video 1 in AVI, or the format the output's name asks for. The
+// file is written under a temporary name and renamed when complete, so a failure leaves no partial
+// file and keeps an older one.
 int CmdEncode(const Args& args) {
   const EncodeArgs a = Parse(args);
   std::FILE* in = a.in == "-" ? stdin : std::fopen(a.in.c_str(), "rb");
@@ -154,12 +178,15 @@ int CmdEncode(const Args& args) {
                                std::to_string(frameBytes) + " bytes)");
     if (size / frameBytes > INT32_MAX) throw std::runtime_error(a.in + " holds too many frames");
     void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(in), 0);
-    if (map == MAP_FAILED) throw std::runtime_error("cannot map " + a.in + ": " + std::strerror(errno));
+    if (map == MAP_FAILED)
+      throw std::runtime_error("cannot map " + a.in + ": " + std::strerror(errno));
     madvise(map, size, MADV_SEQUENTIAL);
-    std::unique_ptr<void, std::function<void(void*)>> unmap(map, [size](void* p) { munmap(p, size); });
+    std::unique_ptr<void, std::function<void(void*)>> unmap(map,
+                                                            [size](void* p) { munmap(p, size); });
     const auto* px = static_cast<const uint8_t*>(map);
     open();
-    for (; size_t(frames) < size / frameBytes; ++frames) write(px + size_t(frames) * frameBytes, frames);
+    for (; size_t(frames) < size / frameBytes; ++frames)
+      write(px + size_t(frames) * frameBytes, frames);
   } else {
     for (;; ++frames) {
       size_t got = ReadFull(in, dib.data() + header, frameBytes);
@@ -177,10 +204,13 @@ int CmdEncode(const Args& args) {
   else if (!sink->Close()) fail(SinkFailure(sinkError(), a.out));
   tmp.Commit();
   std::string size = std::to_string(a.w) + "x" + std::to_string(a.h);
-  if (a.sink.container == media::Container::Avi && (cli::CodedSide(a.w) != a.w || cli::CodedSide(a.h) != a.h))
-    size += " (coded as " + std::to_string(cli::CodedSide(a.w)) + "x" + std::to_string(cli::CodedSide(a.h)) +
+  if (a.sink.container == media::Container::Avi &&
+      (cli::CodedSide(a.w) != a.w || cli::CodedSide(a.h) != a.h))
+    size += " (coded as " + std::to_string(cli::CodedSide(a.w)) + "x" +
+            std::to_string(cli::CodedSide(a.h)) +
             ": Microsoft Video 1 codes whole blocks of 4 x 4 pixels)";
-  std::printf("%s: %s of %s at %s\n", printsafe::Name(a.out).c_str(), cli::Count(frames, "frame").c_str(),
-              size.c_str(), cli::Count(a.settings.playbackRate, "frame a second", "frames a second").c_str());
+  std::printf("%s: %s of %s at %s\n", printsafe::Name(a.out).c_str(),
+              cli::Count(frames, "frame").c_str(), size.c_str(),
+              cli::Count(a.settings.playbackRate, "frame a second", "frames a second").c_str());
   return 0;
 }

@@ -16,7 +16,8 @@ std::string RawFrames(const std::vector<int>& pictures, int w, int h) {
   std::string raw;
   for (int n : pictures) {
     QImage img = picturegen::Make(w, h, n).convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < h; ++y) raw.append(reinterpret_cast<const char*>(img.constScanLine(y)), size_t(w) * 4);
+    for (int y = 0; y < h; ++y)
+      raw.append(reinterpret_cast<const char*>(img.constScanLine(y)), size_t(w) * 4);
   }
   return raw;
 }
@@ -28,7 +29,8 @@ void WriteFile(const std::string& path, const std::string& bytes) {
 std::vector<uint8_t> Rgb(const std::string& raw, size_t frame, int w, int h) {
   std::vector<uint8_t> out;
   const uint8_t* p = reinterpret_cast<const uint8_t*>(raw.data()) + frame * size_t(w) * h * 4;
-  for (size_t i = 0; i < size_t(w) * h; ++i) out.insert(out.end(), {p[4 * i + 2], p[4 * i + 1], p[4 * i]});
+  for (size_t i = 0; i < size_t(w) * h; ++i)
+    out.insert(out.end(), {p[4 * i + 2], p[4 * i + 1], p[4 * i]});
   return out;
 }
 
@@ -52,17 +54,20 @@ TEST(CmdEncode, FramesFromAFileOrAStreamBecomeTheVideo) {
         close(fds[1]);
       });
     }
-    EXPECT_EQ(CmdEncode({"--size", "96x64", "-i", input, "-o", out, "--fps", "25", "--keyint", "2"}), 0);
+    EXPECT_EQ(
+        CmdEncode({"--size", "96x64", "-i", input, "-o", out, "--fps", "25", "--keyint", "2"}), 0);
     if (stream) feeder.join(), close(fds[0]);
-    EXPECT_EQ(vfwtest::Probe(out, "-show_entries stream=codec_name,width,height,r_frame_rate,nb_frames"),
-              "codec_name=msvideo1\nwidth=96\nheight=64\nr_frame_rate=25/1\nnb_frames=4\n");
+    EXPECT_EQ(
+        vfwtest::Probe(out, "-show_entries stream=codec_name,width,height,r_frame_rate,nb_frames"),
+        "codec_name=msvideo1\nwidth=96\nheight=64\nr_frame_rate=25/1\nnb_frames=4\n");
     EXPECT_EQ(vfwtest::Probe(out, "-show_entries packet=flags"),
               "flags=K_\nflags=__\nflags=K_\nflags=__\n");
     std::string warnings;
     auto frames = vfwtest::FfmpegFrames(out, w, h, &warnings);
     EXPECT_EQ(warnings, "");
     ASSERT_EQ(frames.size(), 4u);
-    for (size_t i = 0; i < 4; ++i) EXPECT_GT(vfwtest::Psnr(Rgb(raw, i, w, h), w, frames[i], w, w, h), 28);
+    for (size_t i = 0; i < 4; ++i)
+      EXPECT_GT(vfwtest::Psnr(Rgb(raw, i, w, h), w, frames[i], w, w, h), 28);
   }
 }
 
@@ -79,13 +84,14 @@ TEST(CmdEncode, BadInputLeavesNoFile) {
   WriteFile(d.File("whole.bgra"), RawFrames({1}, 8, 8));
   EXPECT_THROW(CmdEncode({"--size", "8x8", "-i", d.File("whole.bgra"), "-o", d.File("no/dir.avi")}),
                std::runtime_error);
-  for (const Args& a : std::vector<Args>{{"-i", in, "-o", out},
-                                         {"--size", "8x8", "-o", out},
-                                         {"--size", "8x8", "-i", in},
-                                         {"--size", "8", "-i", in, "-o", out},
-                                         {"--size", "8x8", "-i", in, "-o", out, "--quality", "10001"},
-                                         {"--size", "8x8", "-i", in, "-o", out, "--fps", "0"},
-                                         {"--size", "8x8", "-i", in, "-o", out, "--bogus"}})
+  for (const Args& a :
+       std::vector<Args>{{"-i", in, "-o", out},
+                         {"--size", "8x8", "-o", out},
+                         {"--size", "8x8", "-i", in},
+                         {"--size", "8", "-i", in, "-o", out},
+                         {"--size", "8x8", "-i", in, "-o", out, "--quality", "10001"},
+                         {"--size", "8x8", "-i", in, "-o", out, "--fps", "0"},
+                         {"--size", "8x8", "-i", in, "-o", out, "--bogus"}})
     EXPECT_THROW(CmdEncode(a), UsageError);
   std::ifstream f(out);
   std::string kept((std::istreambuf_iterator<char>(f)), {});

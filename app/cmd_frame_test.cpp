@@ -43,8 +43,10 @@ TEST(CmdFrame, BadInputIsRefusedAndWritesNothing) {
   testsupport::TempDir d;
   const std::string a = WriteImage(d, "a.png", 40, 30, 1), b = WriteImage(d, "b.png", 40, 30, 2);
   const std::string c = WriteImage(d, "c.png", 41, 30, 3), out = d.File("f.png");
-  EXPECT_THROW(CmdFrame({"--style", "173", "--progress", "1", "--from", a, "--to", b, "-o", out}), UsageError);
-  EXPECT_THROW(CmdFrame({"--style", "1", "--progress", "101", "--from", a, "--to", b, "-o", out}), UsageError);
+  EXPECT_THROW(CmdFrame({"--style", "173", "--progress", "1", "--from", a, "--to", b, "-o", out}),
+               UsageError);
+  EXPECT_THROW(CmdFrame({"--style", "1", "--progress", "101", "--from", a, "--to", b, "-o", out}),
+               UsageError);
   EXPECT_THROW(CmdFrame({"--style", "1", "--progress", "1", "--from", a, "-o", out}), UsageError);
   EXPECT_THROW(CmdFrame({"--style", "1", "--progress", "1", "--from", a, "--to", c, "-o", out}),
                std::runtime_error);
@@ -54,10 +56,11 @@ TEST(CmdFrame, BadInputIsRefusedAndWritesNothing) {
 TEST(CmdTransition, NumberedPngsAndRawFrames) {
   testsupport::TempDir d;
   const std::string a = WriteImage(d, "a.png", 20, 10, 1), b = WriteImage(d, "b.png", 20, 10, 2);
-  ASSERT_EQ(CmdTransition({"--style", "5", "--step", "40", "--from", a, "--to", b, "-o",
-                           d.File("t%d.png")}),
+  ASSERT_EQ(CmdTransition(
+                {"--style", "5", "--step", "40", "--from", a, "--to", b, "-o", d.File("t%d.png")}),
             0);
-  for (int i = 0; i < 4; ++i) EXPECT_TRUE(std::filesystem::exists(d.File("t" + std::to_string(i) + ".png")));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_TRUE(std::filesystem::exists(d.File("t" + std::to_string(i) + ".png")));
   EXPECT_FALSE(std::filesystem::exists(d.File("t4.png")));
   const std::string raw = d.File("t.bgra");
   ASSERT_EQ(CmdTransition({"--style", "5", "--step", "40", "--from", a, "--to", b, "-o", raw}), 0);
@@ -68,5 +71,6 @@ TEST(CmdTransition, NumberedPngsAndRawFrames) {
   f.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size() * 4));
   const QImage last = Read(d.File("t3.png"));
   EXPECT_EQ(px[3 * 200 + 2 * 20 + 7] & 0xFFFFFFu, last.pixel(7, 2) & 0xFFFFFFu);
-  EXPECT_EQ(px[3 * 200 + 2 * 20 + 7] & 0xFFFFFFu, testsupport::Pattern(20, 10, 2).Pixel(7, 2) & 0xFFFFFFu);
+  EXPECT_EQ(px[3 * 200 + 2 * 20 + 7] & 0xFFFFFFu,
+            testsupport::Pattern(20, 10, 2).Pixel(7, 2) & 0xFFFFFFu);
 }

@@ -17,10 +17,10 @@
 #include "app/picturefile.h"
 #include "app/printsafe.h"
 #include "app/tempoutput.h"
-#include "samples/picturegen.h"
 #include "effects/registry.h"
 #include "platform/picture/picture.h"
 #include "player/offline.h"
+#include "samples/picturegen.h"
 
 namespace {
 
@@ -38,9 +38,12 @@ using V = const std::string&;
 
 const cli::Option<G> kGalleryOptions[] = {
     {"-o, --output", "DIR", "the folder written (required)", [](G& g, V v, V) { g.out = v; }},
-    {"--size", "WxH", "the pictures' size (default 320x240)", [](G& g, V v, V n) { cli::ParseSize(v, g.w, g.h, n); }},
-    {"--from", "A", "the picture the transitions start from, scaled to the size", [](G& g, V v, V) { g.from = v; }},
-    {"--to", "B", "the picture they go to (default: two generated ones)", [](G& g, V v, V) { g.to = v; }},
+    {"--size", "WxH", "the pictures' size (default 320x240)",
+     [](G& g, V v, V n) { cli::ParseSize(v, g.w, g.h, n); }},
+    {"--from", "A", "the picture the transitions start from, scaled to the size",
+     [](G& g, V v, V) { g.from = v; }},
+    {"--to", "B", "the picture they go to (default: two generated ones)",
+     [](G& g, V v, V) { g.to = v; }},
 };
 constexpr int kShots[] = {25, 50, 75};
 
@@ -116,7 +119,8 @@ int CmdGallery(const Args& args) {
         char name[64];
         std::snprintf(name, sizeof name, "%03d-%d.png", s, pct);
         try {
-          app::WritePictureFile(player::RenderFrame(t, pct), (fs::path(out) / name).string(), app::PictureFormat::Png, inputs);
+          app::WritePictureFile(player::RenderFrame(t, pct), (fs::path(out) / name).string(),
+                                app::PictureFormat::Png, inputs);
         } catch (const std::exception&) {
           failed = true;
         }
@@ -128,7 +132,8 @@ int CmdGallery(const Args& args) {
   for (unsigned i = 0; i < n; ++i) pool.emplace_back(work);
   for (auto& t : pool) t.join();
   if (failed) {
-    std::fprintf(stderr, "qifeng gallery: cannot write the pictures into %s\n", printsafe::Name(out).c_str());
+    std::fprintf(stderr, "qifeng gallery: cannot write the pictures into %s\n",
+                 printsafe::Name(out).c_str());
     return 1;
   }
 
@@ -153,11 +158,13 @@ int CmdGallery(const Args& args) {
        << "</style></head><body>\n"
           "<h1>The transition effects at 25, 50 and 75 %</h1>\n";
   for (int s = 1; s <= effects::kEffectCount; ++s) {
-    html << "<div class=\"fx\" id=\"style" << s << "\"><h2><b>" << s << "</b>" << Html(effects::Effects[s - 1].Name) << "</h2>";
+    html << "<div class=\"fx\" id=\"style" << s << "\"><h2><b>" << s << "</b>"
+         << Html(effects::Effects[s - 1].Name) << "</h2>";
     for (int pct : kShots) {
       char name[64];
       std::snprintf(name, sizeof name, "%03d-%d.png", s, pct);
-      html << "<img src=\"" << name << "\" alt=\"" << s << " at " << pct << " %\" title=\"" << pct << " %\">";
+      html << "<img src=\"" << name << "\" alt=\"" << s << " at " << pct << " %\" title=\"" << pct
+           << " %\">";
     }
     html << "</div>\n";
   }

@@ -1,10 +1,10 @@
 // qifeng gui: runs the qifeng-gui program that sits beside this one, with the arguments given.
+#include <unistd.h>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "app/cliargs.h"
@@ -22,13 +22,15 @@ int CmdGui(const Args& args) {
   char self[PATH_MAX];
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) {
-    std::fprintf(stderr, "qifeng gui: cannot find the program's own folder: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "qifeng gui: cannot find the program's own folder: %s\n",
+                 std::strerror(errno));
     return 1;
   }
   std::string path(self, size_t(n));
   path = path.substr(0, path.rfind('/') + 1) + "qifeng-gui";
   if (access(path.c_str(), X_OK) != 0) {
-    std::fprintf(stderr, "qifeng gui: %s: %s (built with QIFENG_GUI=ON?)\n", path.c_str(), std::strerror(errno));
+    std::fprintf(stderr, "qifeng gui: %s: %s (built with QIFENG_GUI=ON?)\n", path.c_str(),
+                 std::strerror(errno));
     return 1;
   }
   std::vector<char*> argv;

@@ -15,15 +15,16 @@
 #include "app/commands.h"
 #include "app/playlist.h"
 #include "app/printsafe.h"
-#include "app/tempoutput.h"
 #include "app/render.h"
+#include "app/tempoutput.h"
 #include "platform/media/sink.h"
 
 namespace {
 
 std::atomic<bool> g_interrupted{false};
 
-constexpr const char* kRenderUsage = "usage: qifeng render FOLDER|SHOW.txt -o OUT.avi|.mp4|.webm|.gif [options]";
+constexpr const char* kRenderUsage =
+    "usage: qifeng render FOLDER|SHOW.txt -o OUT.avi|.mp4|.webm|.gif [options]";
 constexpr const char* kRenderAbout =
     "The slideshow of the pictures in FOLDER filmed into a video, with the main window's\n"
     "settings unless changed. The same folder and options always give the same bytes.";
@@ -62,7 +63,8 @@ double ParseSeconds(V v, V name, double lo, double hi) {
   char* end = nullptr;
   const double f = std::strtod(v.c_str(), &end);
   if (v.empty() || *end || !(f >= lo && f <= hi))
-    throw UsageError(name + " takes seconds from " + std::to_string(int(lo)) + " to " + std::to_string(int(hi)) + ", not '" + v + "'");
+    throw UsageError(name + " takes seconds from " + std::to_string(int(lo)) + " to " +
+                     std::to_string(int(hi)) + ", not '" + v + "'");
   return f;
 }
 
@@ -112,67 +114,130 @@ compose::Resize ParseResize(V v) {
 // One entry per option: its spellings, value, help line, and where the value goes. Each
 // family of options to come has its heading; add yours under it.
 const cli::Option<R> kRenderOptions[] = {
-    {"-o, --output", "OUT", "the video file: .avi, .mp4, .webm or .gif (required)", [](R& r, V v, V) { r.o.output = v; }},
-    {"--size", "WxH", "the player's size and so the video's (default 1280x720)", [](R& r, V v, V n) { cli::ParseSize(v, r.o.width, r.o.height, n); }},
-    {"--order", "sequential|random|fixed", "how the next effect is chosen (default sequential)", [](R& r, V v, V) { r.o.order = ParseOrder(v); r.o.orderGiven = true; }},
-    {"--style", "N|NAME", "the effect, 0 to 172 or a name (qifeng effects); alone it implies --order fixed", [](R& r, V v, V n) { r.o.style = cli::ParseStyle(v, n); }},
-    {"--step", "N", "percent of the way per step, 1 to 100 (default 5)", [](R& r, V v, V n) { r.o.step = int(cli::ParseInt(v, n, 1, 100)); }},
-    {"--delay", "MS", "milliseconds between steps, 1 to 65535 (default 30)", [](R& r, V v, V n) { r.o.delay = int(cli::ParseInt(v, n, 1, 65535)); }},
-    {"--exact-timing", nullptr, "the window's exact timing; the render's clock is never late, so the file is the same", [](R& r, V, V) { r.o.exactTiming = true; }},
-    {"--interval", "MS", "how long each picture is held, 1 to 3600000 (default 1000)", [](R& r, V v, V n) { r.o.interval = uint32_t(cli::ParseInt(v, n, 1, 3600000)); }},
-    {"--center, --no-center", nullptr, "centre the picture in the player (default on)", [](R& r, V, V n) { r.o.center = n == "--center"; }},
-    {"--stretch, --no-stretch", nullptr, "enlarge small pictures to fit (default off)", [](R& r, V, V n) { r.o.stretch = n == "--stretch"; }},
-    {"--proportional, --no-proportional", nullptr, "keep the proportions when scaling (default on)", [](R& r, V, V n) { r.o.proportional = n == "--proportional"; }},
-    {"--frame-width", "N", "the gray frame line around the picture, 0 to 1000 (default 1)", [](R& r, V v, V n) { r.o.frameWidth = int(cli::ParseInt(v, n, 0, 1000)); r.o.frameWidthGiven = true; }},
-    {"--color", "RRGGBB", "the player's colour, hexadecimal (default 000000)", [](R& r, V v, V n) { r.o.color = cli::ParseColor(v, n); }},
-    {"--seed", "N", "seed of the random choices, 0 to 4294967295 (default 1)", [](R& r, V v, V n) { r.o.seed = uint32_t(cli::ParseInt(v, n, 0, 0xFFFFFFFFll)); }},
-    {"--quality", "0..10000", "the compressor's quality (default 6550)", [](R& r, V v, V n) { r.o.quality = int(cli::ParseInt(v, n, 0, 10000)); }},
-    {"--keyint", "N", "a key frame every N frames, 1 to 10000 (default 5)", [](R& r, V v, V n) { r.o.keyint = int(cli::ParseInt(v, n, 1, 10000)); }},
-    {"--strict", nullptr, "a picture that cannot be read stops the render", [](R& r, V, V) { r.o.strict = true; }},
+    {"-o, --output", "OUT", "the video file: .avi, .mp4, .webm or .gif (required)",
+     [](R& r, V v, V) { r.o.output = v; }},
+    {"--size", "WxH", "the player's size and so the video's (default 1280x720)",
+     [](R& r, V v, V n) { cli::ParseSize(v, r.o.width, r.o.height, n); }},
+    {"--order", "sequential|random|fixed", "how the next effect is chosen (default sequential)",
+     [](R& r, V v, V) {
+       r.o.order = ParseOrder(v);
+       r.o.orderGiven = true;
+     }},
+    {"--style", "N|NAME",
+     "the effect, 0 to 172 or a name (qifeng effects); alone it implies --order fixed",
+     [](R& r, V v, V n) { r.o.style = cli::ParseStyle(v, n); }},
+    {"--step", "N", "percent of the way per step, 1 to 100 (default 5)",
+     [](R& r, V v, V n) { r.o.step = int(cli::ParseInt(v, n, 1, 100)); }},
+    {"--delay", "MS", "milliseconds between steps, 1 to 65535 (default 30)",
+     [](R& r, V v, V n) { r.o.delay = int(cli::ParseInt(v, n, 1, 65535)); }},
+    {"--exact-timing", nullptr,
+     "the window's exact timing; the render's clock is never late, so the file is the same",
+     [](R& r, V, V) { r.o.exactTiming = true; }},
+    {"--interval", "MS", "how long each picture is held, 1 to 3600000 (default 1000)",
+     [](R& r, V v, V n) { r.o.interval = uint32_t(cli::ParseInt(v, n, 1, 3600000)); }},
+    {"--center, --no-center", nullptr, "centre the picture in the player (default on)",
+     [](R& r, V, V n) { r.o.center = n == "--center"; }},
+    {"--stretch, --no-stretch", nullptr, "enlarge small pictures to fit (default off)",
+     [](R& r, V, V n) { r.o.stretch = n == "--stretch"; }},
+    {"--proportional, --no-proportional", nullptr, "keep the proportions when scaling (default on)",
+     [](R& r, V, V n) { r.o.proportional = n == "--proportional"; }},
+    {"--frame-width", "N", "the gray frame line around the picture, 0 to 1000 (default 1)",
+     [](R& r, V v, V n) {
+       r.o.frameWidth = int(cli::ParseInt(v, n, 0, 1000));
+       r.o.frameWidthGiven = true;
+     }},
+    {"--color", "RRGGBB", "the player's colour, hexadecimal (default 000000)",
+     [](R& r, V v, V n) { r.o.color = cli::ParseColor(v, n); }},
+    {"--seed", "N", "seed of the random choices, 0 to 4294967295 (default 1)",
+     [](R& r, V v, V n) { r.o.seed = uint32_t(cli::ParseInt(v, n, 0, 0xFFFFFFFFll)); }},
+    {"--quality", "0..10000", "the compressor's quality (default 6550)",
+     [](R& r, V v, V n) { r.o.quality = int(cli::ParseInt(v, n, 0, 10000)); }},
+    {"--keyint", "N", "a key frame every N frames, 1 to 10000 (default 5)",
+     [](R& r, V v, V n) { r.o.keyint = int(cli::ParseInt(v, n, 1, 10000)); }},
+    {"--strict", nullptr, "a picture that cannot be read stops the render",
+     [](R& r, V, V) { r.o.strict = true; }},
     {"-q, --quiet", nullptr, "no progress line and no summary", [](R& r, V, V) { r.quiet = true; }},
     cli::Heading<R>("Output formats, frame rate and codecs"),
-    {"--fps", "1..60", "frames a second, 1 to 60 (default 10 for AVI and GIF, 30 for the others)", [](R& r, V v, V n) { r.o.fps = int(cli::ParseInt(v, n, 1, 60)); }},
-    {"--crf", "N", "MP4 and WebM: the constant quality, 0 to 51 (H.264) or 63 (VP9)", [](R& r, V v, V n) { r.o.crf = int(cli::ParseInt(v, n, 0, 63)); }},
-    {"--preset", "NAME", "MP4 and WebM: the encoder's speed, libx264's preset names (default medium)", [](R& r, V v, V) { r.o.preset = v; if (!media::IsPreset(v)) throw UsageError("--preset takes one of " + std::string(media::kPresets) + ", not '" + v + "'"); }},
+    {"--fps", "1..60", "frames a second, 1 to 60 (default 10 for AVI and GIF, 30 for the others)",
+     [](R& r, V v, V n) { r.o.fps = int(cli::ParseInt(v, n, 1, 60)); }},
+    {"--crf", "N", "MP4 and WebM: the constant quality, 0 to 51 (H.264) or 63 (VP9)",
+     [](R& r, V v, V n) { r.o.crf = int(cli::ParseInt(v, n, 0, 63)); }},
+    {"--preset", "NAME",
+     "MP4 and WebM: the encoder's speed, libx264's preset names (default medium)",
+     [](R& r, V v, V) {
+       r.o.preset = v;
+       if (!media::IsPreset(v))
+         throw UsageError("--preset takes one of " + std::string(media::kPresets) + ", not '" + v +
+                          "'");
+     }},
     cli::Heading<R>("Music"),
-    {"--audio", "SONG", "music under the show; again for more songs, one after another", [](R& r, V v, V) { r.o.audio.push_back(v); }},
-    {"--fit", "none|audio|loop|beats", "none: the show keeps its length; audio: the holds end it with the music; loop: the music repeats; beats: every transition starts on a beat (default none)", [](R& r, V v, V) { r.o.fit = ParseFit(v); r.fitGiven = true; }},
-    {"--beats-per-picture", "N", "--fit beats: the fewest beats a picture is shown for, 1 to 64 (default 4)", [](R& r, V v, V n) { r.o.beatsPerPicture = int(cli::ParseInt(v, n, 1, 64)); }},
-    {"--audio-fade", "SECONDS", "the music's fade-out at the end, 0 to 60 (default 2)", [](R& r, V v, V n) { r.o.audioFade = ParseSeconds(v, n, 0, 60); }},
+    {"--audio", "SONG", "music under the show; again for more songs, one after another",
+     [](R& r, V v, V) { r.o.audio.push_back(v); }},
+    {"--fit", "none|audio|loop|beats",
+     "none: the show keeps its length; audio: the holds end it with the music; loop: the music "
+     "repeats; beats: every transition starts on a beat (default none)",
+     [](R& r, V v, V) {
+       r.o.fit = ParseFit(v);
+       r.fitGiven = true;
+     }},
+    {"--beats-per-picture", "N",
+     "--fit beats: the fewest beats a picture is shown for, 1 to 64 (default 4)",
+     [](R& r, V v, V n) { r.o.beatsPerPicture = int(cli::ParseInt(v, n, 1, 64)); }},
+    {"--audio-fade", "SECONDS", "the music's fade-out at the end, 0 to 60 (default 2)",
+     [](R& r, V v, V n) { r.o.audioFade = ParseSeconds(v, n, 0, 60); }},
     cli::Heading<R>("Picture formats, order and listing"),
-    {"--sort", "name|date", "the pictures' order: by name, or by the date taken (default name)", [](R& r, V v, V) { r.o.sort = ParseSort(v); }},
-    {"--recursive", nullptr, "take the pictures of the subfolders too", [](R& r, V, V) { r.o.recursive = true; }},
-    cli::Heading<R>("Composition: whole frame, background, resize, motion, captions, titles, fades"),
-    {"--whole-frame", nullptr, "place each picture on a frame of the player's size", [](R& r, V, V) { r.o.wholeFrame = true; }},
-    {"--background", "texture|color|blur", "what the whole frame shows around the picture", [](R& r, V v, V) { r.o.background = ParseBackground(v); }},
-    {"--resize", "contain|cover", "fit the picture inside the frame or cover it", [](R& r, V v, V) { r.o.resize = ParseResize(v); }},
-    {"--motion", "none|zoom-in|zoom-out|pan|random", "pan and zoom through each picture's time on screen (default none)", [](R& r, V v, V) { r.o.motion = ParseMotion(v); }},
-    {"--motion-amount", "PERCENT", "how far the motion zooms, 1 to 100 (default 10)", [](R& r, V v, V n) { r.o.motionAmount = double(cli::ParseInt(v, n, 1, 100)) / 100.0; }},
-    {"--captions", "name|date|none", "a caption under every picture: its file name or the date taken (default none)", [](R& r, V v, V) { r.o.captions = ParseCaptions(v); }},
-    {"--effects", "LIST", "the effects the order chooses from, by name or number: \"Fade,Dissolve,Push left\"", [](R& r, V v, V n) { r.o.effects = ParseEffects(v, n); }},
-    {"--fade-in", "S", "seconds of fade from black at the start", [](R& r, V v, V n) { r.o.fadeInMs = ParseSeconds(v, n); }},
-    {"--fade-out", "S", "seconds of fade to black at the end", [](R& r, V v, V n) { r.o.fadeOutMs = ParseSeconds(v, n); }},
+    {"--sort", "name|date", "the pictures' order: by name, or by the date taken (default name)",
+     [](R& r, V v, V) { r.o.sort = ParseSort(v); }},
+    {"--recursive", nullptr, "take the pictures of the subfolders too",
+     [](R& r, V, V) { r.o.recursive = true; }},
+    cli::Heading<R>(
+        "Composition: whole frame, background, resize, motion, captions, titles, fades"),
+    {"--whole-frame", nullptr, "place each picture on a frame of the player's size",
+     [](R& r, V, V) { r.o.wholeFrame = true; }},
+    {"--background", "texture|color|blur", "what the whole frame shows around the picture",
+     [](R& r, V v, V) { r.o.background = ParseBackground(v); }},
+    {"--resize", "contain|cover", "fit the picture inside the frame or cover it",
+     [](R& r, V v, V) { r.o.resize = ParseResize(v); }},
+    {"--motion", "none|zoom-in|zoom-out|pan|random",
+     "pan and zoom through each picture's time on screen (default none)",
+     [](R& r, V v, V) { r.o.motion = ParseMotion(v); }},
+    {"--motion-amount", "PERCENT", "how far the motion zooms, 1 to 100 (default 10)",
+     [](R& r, V v, V n) { r.o.motionAmount = double(cli::ParseInt(v, n, 1, 100)) / 100.0; }},
+    {"--captions", "name|date|none",
+     "a caption under every picture: its file name or the date taken (default none)",
+     [](R& r, V v, V) { r.o.captions = ParseCaptions(v); }},
+    {"--effects", "LIST",
+     "the effects the order chooses from, by name or number: \"Fade,Dissolve,Push left\"",
+     [](R& r, V v, V n) { r.o.effects = ParseEffects(v, n); }},
+    {"--fade-in", "S", "seconds of fade from black at the start",
+     [](R& r, V v, V n) { r.o.fadeInMs = ParseSeconds(v, n); }},
+    {"--fade-out", "S", "seconds of fade to black at the end",
+     [](R& r, V v, V n) { r.o.fadeOutMs = ParseSeconds(v, n); }},
 };
 
 RenderCommand ParseRender(const Args& args) {
   RenderCommand c;
-  cli::Parse(args, kRenderOptions, c, +[](R& r, V word) {
-    if (!r.o.folder.empty()) throw UsageError("more than one folder given ('" + r.o.folder + "' and '" + word + "')");
-    r.o.folder = word;
-  });
+  cli::Parse(
+      args, kRenderOptions, c, +[](R& r, V word) {
+        if (!r.o.folder.empty())
+          throw UsageError("more than one folder given ('" + r.o.folder + "' and '" + word + "')");
+        r.o.folder = word;
+      });
   if (c.o.folder.empty()) throw UsageError("no folder given");
   if (c.o.output.empty()) throw UsageError("no output file given (-o OUT.avi)");
   RenderOptions& o = c.o;
   o.container = media::ContainerOf(o.output);
   if (!o.container)
-    throw UsageError(o.output + ": unknown video format; the name must end in one of " + media::SupportedExtensions());
+    throw UsageError(o.output + ": unknown video format; the name must end in one of " +
+                     media::SupportedExtensions());
   o.muxer = media::MuxerOf(o.output);
   if (!o.audio.empty() && *o.container == media::Container::Gif)
     throw UsageError("a GIF file has no sound; --audio needs .mp4, .webm or .avi");
   if (c.fitGiven && o.fit != RenderOptions::Fit::None && o.audio.empty())
     throw UsageError("--fit needs the music to fit to (--audio SONG)");
   if (o.crf > 51 && *o.container == media::Container::Mp4)
-    throw UsageError("--crf takes a number from 0 to 51 for H.264, not '" + std::to_string(o.crf) + "'");
+    throw UsageError("--crf takes a number from 0 to 51 for H.264, not '" + std::to_string(o.crf) +
+                     "'");
   cli::CheckVideoSize(o.width, o.height);
   return c;
 }
@@ -195,12 +260,15 @@ int CmdRender(const Args& args) {
     for (const ShowEntry& e : o.show->entries)
       if (!e.path.empty()) inputs.push_back(e.path);
   } else if (!fs::is_directory(o.folder, ec)) {
-    throw std::runtime_error(o.folder + (fs::exists(o.folder, ec) ? ": not a folder or show file" : ": no such folder or show file"));
+    throw std::runtime_error(o.folder + (fs::exists(o.folder, ec)
+                                             ? ": not a folder or show file"
+                                             : ": no such folder or show file"));
   }
   // The video is written under a temporary name beside the output and renamed at the end,
   // so a failed or interrupted render never leaves a half file under the user's name.
   if (!o.show)
-    for (const std::string& name : ListPictures(o.folder, {SortOrder::Name, o.recursive})) inputs.push_back(EntryPath(o.folder, name));
+    for (const std::string& name : ListPictures(o.folder, {SortOrder::Name, o.recursive}))
+      inputs.push_back(EntryPath(o.folder, name));
   app::TempOutput tmp(o.output, inputs);
   const std::string finalName = o.output;
   o.output = tmp.OpenPath();
@@ -222,7 +290,8 @@ int CmdRender(const Args& args) {
       static char name[] = "qifeng";
       static char* argv[] = {name, nullptr};
       // Qt's note that it made a runtime folder of its own is not the user's concern.
-      const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+      const QtMessageHandler previous =
+          qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
       gui = std::make_unique<QGuiApplication>(argc, argv);
       qInstallMessageHandler(previous);
     }
@@ -233,13 +302,16 @@ int CmdRender(const Args& args) {
   }
   if (r.ok) line.Update(1.0, r.frames, true);
   line.Done();
-  if (!r.fitWarning.empty()) std::fprintf(stderr, "qifeng render: warning: %s\n", r.fitWarning.c_str());
+  if (!r.fitWarning.empty())
+    std::fprintf(stderr, "qifeng render: warning: %s\n", r.fitWarning.c_str());
   for (const std::string& w : r.warnings)
-    if (r.ok || !o.strict) std::fprintf(stderr, "qifeng render: warning: skipped %s\n", printsafe::Line(w).c_str());
+    if (r.ok || !o.strict)
+      std::fprintf(stderr, "qifeng render: warning: skipped %s\n", printsafe::Line(w).c_str());
   if (!r.ok) {
     tmp.Discard();
     // The writers know the file by the temporary's name; the user knows it by the output's.
-    for (size_t at; (at = r.error.find(o.output)) != std::string::npos;) r.error.replace(at, o.output.size(), finalName);
+    for (size_t at; (at = r.error.find(o.output)) != std::string::npos;)
+      r.error.replace(at, o.output.size(), finalName);
     std::fprintf(stderr, "qifeng render: %s\n", printsafe::Line(r.error).c_str());
     return r.cancelled ? 128 + (app::CaughtSignal() ? app::CaughtSignal() : SIGINT) : 1;
   }
@@ -248,14 +320,17 @@ int CmdRender(const Args& args) {
     const double el = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     std::string size;
     if (r.width != o.width || r.height != o.height)
-      size = "; the video is " + std::to_string(r.width) + "x" + std::to_string(r.height) + ", not " +
-             std::to_string(o.width) + "x" + std::to_string(o.height) + ": " + r.sizeReason;
+      size = "; the video is " + std::to_string(r.width) + "x" + std::to_string(r.height) +
+             ", not " + std::to_string(o.width) + "x" + std::to_string(o.height) + ": " +
+             r.sizeReason;
     if (!r.fit.empty()) size += "; " + r.fit;
-    std::fprintf(stderr, "qifeng render: %s: %s, %s, %.1f s of video in %.1f s%s%s%s\n",
-                 printsafe::Name(finalName).c_str(),
-                 (cli::Count(r.pictures, "picture") + (r.titles ? ", " + cli::Count(r.titles, "title") : "")).c_str(),
-                 cli::Count(r.frames, "frame").c_str(), double(r.videoMs) / 1000.0, el, size.c_str(),
-                 r.passedOver.empty() ? "" : "; ", printsafe::Line(r.passedOver).c_str());
+    std::fprintf(
+        stderr, "qifeng render: %s: %s, %s, %.1f s of video in %.1f s%s%s%s\n",
+        printsafe::Name(finalName).c_str(),
+        (cli::Count(r.pictures, "picture") + (r.titles ? ", " + cli::Count(r.titles, "title") : ""))
+            .c_str(),
+        cli::Count(r.frames, "frame").c_str(), double(r.videoMs) / 1000.0, el, size.c_str(),
+        r.passedOver.empty() ? "" : "; ", printsafe::Line(r.passedOver).c_str());
   }
   return 0;
 }

@@ -12,7 +12,8 @@
 #include "app/showfile.h"
 
 namespace {
-constexpr const char* kUsage = "usage: qifeng show FOLDER [--sort name|date] [--recursive] > show.txt";
+constexpr const char* kUsage =
+    "usage: qifeng show FOLDER [--sort name|date] [--recursive] > show.txt";
 constexpr const char* kAbout =
     "Writes a show file listing the pictures of FOLDER in the show's order, one a line, for\n"
     "qifeng render show.txt. Each line may take hold=4s, effect=\"Fade\" and caption=\"...\";\n"
@@ -31,7 +32,8 @@ const cli::Option<ShowArgs> kOptions[] = {
        else if (v == "date") a.listing.sort = SortOrder::Date;
        else throw UsageError("--sort takes name or date, not '" + v + "'");
      }},
-    {"--recursive", nullptr, "the pictures of the subfolders too", [](ShowArgs& a, V, V) { a.listing.recursive = true; }},
+    {"--recursive", nullptr, "the pictures of the subfolders too",
+     [](ShowArgs& a, V, V) { a.listing.recursive = true; }},
 };
 }  // namespace
 
@@ -39,14 +41,17 @@ std::string ShowHelp() { return cli::HelpText(kUsage, kAbout, kOptions); }
 
 int CmdShow(const Args& args) {
   ShowArgs a;
-  cli::Parse(args, kOptions, a, +[](ShowArgs& t, V word) {
-    if (!t.folder.empty()) throw UsageError("more than one folder given ('" + t.folder + "' and '" + word + "')");
-    t.folder = word;
-  });
+  cli::Parse(
+      args, kOptions, a, +[](ShowArgs& t, V word) {
+        if (!t.folder.empty())
+          throw UsageError("more than one folder given ('" + t.folder + "' and '" + word + "')");
+        t.folder = word;
+      });
   if (a.folder.empty()) throw UsageError("no folder given");
   std::error_code ec;
   if (!std::filesystem::is_directory(a.folder, ec))
-    throw std::runtime_error(a.folder + (std::filesystem::exists(a.folder, ec) ? ": not a folder" : ": no such folder"));
+    throw std::runtime_error(
+        a.folder + (std::filesystem::exists(a.folder, ec) ? ": not a folder" : ": no such folder"));
   const std::vector<std::string> names = ListPictures(a.folder, a.listing);
   if (names.empty()) throw std::runtime_error(a.folder + ": no pictures");
   const std::string text = ShowFileFor(a.folder, names);

@@ -41,7 +41,8 @@ std::optional<NumberPattern> NumberPattern::Parse(const std::string& name, const
     for (; k < name.size() && name[k] >= '0' && name[k] <= '9' && digits < 2; ++k, ++digits)
       width = width * 10 + (name[k] - '0');
     if (k < name.size() && name[k] == 'd') {
-      if (found) throw UsageError(opt + " takes one number pattern (%d, %03d), not two: '" + name + "'");
+      if (found)
+        throw UsageError(opt + " takes one number pattern (%d, %03d), not two: '" + name + "'");
       found = true;
       p.zeros_ = zeros;
       p.width_ = width;
@@ -54,13 +55,15 @@ std::optional<NumberPattern> NumberPattern::Parse(const std::string& name, const
   }
   if (!found) return std::nullopt;  // a file of raw frames, its name as it is
   if (other)
-    throw UsageError(opt + " takes %d or %0Nd for the number and %% for a percent sign, not '" + name + "'");
+    throw UsageError(opt + " takes %d or %0Nd for the number and %% for a percent sign, not '" +
+                     name + "'");
   return p;
 }
 
 std::string NumberPattern::Name(int n) const {
   std::string digits = std::to_string(n);
-  if (int(digits.size()) < width_) digits.insert(0, size_t(width_) - digits.size(), zeros_ ? '0' : ' ');
+  if (int(digits.size()) < width_)
+    digits.insert(0, size_t(width_) - digits.size(), zeros_ ? '0' : ' ');
   return head_ + digits + tail_;
 }
 
@@ -70,7 +73,8 @@ namespace {
 // two frames per thread wait, so memory stays bounded whatever the size.
 class PictureWriters {
  public:
-  PictureWriters(app::PictureFormat format, std::vector<std::string> inputs) : format_(format), inputs_(std::move(inputs)) {
+  PictureWriters(app::PictureFormat format, std::vector<std::string> inputs)
+      : format_(format), inputs_(std::move(inputs)) {
     const unsigned n = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
     for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { Work(); });
   }
@@ -154,7 +158,9 @@ int CmdTransition(const Args& args) {
     int index = 0;
     std::string error;
     try {
-      player::RenderTransition(t, a.step, [&](int, const gdi::Bitmap& frame) { writers.Add(a.pattern->Name(index++), frame); });
+      player::RenderTransition(t, a.step, [&](int, const gdi::Bitmap& frame) {
+        writers.Add(a.pattern->Name(index++), frame);
+      });
     } catch (const std::exception& e) {
       error = e.what();
     }
@@ -188,7 +194,9 @@ int CmdTransition(const Args& args) {
     for (size_t left = buf.size() * 4; left > 0;) {
       const ssize_t n = write(fd, p, left);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) throw std::runtime_error("cannot write " + a.out + ": " + std::strerror(n < 0 ? errno : ENOSPC));
+      if (n <= 0)
+        throw std::runtime_error("cannot write " + a.out + ": " +
+                                 std::strerror(n < 0 ? errno : ENOSPC));
       p += n;
       left -= size_t(n);
     }

@@ -15,7 +15,7 @@ struct Command {
   const char* name;
   const char* summary;
   int (*run)(const Args& args);  // throws UsageError, cli::HelpRequested, or any other error
-  std::string (*help)();         // the command's usage and options, for --help
+  std::string (*help)();  // the command's usage and options, for --help
 };
 
 int CmdEffects(const Args& args);
@@ -60,12 +60,14 @@ struct TransitionArgs {
   uint32_t color = 0;
   std::optional<uint32_t> handle, randSeed;
   app::PictureFormat format = app::PictureFormat::Png;  // frame, and transition's numbered pictures
-  std::optional<NumberPattern> pattern;                 // transition: numbered pictures
+  std::optional<NumberPattern> pattern;  // transition: numbered pictures
 };
 // Throws UsageError for bad or missing options (frame: --progress/--handle/--randseed;
 // transition: --step).
 TransitionArgs ParseTransitionArgs(const Args& args, bool frame);
-namespace player { struct OfflineTransition; }
+namespace player {
+struct OfflineTransition;
+}
 player::OfflineTransition LoadTransition(const TransitionArgs& a);  // throws on bad pictures
 // Removes what a failed command left at path, when it is a regular file (never a device).
 void RemovePartialOutput(const std::string& path);

@@ -21,18 +21,19 @@ void TExportJob::Run() {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (!fs::is_directory(options_.folder, ec))
-      throw std::runtime_error(options_.folder + (fs::exists(options_.folder, ec) ? ": not a folder" : ": no such folder"));
+      throw std::runtime_error(options_.folder + (fs::exists(options_.folder, ec)
+                                                      ? ": not a folder"
+                                                      : ": no such folder"));
     std::vector<std::string> inputs;
-    for (const std::string& name : ListPictures(options_.folder, {SortOrder::Name, options_.recursive}))
+    for (const std::string& name :
+         ListPictures(options_.folder, {SortOrder::Name, options_.recursive}))
       inputs.push_back(EntryPath(options_.folder, name));
     app::TempOutput tmp(options_.output, inputs);
     RenderOptions o = options_;
     o.output = tmp.OpenPath();
     r = RenderShow(o, progress_, &cancel_);
-    if (r.ok)
-      tmp.Commit();
-    else
-      tmp.Discard();
+    if (r.ok) tmp.Commit();
+    else tmp.Discard();
   } catch (const std::exception& e) {
     r.ok = false;
     r.error = e.what();

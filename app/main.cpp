@@ -14,10 +14,12 @@
 const Command kCommands[] = {
     {"effects", "list the transition effects, number and name", CmdEffects, EffectsHelp},
     {"frame", "one frame of a transition as a picture", CmdFrame, FrameHelp},
-    {"transition", "every frame of a transition, as pictures or raw BGRA", CmdTransition, TransitionHelp},
+    {"transition", "every frame of a transition, as pictures or raw BGRA", CmdTransition,
+     TransitionHelp},
     {"render", "film the slideshow of a folder or a show file into a video", CmdRender, RenderHelp},
     {"show", "write the show file of a folder, to edit and render", CmdShow, ShowHelp},
-    {"gallery", "a web page with a picture of every effect at 25, 50 and 75 %", CmdGallery, GalleryHelp},
+    {"gallery", "a web page with a picture of every effect at 25, 50 and 75 %", CmdGallery,
+     GalleryHelp},
     {"encode", "raw BGRA frames into a Microsoft Video 1 AVI file", CmdEncode, EncodeHelp},
     {"gui", "open the main window (runs qifeng-gui)", CmdGui, GuiHelp},
 };
@@ -30,7 +32,8 @@ void Usage(FILE* f) {
                "usage: qifeng COMMAND [options]\n"
                "       qifeng help [COMMAND]   qifeng COMMAND --help   qifeng --version\n\n"
                "commands:\n");
-  for (int i = 0; i < kCommandCount; ++i) std::fprintf(f, "  %-12s %s\n", kCommands[i].name, kCommands[i].summary);
+  for (int i = 0; i < kCommandCount; ++i)
+    std::fprintf(f, "  %-12s %s\n", kCommands[i].name, kCommands[i].summary);
 }
 
 const Command* Find(const char* name) {
@@ -40,7 +43,8 @@ const Command* Find(const char* name) {
 }
 
 int Unknown(const char* name) {
-  std::fprintf(stderr, "qifeng: unknown command '%s' (see qifeng --help)\n", printsafe::Name(name).c_str());
+  std::fprintf(stderr, "qifeng: unknown command '%s' (see qifeng --help)\n",
+               printsafe::Name(name).c_str());
   return 2;
 }
 
@@ -57,7 +61,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* cmd = argv[1];
-  if (!std::strcmp(cmd, "-h") || !std::strcmp(cmd, "--help") || (!std::strcmp(cmd, "help") && argc == 2)) {
+  if (!std::strcmp(cmd, "-h") || !std::strcmp(cmd, "--help") ||
+      (!std::strcmp(cmd, "help") && argc == 2)) {
     Usage(stdout);
     return 0;
   }
@@ -80,7 +85,8 @@ int main(int argc, char** argv) {
   } catch (const cli::HelpRequested&) {
     return Help(*c);
   } catch (const UsageError& e) {
-    std::fprintf(stderr, "qifeng %s: %s (see qifeng %s --help)\n", cmd, printsafe::Line(e.what()).c_str(), cmd);
+    std::fprintf(stderr, "qifeng %s: %s (see qifeng %s --help)\n", cmd,
+                 printsafe::Line(e.what()).c_str(), cmd);
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qifeng %s: %s\n", cmd, printsafe::Line(e.what()).c_str());

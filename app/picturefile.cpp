@@ -1,11 +1,11 @@
 #include "app/picturefile.h"
 
-#include <QFile>
-#include <QImage>
-#include <QImageWriter>
 #include <png.h>
 #include <sys/stat.h>
 #include <zlib.h>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
 
 #include <csetjmp>
 #include <cstdio>
@@ -57,7 +57,9 @@ bool WriteWithQt(const gdi::Bitmap& b, const std::string& path, const char* form
   return ok && f.error() == QFileDevice::NoError;
 }
 
-void PngError(png_structp png, png_const_charp) { std::longjmp(*static_cast<std::jmp_buf*>(png_get_error_ptr(png)), 1); }
+void PngError(png_structp png, png_const_charp) {
+  std::longjmp(*static_cast<std::jmp_buf*>(png_get_error_ptr(png)), 1);
+}
 void PngWarning(png_structp, png_const_charp) {}
 
 // Only plain data lives in this frame, so the error jump skips no destructor.
@@ -113,8 +115,10 @@ PictureFormat OutputPictureFormat(const std::string& path, const std::string& op
   PictureFormat f = PictureFormat::Png;
   if (PictureFormatOf(path, f)) return f;
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return PictureFormat::Png;
-  throw UsageError(opt + " takes a name ending in .png, .jpg, .jpeg, .bmp or .webp, not '" + path + "'");
+  if (stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    return PictureFormat::Png;
+  throw UsageError(opt + " takes a name ending in .png, .jpg, .jpeg, .bmp or .webp, not '" + path +
+                   "'");
 }
 
 bool WritePicture(const gdi::Bitmap& b, const std::string& path, PictureFormat format) {

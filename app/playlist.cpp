@@ -3,13 +3,13 @@
 #include <QCollator>
 #include <QString>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <set>
 #include <stdexcept>
-#include <sys/stat.h>
 
 #include "platform/picture/picture.h"
 
@@ -52,10 +52,8 @@ struct Walker {
         continue;
       }
       if (!S_ISREG(st.st_mode)) continue;
-      if (picture::HasPictureExtension(name))
-        out.names.push_back(prefix + name);
-      else
-        ++out.passedOver[LowerExtension(name)];
+      if (picture::HasPictureExtension(name)) out.names.push_back(prefix + name);
+      else ++out.passedOver[LowerExtension(name)];
     }
     closedir(d);
     for (const std::string& s : subdirs) Walk(EntryPath(dir, s), prefix + s + "/", false);
@@ -147,11 +145,13 @@ std::string PassedOverSummary(const std::map<std::string, int>& passedOver) {
   int total = 0;
   for (const auto& [ext, n] : passedOver) kinds.emplace_back(n, ext), total += n;
   if (total == 0) return {};
-  std::stable_sort(kinds.begin(), kinds.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::stable_sort(kinds.begin(), kinds.end(),
+                   [](const auto& a, const auto& b) { return a.first > b.first; });
   std::string s = "passed over " + std::to_string(total) + (total == 1 ? " file: " : " files: ");
   for (size_t i = 0; i < kinds.size(); ++i) {
     if (i) s += ", ";
-    s += std::to_string(kinds[i].first) + " " + (kinds[i].second.empty() ? "without extension" : kinds[i].second);
+    s += std::to_string(kinds[i].first) + " " +
+         (kinds[i].second.empty() ? "without extension" : kinds[i].second);
   }
   return s;
 }

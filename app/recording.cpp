@@ -19,7 +19,8 @@ std::string ResolveVideoName(const std::string& name, const std::string& lastLis
 
 // --- the recorder's message boxes --------------------------------------------------------
 
-void TRecorderMessages::Message(const std::string& text, const std::string& caption, recorder::MsgIcon icon) {
+void TRecorderMessages::Message(const std::string& text, const std::string& caption,
+                                recorder::MsgIcon icon) {
   auto done = std::make_shared<bool>(false);
   {
     std::lock_guard lk(m_);
@@ -55,9 +56,10 @@ void TRecorderMessages::Close() {
 
 // --- the commands --------------------------------------------------------------------------
 
-TRecordingControl::TRecordingControl(TSlideShow& show, TShowTimer& timer, player::TCustomSlidePlayer& player,
-                                     player::IPlayerWindow& window, qclock::Clock& clock, TRecordingHost& host,
-                                     recorder::TScreenCam::PointerFn pointer)
+TRecordingControl::TRecordingControl(TSlideShow& show, TShowTimer& timer,
+                                     player::TCustomSlidePlayer& player,
+                                     player::IPlayerWindow& window, qclock::Clock& clock,
+                                     TRecordingHost& host, recorder::TScreenCam::PointerFn pointer)
     : show_(show),
       timer_(timer),
       player_(player),
@@ -72,7 +74,8 @@ TRecordingControl::~TRecordingControl() {
   cams_.clear();
 }
 
-void TRecordingControl::Create(const std::string& fileName, const std::string& folder, const std::string& music) {
+void TRecordingControl::Create(const std::string& fileName, const std::string& folder,
+                               const std::string& music) {
   if (waiting_ || shutDown_) return;
   if (TrimControls(fileName).empty()) {
     host_.Tell("请先选择视频保存路径");
@@ -120,12 +123,14 @@ void TRecordingControl::Create(const std::string& fileName, const std::string& f
   host_.Tick();
   host_.PaintPlayer();
   if (!armed_) return;  // the show ended already
-  std::erase_if(cams_, [](const std::unique_ptr<recorder::TScreenCam>& c) { return !c->Running(); });
+  std::erase_if(cams_,
+                [](const std::unique_ptr<recorder::TScreenCam>& c) { return !c->Running(); });
   cams_.push_back(std::make_unique<recorder::TScreenCam>(window_, clock_, ui_, pointer_));
   StartRecording(fileName, std::move(track));
 }
 
-void TRecordingControl::StartRecording(const std::string& fileName, std::shared_ptr<media::MusicTrack> music) {
+void TRecordingControl::StartRecording(const std::string& fileName,
+                                       std::shared_ptr<media::MusicTrack> music) {
   // The capture rectangle: the whole player, in its client coordinates.
   const recorder::TF_avi F_avi{0, 0, window_.ClientWidth(), window_.ClientHeight()};
   const std::string name = ResolveVideoName(fileName, show_.LastListed());

@@ -31,7 +31,8 @@ class TRecordingHost {
   // Handles pending events while a command waits for a recorder to complete its file.
   virtual void ProcessEvents() = 0;
   // A recorder's message on the GUI thread; returns when the user has dismissed it.
-  virtual void RecorderMessage(const std::string& text, const std::string& caption, recorder::MsgIcon icon) = 0;
+  virtual void RecorderMessage(const std::string& text, const std::string& caption,
+                               recorder::MsgIcon icon) = 0;
 };
 
 // The name with leading and trailing spaces and control characters removed.
@@ -45,7 +46,8 @@ std::string ResolveVideoName(const std::string& name, const std::string& lastLis
 class TRecorderMessages : public recorder::TRecorderUi {
  public:
   TRecorderMessages(qclock::Clock& clock, TRecordingHost& host) : clock_(clock), host_(host) {}
-  void Message(const std::string& text, const std::string& caption, recorder::MsgIcon icon) override;
+  void Message(const std::string& text, const std::string& caption,
+               recorder::MsgIcon icon) override;
   void Close();
 
  private:
@@ -71,7 +73,8 @@ class TRecordingControl {
   // first. Ignored while a command waits for a file.
   // music: a song filmed under the video (--fit none), empty for none; one that cannot be read
   // is shown as an error and nothing starts.
-  void Create(const std::string& fileName, const std::string& folder, const std::string& music = "");
+  void Create(const std::string& fileName, const std::string& folder,
+              const std::string& music = "");
   // Stop: while armed, disarms, stops the timer and asks the recorder to finish; returns at
   // once. Nothing otherwise.
   void Stop();

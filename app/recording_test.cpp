@@ -43,14 +43,16 @@ void WriteColours(const std::string& dir, const std::vector<QRgb>& colours) {
 
 // The colours of the video's frames at the centre of the player (80 x 60), in order, one
 // entry per run of frames that show one of the colours; -1 for none of them.
-std::vector<int> ColourRuns(const std::string& file, const std::vector<QRgb>& colours, int* firstFrame = nullptr) {
+std::vector<int> ColourRuns(const std::string& file, const std::vector<QRgb>& colours,
+                            int* firstFrame = nullptr) {
   std::vector<int> runs;
   const auto frames = vfwtest::FfmpegFrames(file, 80, 60, nullptr);
   for (size_t f = 0; f < frames.size(); ++f) {
     const uint8_t* px = frames[f].data() + (30 * 80 + 40) * 3;
     int which = -1;
     for (size_t i = 0; i < colours.size(); ++i) {
-      const int dr = px[0] - qRed(colours[i]), dg = px[1] - qGreen(colours[i]), db = px[2] - qBlue(colours[i]);
+      const int dr = px[0] - qRed(colours[i]), dg = px[1] - qGreen(colours[i]),
+                db = px[2] - qBlue(colours[i]);
       if (colours[i] && dr * dr + dg * dg + db * db < 300) which = int(i);
     }
     if (f == 0 && firstFrame) *firstFrame = which;
@@ -83,7 +85,9 @@ struct Rig : TRecordingHost, TSlideShowHost {
     ConfigurePlayerLikeMainWindow(player);
     player.SetStep(25);
     player.SetDelay(5);
-    player.OnStart = [this](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { show.TransitionStarted(); };
+    player.OnStart = [this](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
+      show.TransitionStarted();
+    };
     player.OnStop = [this](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
     show.StyleCount = effects::kEffectCount;
     show.Order = PlayOrder::Sequential;
@@ -92,14 +96,17 @@ struct Rig : TRecordingHost, TSlideShowHost {
 
   void WarnNoPictures(const std::string& t) override { told.push_back(t); }
   void EndOfShow() override { ctrl.Stop(); }
-  void PictureSkipped(const std::string& path, const std::string&) override { skipped.push_back(path); }
+  void PictureSkipped(const std::string& path, const std::string&) override {
+    skipped.push_back(path);
+  }
   void Tell(const std::string& t) override { told.push_back(t); }
   void ShowError(const std::string& t) override { errors.push_back(t); }
   void SetArmed(bool) override { ++armedChanges; }
   void Tick() override { show.Tick(); }
   void PaintPlayer() override { wnd.PaintPending(); }
   void ProcessEvents() override { clock.ProcessMessages(); }
-  void RecorderMessage(const std::string& text, const std::string& caption, recorder::MsgIcon) override {
+  void RecorderMessage(const std::string& text, const std::string& caption,
+                       recorder::MsgIcon) override {
     messages.push_back(caption + ": " + text);
     if (onMessage) onMessage();
   }
@@ -126,10 +133,11 @@ TEST(Recording, NamesAndTrimming) {
       {"sub/show.avi", "/pics", "/pics/sub/show.avi"},
       {"/out/show.avi", "/pics", "/out/show.avi"},
       {" show.avi", "/pics", "/pics/ show.avi"},  // not trimmed
-      {"show.avi", "", "show.avi"},               // nothing listed yet
+      {"show.avi", "", "show.avi"},  // nothing listed yet
       {"show.avi", "/", "/show.avi"},
   };
-  for (const Case& c : cases) EXPECT_EQ(ResolveVideoName(c.name, c.last), c.want) << c.name << " in " << c.last;
+  for (const Case& c : cases)
+    EXPECT_EQ(ResolveVideoName(c.name, c.last), c.want) << c.name << " in " << c.last;
   EXPECT_EQ(TrimControls(" \t\r\n "), "");
   EXPECT_EQ(TrimControls("\t 视频.avi \n"), "视频.avi");
   EXPECT_EQ(TrimControls("a b"), "a b");
@@ -195,8 +203,8 @@ TEST(Recording, RecorderMessagesReachTheGuiThread) {
   r.ctrl.Create(dir.File("missing/x.avi"), dir.path());
   recorder::TScreenCam* cam = r.ctrl.Current();
   ASSERT_TRUE(r.clock.RunUntil([&] { return !r.messages.empty(); }, 5000));
-  EXPECT_EQ(r.messages[0], std::string("Error: ") + recorder::kMsgCreate + "\n" + dir.File("missing/x.avi") +
-                               ": No such file or directory");
+  EXPECT_EQ(r.messages[0], std::string("Error: ") + recorder::kMsgCreate + "\n" +
+                               dir.File("missing/x.avi") + ": No such file or directory");
   EXPECT_TRUE(workerWaited);
   ASSERT_TRUE(r.RunUntilDone(cam));
   EXPECT_EQ(cam->Result(), 0);

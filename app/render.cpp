@@ -12,10 +12,10 @@
 
 #include "app/showcompose.h"
 #include "app/showsetup.h"
-#include "platform/media/beats.h"
-#include "platform/picture/picture.h"
 #include "platform/clock/virtualclock.h"
 #include "platform/gdi/random.h"
+#include "platform/media/beats.h"
+#include "platform/picture/picture.h"
 #include "player/headless.h"
 #include "recorder/screencam.h"
 
@@ -37,7 +37,8 @@ class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
     // One line: the recorder's second line (the file and the reason) joined to its first.
     if (!recorderError.empty()) return;
     recorderError = text;
-    for (size_t at; (at = recorderError.find('\n')) != std::string::npos;) recorderError.replace(at, 1, ": ");
+    for (size_t at; (at = recorderError.find('\n')) != std::string::npos;)
+      recorderError.replace(at, 1, ": ");
   }
 
   recorder::TScreenCam* cam = nullptr;
@@ -53,7 +54,9 @@ std::string CaptionOf(const std::string& path, RenderOptions::Captions mode) {
   if (mode == RenderOptions::Captions::Date) {
     const std::optional<picture::DateTaken> d = picture::ReadDateTaken(path);
     if (!d) return {};
-    return QLocale::system().toString(QDate(d->year, d->month, d->day), QLocale::ShortFormat).toStdString();
+    return QLocale::system()
+        .toString(QDate(d->year, d->month, d->day), QLocale::ShortFormat)
+        .toStdString();
   }
   return {};
 }
@@ -61,16 +64,18 @@ std::string CaptionOf(const std::string& path, RenderOptions::Captions mode) {
 bool NeedsText(const RenderOptions& o) {
   bool text = o.captions != RenderOptions::Captions::None;
   if (o.show)
-    for (const ShowEntry& e : o.show->entries) text = text || !e.title.empty() || (e.caption && !e.caption->empty());
+    for (const ShowEntry& e : o.show->entries)
+      text = text || !e.title.empty() || (e.caption && !e.caption->empty());
   return text;
 }
 
 bool WholeFrame(const RenderOptions& o) {
-  return o.wholeFrame || o.background == compose::Background::Blur || o.resize == compose::Resize::Cover ||
-         o.motion != compose::Motion::None || NeedsText(o);
+  return o.wholeFrame || o.background == compose::Background::Blur ||
+         o.resize == compose::Resize::Cover || o.motion != compose::Motion::None || NeedsText(o);
 }
 
-RenderResult RenderShow(const RenderOptions& given, const std::function<void(const RenderProgress&)>& progress,
+RenderResult RenderShow(const RenderOptions& given,
+                        const std::function<void(const RenderProgress&)>& progress,
                         const std::atomic<bool>* cancel) {
   RenderResult res;
   // A show file named in place of the folder by a caller that has not read it (the window).
@@ -114,8 +119,9 @@ RenderResult RenderShow(const RenderOptions& given, const std::function<void(con
   if (o.motion != compose::Motion::None) motion = std::make_unique<TShowMotion>(player, clock);
   const std::vector<ShowEntry>* entries = o.show ? &o.show->entries : nullptr;
   auto holdOf = [&](int i) -> uint32_t {
-    return entries && i >= 0 && size_t(i) < entries->size() && (*entries)[size_t(i)].holdMs ? *(*entries)[size_t(i)].holdMs
-                                                                                            : o.interval;
+    return entries && i >= 0 && size_t(i) < entries->size() && (*entries)[size_t(i)].holdMs
+               ? *(*entries)[size_t(i)].holdMs
+               : o.interval;
   };
   const uint32_t transitionMs = uint32_t((100 + o.step - 1) / o.step) * uint32_t(o.delay);
   // The fade to black ends with the show: the last picture's transition and hold.
@@ -148,7 +154,9 @@ RenderResult RenderShow(const RenderOptions& given, const std::function<void(con
       ShowComposition ci = c;
       ci.durationMs = MotionDuration(o.step, o.delay, holdOf(index));
       std::string caption, title;
-      const ShowEntry* e = entries && index >= 0 && size_t(index) < entries->size() ? &(*entries)[size_t(index)] : nullptr;
+      const ShowEntry* e = entries && index >= 0 && size_t(index) < entries->size()
+                               ? &(*entries)[size_t(index)]
+                               : nullptr;
       if (e) title = e->title;
       if (e && e->caption) caption = *e->caption;
       else if (!path.empty()) caption = CaptionOf(path, o.captions);
@@ -156,11 +164,14 @@ RenderResult RenderShow(const RenderOptions& given, const std::function<void(con
     };
   }
   // Decoding is the longest stage on large photos: a few at once keep the player fed.
-  if (!reference) show.PrefetchDepth = std::clamp(int(std::thread::hardware_concurrency()) - 1, 2, 6);
+  if (!reference)
+    show.PrefetchDepth = std::clamp(int(std::thread::hardware_concurrency()) - 1, 2, 6);
   if (entries) {
     show.HoldFor = holdOf;
     show.EffectFor = [entries](int i) {
-      return i >= 0 && size_t(i) < entries->size() && (*entries)[size_t(i)].style ? *(*entries)[size_t(i)].style : -1;
+      return i >= 0 && size_t(i) < entries->size() && (*entries)[size_t(i)].style
+                 ? *(*entries)[size_t(i)].style
+                 : -1;
     };
   }
   show.Styles = o.effects;
@@ -177,12 +188,14 @@ RenderResult RenderShow(const RenderOptions& given, const std::function<void(con
     const double grow = o.motion != compose::Motion::None ? 1.0 + o.motionAmount : 1.0;
     show.Decode.boundWidth = int32_t(viewW * grow + 0.5);
     show.Decode.boundHeight = int32_t(viewH * grow + 0.5);
-    show.Decode.cover = (o.stretch && !o.proportional) ||
-                        (whole && (o.resize == compose::Resize::Cover || o.background == compose::Background::Blur));
+    show.Decode.cover =
+        (o.stretch && !o.proportional) || (whole && (o.resize == compose::Resize::Cover ||
+                                                     o.background == compose::Background::Blur));
   }
   show.Decode.cancel = cancel;
 
-  const media::Container container = o.container ? *o.container : media::ContainerOf(o.output).value_or(media::Container::Avi);
+  const media::Container container =
+      o.container ? *o.container : media::ContainerOf(o.output).value_or(media::Container::Avi);
   const int fps = o.fps > 0 ? o.fps : media::DefaultFps(container);
   std::shared_ptr<media::MusicTrack> music;
   if (!o.audio.empty()) {
@@ -225,7 +238,9 @@ RenderResult RenderShow(const RenderOptions& given, const std::function<void(con
   if (music && o.fit == RenderOptions::Fit::Beats) {
     const media::Beats beats = media::FindBeats(*music);
     if (!beats.steady || beats.times.size() < 2) {
-      res.fitWarning = "no steady beat found in the music; the show is fitted to its length instead (--fit audio)";
+      res.fitWarning =
+          "no steady beat found in the music; the show is fitted to its length instead (--fit "
+          "audio)";
       fitAudio = true;
     } else {
       const int ticks = (100 + o.step - 1) / o.step;
@@ -235,11 +250,15 @@ RenderResult RenderShow(const RenderOptions& given, const std::function<void(con
       // first step (a delay after its start) lands on it; silence before it is skipped.
       const double skip = std::max(0.0, b[0] - 1.0 / fps);
       music->skip = int64_t(std::llround(skip * music->Layout().rate));
-      auto frameOf = [&](double beat) { return int64_t(std::ceil((beat - skip) * fps - 0.5)); };  // nearest, ties earlier
+      auto frameOf = [&](double beat) {
+        return int64_t(std::ceil((beat - skip) * fps - 0.5));
+      };  // nearest, ties earlier
       auto gridMs = [&](int64_t f) { return f * 1000 / fps; };
       // The transition to start at beat j: its first step (delay ms later) 1 ms before the
       // capture of the beat's frame.
-      auto startMs = [&](size_t j) { return j == 0 ? int64_t(0) : gridMs(frameOf(b[j])) - 1 - o.delay; };
+      auto startMs = [&](size_t j) {
+        return j == 0 ? int64_t(0) : gridMs(frameOf(b[j])) - 1 - o.delay;
+      };
       const double want = double(T + o.interval) / 1000.0;
       std::vector<size_t> at{0};
       while (int(at.size()) < total + 1) {
@@ -255,11 +274,14 @@ RenderResult RenderShow(const RenderOptions& given, const std::function<void(con
       }
       const int placed = int(at.size()) - 1;
       if (placed < 1) {
-        res.fitWarning = "the beats found leave no room for a picture; the show is fitted to the music's length instead (--fit audio)";
+        res.fitWarning =
+            "the beats found leave no room for a picture; the show is fitted to the music's length "
+            "instead (--fit audio)";
         fitAudio = true;
       } else {
         std::vector<uint32_t> holds;
-        for (int k = 0; k < placed; ++k) holds.push_back(uint32_t(startMs(at[size_t(k) + 1]) - startMs(at[size_t(k)]) - T));
+        for (int k = 0; k < placed; ++k)
+          holds.push_back(uint32_t(startMs(at[size_t(k) + 1]) - startMs(at[size_t(k)]) - T));
         auto k = std::make_shared<size_t>(0);
         timer.NextInterval = [holds, k] {
           const size_t i = std::min((*k)++, holds.size() - 1);
@@ -267,8 +289,8 @@ RenderResult RenderShow(const RenderOptions& given, const std::function<void(con
         };
         stopAtMs = gridMs(frameOf(b[at.back()])) - 1;
         char buf[160];
-        std::snprintf(buf, sizeof buf, "tempo %.0f bpm, %d of %d pictures placed on the beat%s", beats.bpm, placed, total,
-                      placed < total ? " (the music ends first)" : "");
+        std::snprintf(buf, sizeof buf, "tempo %.0f bpm, %d of %d pictures placed on the beat%s",
+                      beats.bpm, placed, total, placed < total ? " (the music ends first)" : "");
         res.fit = buf;
       }
     }
@@ -280,8 +302,9 @@ RenderResult RenderShow(const RenderOptions& given, const std::function<void(con
     const double transitions = double(total) * ticks * o.delay;
     const double holds = music->Seconds() * 1000.0 - transitions;
     if (holds < total) {
-      res.error = "the music (" + std::to_string(int(music->Seconds())) + " s) is too short for the " +
-                  std::to_string(total) + " transitions (" + std::to_string(int(transitions / 1000)) + " s)";
+      res.error = "the music (" + std::to_string(int(music->Seconds())) +
+                  " s) is too short for the " + std::to_string(total) + " transitions (" +
+                  std::to_string(int(transitions / 1000)) + " s)";
       return res;
     }
     const double hold = holds / total;
@@ -292,14 +315,15 @@ RenderResult RenderShow(const RenderOptions& given, const std::function<void(con
     };
     music->fade = 0;  // the music ends by itself
     char buf[96];
-    std::snprintf(buf, sizeof buf, "each picture held %.2f s to end with the music (%.1f s)", hold / 1000.0,
-                  music->Seconds());
+    std::snprintf(buf, sizeof buf, "each picture held %.2f s to end with the music (%.1f s)",
+                  hold / 1000.0, music->Seconds());
     res.fit = buf;
   }
   auto failedPicture = [&] { return o.strict && !host.warnings.empty(); };
   if (host.noPictures) {
     std::string exts;
-    for (const std::string& e : picture::PictureExtensions()) exts += (exts.empty() ? "" : ", ") + e;
+    for (const std::string& e : picture::PictureExtensions())
+      exts += (exts.empty() ? "" : ", ") + e;
     res.error = o.folder + ": no pictures (" + exts + ")";
     if (!res.passedOver.empty()) res.error += "; " + res.passedOver;
     return res;
@@ -336,10 +360,12 @@ RenderResult RenderShow(const RenderOptions& given, const std::function<void(con
   if (o.fadeInMs || o.fadeOutMs)
     cam.OnCaptured = [&, t0](uint32_t* px, int32_t w, int32_t h) {
       // The last frame is filmed up to one frame before the show ends: the fade is black by then.
-      const uint32_t now = clock.Now(), last = fadeEnd, end = last == 0xFFFFFFFFu ? last : last - uint32_t(1000 / fps);
+      const uint32_t now = clock.Now(), last = fadeEnd,
+                     end = last == 0xFFFFFFFFu ? last : last - uint32_t(1000 / fps);
       double k = 1;
       if (o.fadeInMs) k = std::min(k, double(now - t0) / o.fadeInMs);
-      if (o.fadeOutMs && end != 0xFFFFFFFFu) k = std::min(k, int32_t(end - now) <= 0 ? 0.0 : double(end - now) / o.fadeOutMs);
+      if (o.fadeOutMs && end != 0xFFFFFFFFu)
+        k = std::min(k, int32_t(end - now) <= 0 ? 0.0 : double(end - now) / o.fadeOutMs);
       if (k >= 1) return;
       const uint32_t f = uint32_t(std::max(0.0, k) * 256);
       for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i) {
@@ -361,11 +387,13 @@ RenderResult RenderShow(const RenderOptions& given, const std::function<void(con
   if (show.Ended()) cam.Stop();
 
   // A picture's part of the show: its transition's steps, then its hold.
-  const uint64_t perPicture = uint64_t((100 + o.step - 1) / o.step) * uint64_t(o.delay) + o.interval;
+  const uint64_t perPicture =
+      uint64_t((100 + o.step - 1) / o.step) * uint64_t(o.delay) + o.interval;
   int polls = 0;
   auto report = [&] {
     if (progress)
-      progress({show.Shown(), total, clock.Elapsed() - start, perPicture * uint64_t(total), cam.FramesWritten()});
+      progress({show.Shown(), total, clock.Elapsed() - start, perPicture * uint64_t(total),
+                cam.FramesWritten()});
   };
   clock.RunUntil(
       [&] {

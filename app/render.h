@@ -41,16 +41,16 @@ struct RenderOptions {
 
   // Output formats, frame rate and codecs.
   std::optional<media::Container> container;  // none: by output's extension (AVI for others)
-  std::string muxer;                          // none: the container's own (media::MuxerOf)
-  int fps = 0;                                // frames a second; 0: the format's default
-  int crf = -1;                               // H.264 / VP9 quality; -1: media::DefaultCrf
-  std::string preset = "medium";              // libx264's speed preset
+  std::string muxer;  // none: the container's own (media::MuxerOf)
+  int fps = 0;  // frames a second; 0: the format's default
+  int crf = -1;  // H.264 / VP9 quality; -1: media::DefaultCrf
+  std::string preset = "medium";  // libx264's speed preset
 
   // Music.
   std::vector<std::string> audio;  // songs, one after another, under the show
   enum class Fit { None, Audio, Loop, Beats } fit = Fit::None;
-  double audioFade = 2.0;          // seconds of fade-out that end with the video
-  int beatsPerPicture = 4;         // --fit beats: the fewest beats a picture is shown for
+  double audioFade = 2.0;  // seconds of fade-out that end with the video
+  int beatsPerPicture = 4;  // --fit beats: the fewest beats a picture is shown for
   // Where the music's fade-out reaches silence, in ms of the video; -1: at the video's end
   // (so a picture fade-out of the same length ends with it).
   int64_t audioFadeEndMs = -1;
@@ -89,24 +89,24 @@ bool WholeFrame(const RenderOptions& o);
 
 struct RenderProgress {
   int shown = 0, total = 0;  // pictures whose transition has started, of all listed
-  uint64_t videoMs = 0;      // simulated time so far
-  uint64_t expectedMs = 0;   // the length the whole show should have (an estimate)
-  int64_t frames = 0;        // frames written so far
+  uint64_t videoMs = 0;  // simulated time so far
+  uint64_t expectedMs = 0;  // the length the whole show should have (an estimate)
+  int64_t frames = 0;  // frames written so far
 };
 
 struct RenderResult {
   bool ok = false;
-  std::string error;                  // one line, when not ok
+  std::string error;  // one line, when not ok
   std::vector<std::string> warnings;  // pictures skipped
-  int pictures = 0;                   // pictures shown
-  int titles = 0;                     // title cards shown (not among the pictures)
-  int frames = 0;                     // frames written
-  std::string passedOver;             // "passed over 3 files: 2 .mov, 1 .txt", or empty
-  uint64_t videoMs = 0;               // length of the recording
-  int32_t width = 0, height = 0;      // the video's size as coded
-  std::string sizeReason;             // why it differs from the options' size, when it does
+  int pictures = 0;  // pictures shown
+  int titles = 0;  // title cards shown (not among the pictures)
+  int frames = 0;  // frames written
+  std::string passedOver;  // "passed over 3 files: 2 .mov, 1 .txt", or empty
+  uint64_t videoMs = 0;  // length of the recording
+  int32_t width = 0, height = 0;  // the video's size as coded
+  std::string sizeReason;  // why it differs from the options' size, when it does
   bool cancelled = false;
-  std::string fit;         // what fitting the show to the music chose, for the summary line
+  std::string fit;  // what fitting the show to the music chose, for the summary line
   std::string fitWarning;  // why it could not fit the way asked
 };
 

@@ -2,26 +2,33 @@
 
 #include <mutex>
 
-PrepareFn ComposeFor(const ShowComposition& show, int index, const std::string& caption, const std::string& title) {
+PrepareFn ComposeFor(const ShowComposition& show, int index, const std::string& caption,
+                     const std::string& title) {
   ShowComposition c = show;
   c.options.caption = caption;
   return [c, index, title](GraphicPtr g) -> GraphicPtr {
     if (!g) return compose::TitleCard(title, c.options, c.width, c.height);
-    if (c.motion == compose::Motion::None) return compose::ComposeGraphic(*g, c.options, c.width, c.height);
-    auto scene = std::make_shared<const compose::Scene>(*g, c.options, c.width, c.height, 1.0 + c.amount);
-    const compose::MotionPath path = compose::PathFor(c.motion, c.amount, c.seed, index, scene->Place(), c.durationMs);
+    if (c.motion == compose::Motion::None)
+      return compose::ComposeGraphic(*g, c.options, c.width, c.height);
+    auto scene =
+        std::make_shared<const compose::Scene>(*g, c.options, c.width, c.height, 1.0 + c.amount);
+    const compose::MotionPath path =
+        compose::PathFor(c.motion, c.amount, c.seed, index, scene->Place(), c.durationMs);
     return std::make_shared<compose::MotionPicture>(std::move(scene), path);
   };
 }
 
-TShowMotion::TShowMotion(player::TCustomSlidePlayer& player, qclock::Clock& clock) : player_(player), clock_(clock) {
-  player_.OnBeforeNewFrame = [this](player::TCustomSlidePlayer&, gdi::Bitmap& picture, gdi::Bitmap&) {
+TShowMotion::TShowMotion(player::TCustomSlidePlayer& player, qclock::Clock& clock)
+    : player_(player), clock_(clock) {
+  player_.OnBeforeNewFrame = [this](player::TCustomSlidePlayer&, gdi::Bitmap& picture,
+                                    gdi::Bitmap&) {
     // The new picture moves during its own transition too.
     if (current_ && picture.Width() == current_->Width() && picture.Height() == current_->Height())
       current_->RenderAt(picture, clock_.Now() - start_);
   };
   player_.OnIdleFrame = [this](gdi::Bitmap& display) {
-    if (!current_ || display.Width() != current_->Width() || display.Height() != current_->Height()) return false;
+    if (!current_ || display.Width() != current_->Width() || display.Height() != current_->Height())
+      return false;
     current_->RenderAt(display, clock_.Now() - start_);
     return true;
   };

@@ -116,17 +116,18 @@ ShowFile ReadShowFile(const std::string& path, const ListOptions& listing) {
       const std::string key = eq == std::string::npos ? w : w.substr(0, eq);
       const std::string value = eq == std::string::npos ? std::string() : w.substr(eq + 1);
       if (eq == std::string::npos || (key != "hold" && key != "effect" && key != "caption"))
-        Fail(path, line, "unknown setting '" + w + "' (hold, effect, caption; quote names with spaces)");
+        Fail(path, line,
+             "unknown setting '" + w + "' (hold, effect, caption; quote names with spaces)");
       if (key == "hold") {
         const auto ms = ParseShowTime(value);
         if (!ms) Fail(path, line, "hold=" + value + ": not a time (3s, 1.5s, 500ms)");
         e.holdMs = ms;
       } else if (key == "effect") {
         int s = -1;
-        if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos && value.size() < 4)
+        if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
+            value.size() < 4)
           s = std::stoi(value) <= effects::kMaxStyle ? std::stoi(value) : -1;
-        else
-          s = effects::FindStyle(value);
+        else s = effects::FindStyle(value);
         if (s < 0) Fail(path, line, "effect=" + value + ": no such effect (see qifeng effects)");
         e.style = s;
       } else {
@@ -161,7 +162,8 @@ ShowFile ReadShowFile(const std::string& path, const ListOptions& listing) {
 
 std::string ShowFileFor(const std::string& folder, const std::vector<std::string>& names) {
   std::ostringstream o;
-  o << "# qifeng show file: one picture a line, with hold=4s effect=\"Fade\" caption=\"...\" after it\n";
+  o << "# qifeng show file: one picture a line, with hold=4s effect=\"Fade\" caption=\"...\" after "
+       "it\n";
   o << "# title Our holiday | 3s\n";
   const std::string dir = folder.empty() || folder.back() == '/' ? folder : folder + "/";
   for (const std::string& n : names) {

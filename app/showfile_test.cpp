@@ -32,14 +32,15 @@ TEST(ShowFile, ReadsEverySetting) {
   Touch(d.File("more/b.png"));
   Touch(d.File("more/a.jpg"));
   Touch(d.File("more/notes.txt"));
-  const std::string p = Write(d,
-                              "\xEF\xBB\xBF# comments and blank lines are ignored\n"
-                              "\n"
-                              "title 我们的假期 2026 | 3s\n"
-                              "pictures/IMG_0001.heic  hold=4s  effect=\"Fade\"  caption=\"Lake at dawn\"   # and a note\n"
-                              "\"pictures/IMG 0002.jpg\" effect=5 caption=\"他说 \\\"你好\\\"\" hold=500ms\r\n"
-                              "more/ hold=1.5s\n"
-                              "title The end\n");
+  const std::string p = Write(
+      d,
+      "\xEF\xBB\xBF# comments and blank lines are ignored\n"
+      "\n"
+      "title 我们的假期 2026 | 3s\n"
+      "pictures/IMG_0001.heic  hold=4s  effect=\"Fade\"  caption=\"Lake at dawn\"   # and a note\n"
+      "\"pictures/IMG 0002.jpg\" effect=5 caption=\"他说 \\\"你好\\\"\" hold=500ms\r\n"
+      "more/ hold=1.5s\n"
+      "title The end\n");
   const ShowFile s = ReadShowFile(p);
   ASSERT_EQ(s.entries.size(), 6u);
   const auto& t = s.entries[0];
@@ -103,17 +104,22 @@ TEST(ShowFile, TimesAndTheFileOfAFolderReadBack) {
   const struct {
     const char* text;
     std::optional<uint32_t> ms;
-  } times[] = {{"4", 4000}, {"4s", 4000}, {"1.5s", 1500}, {"500ms", 500}, {"0.25", 250},
-               {"", std::nullopt}, {"s", std::nullopt}, {"1.2.3", std::nullopt}, {".5s", std::nullopt},
-               {"2h", std::nullopt}, {"0ms", std::nullopt}, {"9999999", std::nullopt}};
+  } times[] = {{"4", 4000},           {"4s", 4000},
+               {"1.5s", 1500},        {"500ms", 500},
+               {"0.25", 250},         {"", std::nullopt},
+               {"s", std::nullopt},   {"1.2.3", std::nullopt},
+               {".5s", std::nullopt}, {"2h", std::nullopt},
+               {"0ms", std::nullopt}, {"9999999", std::nullopt}};
   for (const auto& t : times) EXPECT_EQ(ParseShowTime(t.text), t.ms) << "'" << t.text << "'";
 
   testsupport::TempDir d;
-  const std::vector<std::string> names = {"plain.jpg", "with space.png", "quote\"d.bmp", "title page.jpg", "#1.png"};
+  const std::vector<std::string> names = {"plain.jpg", "with space.png", "quote\"d.bmp",
+                                          "title page.jpg", "#1.png"};
   for (const std::string& n : names) Touch(d.File("pics/" + n));
   const std::string text = ShowFileFor("pics", names);
   const std::string p = Write(d, text);
   const ShowFile s = ReadShowFile(p);
   ASSERT_EQ(s.entries.size(), names.size()) << text;
-  for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(s.entries[i].path, d.File("pics/" + names[i])) << text;
+  for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(s.entries[i].path, d.File("pics/" + names[i])) << text;
 }

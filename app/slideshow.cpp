@@ -157,25 +157,29 @@ void TSlideShow::StartPrefetch() {
   for (Ahead& a : ahead_)
     if (a.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) held += a.bytes;
   const size_t depth = size_t(std::max(PrefetchDepth, 1));
-  for (size_t i = size_t(FFileIndex) + ahead_.size(); i < FFileList.size() && ahead_.size() < depth; ++i) {
+  for (size_t i = size_t(FFileIndex) + ahead_.size(); i < FFileList.size() && ahead_.size() < depth;
+       ++i) {
     if (!ahead_.empty() && held >= PrefetchBytes) break;
     Ahead& a = ahead_.emplace_back();
     a.index = int(i);
     a.path = FFileList[i].empty() ? std::string() : EntryPath(FPictureFolder, FFileList[i]);
-    a.result = std::async(std::launch::async, [path = a.path, o = Decode, prep = PrepareFor(int(i), a.path), &a] {
-      Decoded d;
-      const gdi::DeferredHandles deferred;
-      try {
-        GraphicPtr g = path.empty() ? nullptr : LoadGraphic(path, o);
-        d.graphic = prep ? prep(std::move(g)) : g;
-      } catch (...) {
-        d.error = std::current_exception();
-      }
-      d.handles = deferred.Count();
-      a.handles = d.handles;
-      if (d.graphic) a.bytes = size_t(std::max(d.graphic->Width(), 0)) * size_t(std::max(d.graphic->Height(), 0)) * 4;
-      return d;
-    });
+    a.result = std::async(std::launch::async,
+                          [path = a.path, o = Decode, prep = PrepareFor(int(i), a.path), &a] {
+                            Decoded d;
+                            const gdi::DeferredHandles deferred;
+                            try {
+                              GraphicPtr g = path.empty() ? nullptr : LoadGraphic(path, o);
+                              d.graphic = prep ? prep(std::move(g)) : g;
+                            } catch (...) {
+                              d.error = std::current_exception();
+                            }
+                            d.handles = deferred.Count();
+                            a.handles = d.handles;
+                            if (d.graphic)
+                              a.bytes = size_t(std::max(d.graphic->Width(), 0)) *
+                                        size_t(std::max(d.graphic->Height(), 0)) * 4;
+                            return d;
+                          });
   }
 }
 
@@ -204,25 +208,24 @@ void TSlideShow::PlayNext() {
       host_.StyleIndexChanged(StyleIndex);
       break;
     case PlayOrder::Random:
-      StyleIndex = n > 0 ? Styles[size_t(gdi::Random(uint32_t(n)))] - 1 : int(gdi::Random(StyleCount));
+      StyleIndex =
+          n > 0 ? Styles[size_t(gdi::Random(uint32_t(n)))] - 1 : int(gdi::Random(StyleCount));
       host_.StyleIndexChanged(StyleIndex);
       break;
-    default:
-      break;
+    default: break;
   }
   const int own = EffectOf(loadedIndex_);
-  if (own >= 0)
-    player_.SetStyle(own);  // this picture's own effect; the order goes on after it
-  else
-    ApplyStyle();
+  if (own >= 0) player_.SetStyle(own);  // this picture's own effect; the order goes on after it
+  else ApplyStyle();
   try {
     player_.Execute();
   } catch (const std::bad_alloc&) {
     // The transition's bitmaps did not fit in memory: that picture is passed over as a
     // broken one would be, and the show goes on with the next.
     const std::string name = pendingPath_.substr(pendingPath_.rfind('/') + 1);
-    const std::string what = name + ": not enough memory for " + name + " (" + std::to_string(player_.Picture().Width()) +
-                             " \u00D7 " + std::to_string(player_.Picture().Height()) + ")";
+    const std::string what = name + ": not enough memory for " + name + " (" +
+                             std::to_string(player_.Picture().Width()) + " \u00D7 " +
+                             std::to_string(player_.Picture().Height()) + ")";
     pending_ = false;
     host_.PictureSkipped(pendingPath_, what);
     LoadNextPicture();

@@ -65,7 +65,7 @@ class TSlideShow {
   // Settings the window's controls hold.
   PlayOrder Order = PlayOrder::None;
   int StyleIndex = -1;  // selected item of the effect list: style StyleIndex + 1; -1 none
-  int StyleCount = 0;   // items in the effect list (172 once filled)
+  int StyleCount = 0;  // items in the effect list (172 once filled)
   bool Proportional = true;
   // Decode the entries after the one loaded on threads of their own meanwhile: up to
   // PrefetchDepth of them (1: the next one only), and no further once the pictures decoded
@@ -178,7 +178,7 @@ class TSlideShow {
   std::shared_ptr<const ShowFile> showFile_;
   uint32_t HoldOf(int index) const;
   int EffectOf(int index) const;
-  int loadedIndex_ = -1;   // the entry in the player's Picture
+  int loadedIndex_ = -1;  // the entry in the player's Picture
   int showingIndex_ = -1;  // the entry of the latest transition
-  int listPos_ = -1;       // in Styles, for sequential order
+  int listPos_ = -1;  // in Styles, for sequential order
 };

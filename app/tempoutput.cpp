@@ -25,11 +25,11 @@ const mode_t kUmask = [] {
   return m;
 }();
 
-constexpr size_t kNameMax = 255;     // bytes in one folder entry
-constexpr size_t kPidDigits = 10;    // room kept for any process id
-constexpr size_t kRandom = 6;        // the XXXXXX of mkstemp
-constexpr size_t kMaxExt = 16;       // longer "extensions" are part of the name
-constexpr int kStaleSeconds = 60;           // a temporary whose process is gone, untouched
+constexpr size_t kNameMax = 255;  // bytes in one folder entry
+constexpr size_t kPidDigits = 10;  // room kept for any process id
+constexpr size_t kRandom = 6;  // the XXXXXX of mkstemp
+constexpr size_t kMaxExt = 16;  // longer "extensions" are part of the name
+constexpr int kStaleSeconds = 60;  // a temporary whose process is gone, untouched
 constexpr int kAbandonedSeconds = 24 * 3600;  // any temporary of ours, untouched
 
 // The live temporaries, for the signal handler: fixed storage, lock-free states.
@@ -169,7 +169,8 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
       continue;
     const double idle = difftime(now, st.st_mtime);
     const bool gone = kill(pid_t(pid), 0) != 0 && errno == ESRCH;
-    if (idle >= kAbandonedSeconds || (gone && idle >= kStaleSeconds)) unlinkat(dirfd(d), e->d_name, 0);
+    if (idle >= kAbandonedSeconds || (gone && idle >= kStaleSeconds))
+      unlinkat(dirfd(d), e->d_name, 0);
   }
   closedir(d);
 }
@@ -179,7 +180,8 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
 bool IsTemporaryFor(const std::string& name, const std::string& final_name, long* pid) {
   const std::string head = "." + Stem(final_name) + "~qf";
   const std::string ext = Extension(final_name);
-  if (name.size() < head.size() + 1 + 1 + kRandom + ext.size() || name.compare(0, head.size(), head) != 0 ||
+  if (name.size() < head.size() + 1 + 1 + kRandom + ext.size() ||
+      name.compare(0, head.size(), head) != 0 ||
       name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
     return false;
   size_t i = head.size(), digits = 0;
@@ -214,7 +216,8 @@ void StopGracefullyOnSignal(std::atomic<bool>* flag) {
   InstallHandlers();
 }
 
-TempOutput::TempOutput(const std::string& output, const std::vector<std::string>& inputs, Devices devices)
+TempOutput::TempOutput(const std::string& output, const std::vector<std::string>& inputs,
+                       Devices devices)
     : output_(output) {
   if (output.empty()) throw std::runtime_error("no output name");
   struct stat st;
@@ -236,7 +239,8 @@ TempOutput::TempOutput(const std::string& output, const std::vector<std::string>
   if (lstat(output.c_str(), &st) == 0) {
     // The rename replaces the entry itself; a link is replaced, never followed.
     if (S_ISDIR(st.st_mode)) throw std::runtime_error(output + ": is a folder");
-    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) throw std::runtime_error(output + ": not a regular file");
+    if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
+      throw std::runtime_error(output + ": not a regular file");
   }
   if (output.back() == '/') throw std::runtime_error(output + ": is a folder");
   RefuseInputAsOutput(output, inputs);
@@ -244,10 +248,10 @@ TempOutput::TempOutput(const std::string& output, const std::vector<std::string>
   const std::string folder = Folder(output), name = BaseName(output);
   RemoveStaleTemporaries(folder, name);
   const std::string ext = Extension(name);
-  const std::string dir =
-      output.find('/') == std::string::npos ? std::string() : folder == "/" ? folder : folder + "/";
-  std::string tmpl = dir +
-                     "." + Stem(name) + "~qf" + std::to_string(long(getpid())) + "." +
+  const std::string dir = output.find('/') == std::string::npos ? std::string()
+                          : folder == "/"                       ? folder
+                                                                : folder + "/";
+  std::string tmpl = dir + "." + Stem(name) + "~qf" + std::to_string(long(getpid())) + "." +
                      std::string(kRandom, 'X') + ext;
   InstallHandlers();
   int fd;

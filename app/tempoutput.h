@@ -33,8 +33,8 @@ class TempOutput {
 
   const std::string& Output() const { return output_; }
   const std::string& Path() const { return path_; }  // the temporary's name (or the device's)
-  bool Direct() const { return direct_; }             // a device written straight through
-  int Fd() const { return fd_; }                      // open for reading and writing
+  bool Direct() const { return direct_; }  // a device written straight through
+  int Fd() const { return fd_; }  // open for reading and writing
   // A name that opens this very file whatever becomes of its folder entry (/proc/self/fd/N):
   // for writers that open by name.
   std::string OpenPath() const;

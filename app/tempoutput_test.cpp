@@ -1,7 +1,7 @@
 #include "app/tempoutput.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,9 +86,10 @@ TEST(TempOutput, EveryValidNameWorks) {
   const std::string cjk = "图";  // three bytes: the shortened name must not split it
   std::string wide;
   while (wide.size() + cjk.size() <= 251) wide += cjk;
-  for (const std::string& name : {std::string(254, 'n'), std::string(251, 'n') + ".avi", wide + ".gif",
-                                  std::string("a"), std::string(".hidden"), std::string("no-extension"),
-                                  std::string("x.") + std::string(40, 'e')}) {
+  for (const std::string& name :
+       {std::string(254, 'n'), std::string(251, 'n') + ".avi", wide + ".gif", std::string("a"),
+        std::string(".hidden"), std::string("no-extension"),
+        std::string("x.") + std::string(40, 'e')}) {
     ASSERT_LE(name.size(), 255u);
     const std::string out = d.File(name);
     app::TempOutput t(out);
@@ -119,7 +120,8 @@ TEST(TempOutput, RefusesWhatItMustNotReplace) {
       {d.File("sub"), "is a folder"},
       {d.File("sub/"), "is a folder"},
       {"/dev/null", "not a regular file"},
-      {d.File("gone/out.avi"), "cannot write " + d.File("gone/out.avi") + ": No such file or directory"},
+      {d.File("gone/out.avi"),
+       "cannot write " + d.File("gone/out.avi") + ": No such file or directory"},
   };
   for (const Case& c : cases) {
     try {
@@ -153,13 +155,13 @@ TEST(TempOutput, StaleTemporariesOfEarlierRunsAreRemoved) {
     int age;  // seconds since last written
     bool removed;
   } cases[] = {
-      {".out.avi~qf" + gone + ".Ab3dE9.avi", 120, true},       // its run is gone
-      {".out.avi~qf" + gone + ".Zz0000.avi", 5, false},        // written a moment ago
-      {".out.avi~qf" + live + ".Ab3dE9.avi", 120, false},      // its run is still going
-      {".out.avi~qf" + live + ".Qq1111.avi", 2 * 86400, true}, // untouched for two days
-      {".out.avi~qf" + gone + ".Ab3dE9.mp4", 120, false},      // another output's
+      {".out.avi~qf" + gone + ".Ab3dE9.avi", 120, true},  // its run is gone
+      {".out.avi~qf" + gone + ".Zz0000.avi", 5, false},  // written a moment ago
+      {".out.avi~qf" + live + ".Ab3dE9.avi", 120, false},  // its run is still going
+      {".out.avi~qf" + live + ".Qq1111.avi", 2 * 86400, true},  // untouched for two days
+      {".out.avi~qf" + gone + ".Ab3dE9.mp4", 120, false},  // another output's
       {".other.avi~qf" + gone + ".Ab3dE9.avi", 120, false},
-      {".out.avi~qf" + gone + ".Ab3d.avi", 120, false},        // not our pattern
+      {".out.avi~qf" + gone + ".Ab3d.avi", 120, false},  // not our pattern
       {".out.avi.part-" + gone, 120, false},
   };
   for (const Case& c : cases) {

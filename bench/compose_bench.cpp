@@ -40,8 +40,14 @@ void BM_Scene(benchmark::State& st) {
     benchmark::DoNotOptimize(s.Frame().Bits());
   }
 }
-BENCHMARK(BM_Scene)->Name("scene from 4000x3000, contain, blur")->Args({2, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scene)->Name("scene from 4000x3000, cover, colour")->Args({1, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scene)
+    ->Name("scene from 4000x3000, contain, blur")
+    ->Args({2, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scene)
+    ->Name("scene from 4000x3000, cover, colour")
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // One frame of pan and zoom from a picture already composed (the per-frame cost of motion).
 void BM_Motion(benchmark::State& st) {
@@ -63,7 +69,10 @@ void BM_Motion(benchmark::State& st) {
   }
 }
 BENCHMARK(BM_Motion)->Name("pan frame, cover")->Args({3, 1})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Motion)->Name("zoom frame, contain over blur")->Args({1, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Motion)
+    ->Name("zoom frame, contain over blur")
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -54,7 +54,8 @@ void BM_HeldFrame(benchmark::State& st) {
   const std::vector<uint8_t> a = Smooth(0);
   Coder c(a);
   for (auto _ : st) c.enc.Encode(a.data(), c.packet);
-  if (c.packet.size() != 2 * ((W / 4 * H / 4 + 1022) / 1023)) st.SkipWithError("not the all-skip packet");
+  if (c.packet.size() != 2 * ((W / 4 * H / 4 + 1022) / 1023))
+    st.SkipWithError("not the all-skip packet");
 }
 BENCHMARK(BM_HeldFrame)->Name("held frame, compared");
 
@@ -62,7 +63,8 @@ void BM_RepeatedFrame(benchmark::State& st) {
   const std::vector<uint8_t> a = Smooth(0);
   Coder c(a);
   for (auto _ : st) c.enc.EncodeRepeat(c.packet);
-  if (c.packet.size() != 2 * ((W / 4 * H / 4 + 1022) / 1023)) st.SkipWithError("not the all-skip packet");
+  if (c.packet.size() != 2 * ((W / 4 * H / 4 + 1022) / 1023))
+    st.SkipWithError("not the all-skip packet");
 }
 BENCHMARK(BM_RepeatedFrame)->Name("held frame, as a repeat");
 

@@ -79,7 +79,8 @@ class Ratios : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred) ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        ms[r.benchmark_name()] = r.GetAdjustedRealTime();
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> ms;
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
   const double base = rep.ms["qt reader + conversion"];
   std::printf("\n4000 x 3000 JPEG, %lld bytes\n", (long long)Photo().size());
   for (const auto& [name, t] : rep.ms)
-    std::printf("%-28s %9.1f ms  %5.2f x (qt reader + conversion)\n", name.c_str(), t, base > 0 ? t / base : 0.0);
+    std::printf("%-28s %9.1f ms  %5.2f x (qt reader + conversion)\n", name.c_str(), t,
+                base > 0 ? t / base : 0.0);
   benchmark::Shutdown();
   return 0;
 }

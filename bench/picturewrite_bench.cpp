@@ -5,9 +5,9 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
-#include <unistd.h>
 
 #include "app/picturefile.h"
 #include "bench/ratio.h"
@@ -23,7 +23,8 @@ gdi::Bitmap Photo() {
     for (int x = 0; x < W; ++x) {
       s = s * 1664525u + 1013904223u;
       const int grain = int(s >> 29) - 4;
-      const int r = std::clamp(x * 255 / W + grain, 0, 255), g = std::clamp(y * 255 / H + grain, 0, 255);
+      const int r = std::clamp(x * 255 / W + grain, 0, 255),
+                g = std::clamp(y * 255 / H + grain, 0, 255);
       const int bl = ((x / 160 + y / 100) & 1 ? 200 : 40) + grain;
       b.Scanline(y)[x] = uint32_t(r << 16 | g << 8 | std::clamp(bl, 0, 255));
     }
@@ -31,7 +32,8 @@ gdi::Bitmap Photo() {
 }
 
 const std::string& Out() {
-  static const std::string path = std::filesystem::temp_directory_path() / ("qifeng-bench-" + std::to_string(getpid()) + ".png");
+  static const std::string path = std::filesystem::temp_directory_path() /
+                                  ("qifeng-bench-" + std::to_string(getpid()) + ".png");
   return path;
 }
 
@@ -47,7 +49,8 @@ void Ours(benchmark::State& st, const gdi::Bitmap& b) {
 
 void Qt(benchmark::State& st, const gdi::Bitmap& b) {
   QImage img(b.Width(), b.Height(), QImage::Format_RGB32);
-  for (int y = 0; y < b.Height(); ++y) std::memcpy(img.scanLine(y), b.Scanline(y), size_t(b.Width()) * 4);
+  for (int y = 0; y < b.Height(); ++y)
+    std::memcpy(img.scanLine(y), b.Scanline(y), size_t(b.Width()) * 4);
   for (auto _ : st) {
     QImageWriter w(QString::fromStdString(Out()), "PNG");
     w.write(img);

@@ -130,7 +130,12 @@ void BM_TickToSurface(benchmark::State& st) {
   st.counters["median_ms"] = double(all[all.size() / 2]) / 1e6;
   st.counters["max_ms"] = double(all.back()) / 1e6;
 }
-BENCHMARK(BM_TickToSurface)->Name("tick to surface")->Arg(0)->Arg(5)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TickToSurface)
+    ->Name("tick to surface")
+    ->Arg(0)
+    ->Arg(5)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

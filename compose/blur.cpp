@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-
 namespace compose {
 namespace {
 
@@ -13,7 +12,8 @@ constexpr int kReduce = 8;
 // each small pixel the mean of the source pixels in its cell. The rows of a cell are summed
 // column by column in two 16-bit lanes per word (blue and red, green and the fourth byte),
 // which holds up to 256 rows; then the columns of each cell.
-void AreaReduce(const gdi::Bitmap& src, int32_t cx, int32_t cy, int32_t cw, int32_t ch, gdi::Bitmap& small) {
+void AreaReduce(const gdi::Bitmap& src, int32_t cx, int32_t cy, int32_t cw, int32_t ch,
+                gdi::Bitmap& small) {
   const int32_t w = small.Width(), h = small.Height();
   std::vector<int32_t> x0(size_t(w) + 1);
   for (int32_t i = 0; i <= w; ++i) x0[size_t(i)] = int32_t(int64_t(i) * cw / w);
@@ -83,7 +83,8 @@ void Enlarge(const gdi::Bitmap& small, gdi::Bitmap& dst) {
   for (int32_t j = 0; j < sh; ++j) {
     const uint32_t* in = small.Scanline(j);
     uint32_t* o = &wide[size_t(j) * size_t(W)];
-    for (int32_t x = 0; x < W; ++x) o[x] = lerp(in[tx[size_t(x)].i0], in[tx[size_t(x)].i1], tx[size_t(x)].f);
+    for (int32_t x = 0; x < W; ++x)
+      o[x] = lerp(in[tx[size_t(x)].i0], in[tx[size_t(x)].i1], tx[size_t(x)].f);
   }
   for (int32_t y = 0; y < H; ++y) {
     const Tap t = ty[size_t(y)];
@@ -132,13 +133,12 @@ void BlurredBackdrop(const gdi::Bitmap& src, gdi::Bitmap& dst, int keep) {
   }
   // The part of src that covers the frame's shape, centred.
   int32_t cw = src.Width(), ch = src.Height();
-  if (int64_t(cw) * H > int64_t(ch) * W)
-    cw = std::max<int32_t>(1, int32_t(int64_t(ch) * W / H));
-  else
-    ch = std::max<int32_t>(1, int32_t(int64_t(cw) * H / W));
+  if (int64_t(cw) * H > int64_t(ch) * W) cw = std::max<int32_t>(1, int32_t(int64_t(ch) * W / H));
+  else ch = std::max<int32_t>(1, int32_t(int64_t(cw) * H / W));
   const int32_t cx = (src.Width() - cw) / 2, cy = (src.Height() - ch) / 2;
 
-  const int32_t sw = std::clamp((W + kReduce - 1) / kReduce, 1, cw), sh = std::clamp((H + kReduce - 1) / kReduce, 1, ch);
+  const int32_t sw = std::clamp((W + kReduce - 1) / kReduce, 1, cw),
+                sh = std::clamp((H + kReduce - 1) / kReduce, 1, ch);
   gdi::Bitmap small(sw, sh);
   AreaReduce(src, cx, cy, cw, ch, small);
 
@@ -152,7 +152,8 @@ void BlurredBackdrop(const gdi::Bitmap& src, gdi::Bitmap& dst, int keep) {
   const uint32_t k = uint32_t(std::clamp(keep, 0, 256));
   for (size_t i = 0, n = size_t(sw) * size_t(sh); i < n; ++i) {
     const uint32_t v = p[i];
-    const uint32_t rb = (((v & 0xFF00FF) * k) >> 8) & 0xFF00FF, g = (((v & 0xFF00) * k) >> 8) & 0xFF00;
+    const uint32_t rb = (((v & 0xFF00FF) * k) >> 8) & 0xFF00FF,
+                   g = (((v & 0xFF00) * k) >> 8) & 0xFF00;
     p[i] = rb | g;
   }
   Enlarge(small, dst);

@@ -65,15 +65,9 @@ Scene::Scene(const TGraphic& picture, const Options& o, int32_t W, int32_t H, do
   back_ = gdi::Bitmap(W, H);
   gdi::Bitmap holder;
   switch (o.background) {
-    case Background::Texture:
-      Tile(back_, MakeBackgroundTile());
-      break;
-    case Background::Color:
-      back_.Fill(o.color);
-      break;
-    case Background::Blur:
-      BlurredBackdrop(*PixelsOf(picture, holder, o.color), back_);
-      break;
+    case Background::Texture: Tile(back_, MakeBackgroundTile()); break;
+    case Background::Color: back_.Fill(o.color); break;
+    case Background::Blur: BlurredBackdrop(*PixelsOf(picture, holder, o.color), back_); break;
   }
 
   if (!o.caption.empty()) caption_ = CaptionOverlay(o.caption, W, H);
@@ -84,7 +78,8 @@ Scene::Scene(const TGraphic& picture, const Options& o, int32_t W, int32_t H, do
   const int32_t fh = std::max(1, int32_t(std::lround(place_.Height() * margin)));
   const double mx = double(fw) / place_.Width(), my = double(fh) / place_.Height();
   // The whole picture's rectangle in fore_'s pixels.
-  const gdi::Rect F{int32_t(std::lround((P.Left - place_.Left) * mx)), int32_t(std::lround((P.Top - place_.Top) * my)),
+  const gdi::Rect F{int32_t(std::lround((P.Left - place_.Left) * mx)),
+                    int32_t(std::lround((P.Top - place_.Top) * my)),
                     int32_t(std::lround((P.Right - place_.Left) * mx)),
                     int32_t(std::lround((P.Bottom - place_.Top) * my))};
   fore_ = gdi::Bitmap(fw, fh);
@@ -94,11 +89,13 @@ Scene::Scene(const TGraphic& picture, const Options& o, int32_t W, int32_t H, do
     return;
   }
   // Transparent parts show the background behind them.
-  ScaleRect(back_, place_.Left, place_.Top, place_.Width(), place_.Height(), fore_, fore_.BoundsRect());
+  ScaleRect(back_, place_.Left, place_.Top, place_.Width(), place_.Height(), fore_,
+            fore_.BoundsRect());
   if (bmp) {
     gdi::Bitmap scaled(F.Width(), F.Height());
     ScaleInto(bmp->Pixels(), scaled, scaled.BoundsRect());
-    gdi::AlphaBlend(fore_, F.Left, F.Top, F.Width(), F.Height(), scaled, 0, 0, F.Width(), F.Height());
+    gdi::AlphaBlend(fore_, F.Left, F.Top, F.Width(), F.Height(), scaled, 0, 0, F.Width(),
+                    F.Height());
   } else {
     picture.Draw(fore_, F);
   }
@@ -117,25 +114,24 @@ void Scene::Render(gdi::Bitmap& out, double x, double y, double w, double h) con
     const int32_t fw = fore_.Width(), fh = fore_.Height();
     if (x == 0 && y == 0 && w == 1 && h == 1 && fw == place_.Width() && fh == place_.Height())
       gdi::BitBlt(out, place_.Left, place_.Top, fw, fh, fore_, 0, 0);
-    else
-      ScaleRect(fore_, x * fw, y * fh, w * fw, h * fh, out, place_, true);
+    else ScaleRect(fore_, x * fw, y * fh, w * fw, h * fh, out, place_, true);
   }
   Blend(out, caption_);
 }
 
-std::shared_ptr<const TGraphic> TitleCard(const std::string& text, const Options& o, int32_t W, int32_t H) {
+std::shared_ptr<const TGraphic> TitleCard(const std::string& text, const Options& o, int32_t W,
+                                          int32_t H) {
   W = std::max(W, 1);
   H = std::max(H, 1);
   gdi::Bitmap card(W, H);
-  if (o.background == Background::Texture)
-    Tile(card, MakeBackgroundTile());
-  else
-    card.Fill(o.color);
+  if (o.background == Background::Texture) Tile(card, MakeBackgroundTile());
+  else card.Fill(o.color);
   Blend(card, TitleOverlay(text, W, H));
   return std::make_shared<TBitmapGraphic>(std::move(card), false);
 }
 
-std::shared_ptr<const TGraphic> ComposeGraphic(const TGraphic& picture, const Options& o, int32_t w, int32_t h) {
+std::shared_ptr<const TGraphic> ComposeGraphic(const TGraphic& picture, const Options& o, int32_t w,
+                                               int32_t h) {
   const Scene scene(picture, o, w, h);
   return std::make_shared<TBitmapGraphic>(scene.Frame(), false);
 }

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/gdi/bitmap.h"
 #include "compose/text.h"
+#include "platform/gdi/bitmap.h"
 #include "platform/picture/picture.h"
 
 namespace compose {
@@ -22,7 +22,7 @@ struct Options {
   // does not fit; with Stretch it also enlarges; Stretch alone fills and distorts.
   bool center = true, stretch = false, proportional = true;
   gdi::Color color = gdi::clBlack;  // the Color background, and behind transparent parts
-  std::string caption;              // drawn along the bottom of every frame (UTF-8); none when empty
+  std::string caption;  // drawn along the bottom of every frame (UTF-8); none when empty
 };
 
 // The rectangle a picture of pw x ph takes on a frame of w x h (may reach outside it: cover
@@ -48,15 +48,17 @@ class Scene {
  private:
   gdi::Bitmap back_;  // the background, frame size
   gdi::Bitmap fore_;  // the visible part of the picture at margin times its shown size, opaque
-  gdi::Rect place_;   // where the visible part lies on the frame
+  gdi::Rect place_;  // where the visible part lies on the frame
   Overlay caption_;
 };
 
 // A title card of w x h: the text, large and centred, on the background (a blur background,
 // having no picture, is the colour).
-std::shared_ptr<const TGraphic> TitleCard(const std::string& text, const Options& o, int32_t w, int32_t h);
+std::shared_ptr<const TGraphic> TitleCard(const std::string& text, const Options& o, int32_t w,
+                                          int32_t h);
 
 // The frame of a picture on w x h, as a graphic for the player.
-std::shared_ptr<const TGraphic> ComposeGraphic(const TGraphic& picture, const Options& o, int32_t w, int32_t h);
+std::shared_ptr<const TGraphic> ComposeGraphic(const TGraphic& picture, const Options& o, int32_t w,
+                                               int32_t h);
 
 }  // namespace compose

@@ -35,17 +35,18 @@ TEST(PlacePicture, ContainFollowsThePlayersRulesAndCoverFillsCentred) {
   // On the player's available area of 910 x 413.
   const Case cases[] = {
       {1024, 768, false, true, true, Resize::Contain, {179, 0, 730, 413}},
-      {320, 240, false, true, true, Resize::Contain, {295, 86, 615, 326}},   // fits: natural size
-      {320, 240, true, true, true, Resize::Contain, {179, 0, 730, 413}},     // enlarged
-      {600, 1200, false, true, true, Resize::Contain, {351, 0, 558, 413}},   // 206.5 rounds up
+      {320, 240, false, true, true, Resize::Contain, {295, 86, 615, 326}},  // fits: natural size
+      {320, 240, true, true, true, Resize::Contain, {179, 0, 730, 413}},  // enlarged
+      {600, 1200, false, true, true, Resize::Contain, {351, 0, 558, 413}},  // 206.5 rounds up
       {1000, 300, false, false, true, Resize::Contain, {-45, 56, 955, 356}},  // natural, cut
       {1000, 300, false, false, false, Resize::Contain, {0, 0, 1000, 300}},
-      {1000, 300, true, false, true, Resize::Contain, {0, 0, 910, 413}},     // stretched
+      {1000, 300, true, false, true, Resize::Contain, {0, 0, 910, 413}},  // stretched
       // Cover: the shorter side fills, the longer is cut evenly on both sides.
       {1024, 768, false, true, true, Resize::Cover, {0, -135, 910, 548}},
       {600, 1200, false, true, true, Resize::Cover, {0, -703, 910, 1117}},
-      {2000, 400, false, true, false, Resize::Cover, {-577, 0, 1488, 413}},  // cover is always centred
-      {100, 50, false, true, true, Resize::Cover, {0, -21, 910, 434}},       // small pictures grow
+      {2000, 400, false, true, false, Resize::Cover, {-577, 0, 1488, 413}},  // cover is always
+                                                                             // centred
+      {100, 50, false, true, true, Resize::Cover, {0, -21, 910, 434}},  // small pictures grow
   };
   for (const Case& c : cases) {
     Options o;
@@ -54,9 +55,9 @@ TEST(PlacePicture, ContainFollowsThePlayersRulesAndCoverFillsCentred) {
     o.center = c.center;
     o.resize = c.resize;
     const gdi::Rect r = compose::PlacePicture(c.pw, c.ph, 910, 413, o);
-    EXPECT_EQ(r, c.want) << c.pw << "x" << c.ph << " stretch " << c.stretch << " prop " << c.proportional
-                         << " cover " << (c.resize == Resize::Cover) << ": got " << r.Left << "," << r.Top
-                         << "," << r.Right << "," << r.Bottom;
+    EXPECT_EQ(r, c.want) << c.pw << "x" << c.ph << " stretch " << c.stretch << " prop "
+                         << c.proportional << " cover " << (c.resize == Resize::Cover) << ": got "
+                         << r.Left << "," << r.Top << "," << r.Right << "," << r.Bottom;
   }
 }
 
@@ -73,17 +74,17 @@ TEST(Scene, EachBackgroundFillsWhatThePictureLeaves) {
     ASSERT_EQ(f.Height(), H);
     // The picture at its size, centred: (60, 20)-(100, 100).
     for (int32_t y = 20; y < 100; y += 7)
-      for (int32_t x = 60; x < 100; x += 3) ASSERT_EQ(f.Pixel(x, y) & 0xFFFFFF, 0xE03010u) << x << "," << y;
+      for (int32_t x = 60; x < 100; x += 3)
+        ASSERT_EQ(f.Pixel(x, y) & 0xFFFFFF, 0xE03010u) << x << "," << y;
     for (int32_t y = 0; y < H; y += 5)
       for (int32_t x : {0, 10, 30, 59, 100, 130, 159}) {
         const uint32_t p = f.Pixel(x, y) & 0xFFFFFF;
         switch (bg) {
           case Background::Texture:
-            ASSERT_EQ(p, tile.Pixel(x % tile.Width(), y % tile.Height()) & 0xFFFFFF) << x << "," << y;
+            ASSERT_EQ(p, tile.Pixel(x % tile.Width(), y % tile.Height()) & 0xFFFFFF)
+                << x << "," << y;
             break;
-          case Background::Color:
-            ASSERT_EQ(p, 0x204060u);
-            break;
+          case Background::Color: ASSERT_EQ(p, 0x204060u); break;
           case Background::Blur:
             // The picture's own colour, darkened: never the colour, never the full light.
             ASSERT_NEAR(Channel(p, 16), 0xE0 * 150 / 256, 3) << x << "," << y;
@@ -139,7 +140,8 @@ TEST(Scene, CoverCropsCentredContainLetterboxes) {
 TEST(Scene, TransparentPartsShowTheBackground) {
   gdi::Bitmap px(40, 40);
   for (int32_t y = 0; y < 40; ++y)
-    for (int32_t x = 0; x < 40; ++x) px.SetPixel(x, y, x < 20 ? 0xFF00FF00u : 0x00FF0000u);  // right half clear
+    for (int32_t x = 0; x < 40; ++x)
+      px.SetPixel(x, y, x < 20 ? 0xFF00FF00u : 0x00FF0000u);  // right half clear
   const TBitmapGraphic pic(std::move(px), true);
   Options o;
   o.background = Background::Color;
@@ -159,7 +161,8 @@ TEST(Resample, ShrinkingAveragesAndEnlargingInterpolates) {
   gdi::Bitmap half(32, 32);
   compose::ScaleInto(check, half, half.BoundsRect());
   for (int32_t y = 1; y < 31; ++y)
-    for (int32_t x = 1; x < 31; ++x) ASSERT_NEAR(Channel(half.Pixel(x, y), 8), 128, 2) << x << "," << y;
+    for (int32_t x = 1; x < 31; ++x)
+      ASSERT_NEAR(Channel(half.Pixel(x, y), 8), 128, 2) << x << "," << y;
   // A black-white step enlarged four times ramps across the edge, and the edges of the
   // picture are not darkened by what lies beyond them.
   gdi::Bitmap step(4, 1);
@@ -168,7 +171,8 @@ TEST(Resample, ShrinkingAveragesAndEnlargingInterpolates) {
   compose::ScaleInto(step, big, big.BoundsRect());
   EXPECT_EQ(Channel(big.Pixel(0, 0), 8), 255);
   EXPECT_EQ(Channel(big.Pixel(15, 3), 8), 0);
-  const int a = Channel(big.Pixel(6, 0), 8), b = Channel(big.Pixel(7, 0), 8), c = Channel(big.Pixel(8, 0), 8);
+  const int a = Channel(big.Pixel(6, 0), 8), b = Channel(big.Pixel(7, 0), 8),
+            c = Channel(big.Pixel(8, 0), 8);
   EXPECT_GT(a, b);
   EXPECT_GT(b, c);
   EXPECT_GT(b, 0);
@@ -198,7 +202,8 @@ TEST(Blur, SpreadsAnEdgeWideAndKeepsFlatAreas) {
   EXPECT_GT(Channel(out.Pixel(150, 90), 8), 140);
   EXPECT_LT(Channel(out.Pixel(170, 90), 8), 115);
   EXPECT_GT(Channel(out.Pixel(170, 90), 8), 20);
-  for (int32_t x = 1; x < 320; ++x) ASSERT_LE(Channel(out.Pixel(x, 90), 8), Channel(out.Pixel(x - 1, 90), 8));
+  for (int32_t x = 1; x < 320; ++x)
+    ASSERT_LE(Channel(out.Pixel(x, 90), 8), Channel(out.Pixel(x - 1, 90), 8));
   // Darkening.
   compose::BlurredBackdrop(src, out, 128);
   EXPECT_NEAR(Channel(out.Pixel(5, 90), 8), 127, 2);

@@ -18,8 +18,7 @@ MotionPath::Window MotionPath::At(uint32_t ms) const {
       const double along = direction >= 0 ? (1 - z) * p : (1 - z) * (1 - p), across = (1 - z) / 2;
       return vertical ? Window{across, along, z, z} : Window{along, across, z, z};
     }
-    default:
-      return {0, 0, 1, 1};
+    default: return {0, 0, 1, 1};
   }
 }
 
@@ -55,14 +54,15 @@ void MotionPicture::RenderAt(gdi::Bitmap& out, uint32_t ms) const {
 }
 
 void MotionPicture::Draw(gdi::Bitmap& dc, const gdi::Rect& dest) const {
-  if (dest == dc.BoundsRect() && dest.Width() == Width() && dest.Height() == Height() && !dc.State().clip &&
-      dc.State().viewport == gdi::Point{}) {
+  if (dest == dc.BoundsRect() && dest.Width() == Width() && dest.Height() == Height() &&
+      !dc.State().clip && dc.State().viewport == gdi::Point{}) {
     RenderAt(dc, 0);
     return;
   }
   gdi::Bitmap frame(Width(), Height());
   RenderAt(frame, 0);
-  gdi::StretchBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), frame, 0, 0, Width(), Height());
+  gdi::StretchBlt(dc, dest.Left, dest.Top, dest.Width(), dest.Height(), frame, 0, 0, Width(),
+                  Height());
 }
 
 }  // namespace compose

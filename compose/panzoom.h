@@ -13,9 +13,9 @@ enum class Motion { None, ZoomIn, ZoomOut, Pan, Random };
 // One picture's movement: what it does, by how much, and over how long.
 struct MotionPath {
   Motion kind = Motion::None;  // never Random: that is resolved per picture by PathFor
-  double amount = 0.10;        // the zoom: the window is 1 / (1 + amount) of the picture at most
-  int direction = 1;           // pan: +1 left to right (or top to bottom), -1 back
-  bool vertical = false;       // pan along the height (portrait pictures)
+  double amount = 0.10;  // the zoom: the window is 1 / (1 + amount) of the picture at most
+  int direction = 1;  // pan: +1 left to right (or top to bottom), -1 back
+  bool vertical = false;  // pan along the height (portrait pictures)
   uint32_t durationMs = 1000;  // from the start of its transition to the start of the next
 
   // The window at time ms (fractions of the shown picture: x, y, w, h).
@@ -36,7 +36,8 @@ MotionPath PathFor(Motion kind, double amount, uint32_t seed, int index, const g
 // first moment. RenderAt draws any moment.
 class MotionPicture : public TGraphic {
  public:
-  MotionPicture(std::shared_ptr<const Scene> scene, MotionPath path) : scene_(std::move(scene)), path_(path) {}
+  MotionPicture(std::shared_ptr<const Scene> scene, MotionPath path)
+      : scene_(std::move(scene)), path_(path) {}
   int32_t Width() const override { return scene_->Width(); }
   int32_t Height() const override { return scene_->Height(); }
   void Draw(gdi::Bitmap& dc, const gdi::Rect& dest) const override;

@@ -32,7 +32,8 @@ TEST(MotionPath, StartsAndEndsWhereEachMotionSays) {
     m.direction = c.direction;
     m.vertical = c.vertical;
     m.durationMs = 4000;
-    for (auto [ms, want] : {std::pair{0u, c.start}, std::pair{4000u, c.end}, std::pair{9000u, c.end}}) {
+    for (auto [ms, want] :
+         {std::pair{0u, c.start}, std::pair{4000u, c.end}, std::pair{9000u, c.end}}) {
       const MotionPath::Window w = m.At(ms);
       EXPECT_NEAR(w.x, want.x, 1e-9) << int(c.kind) << " at " << ms;
       EXPECT_NEAR(w.y, want.y, 1e-9) << int(c.kind) << " at " << ms;
@@ -71,7 +72,8 @@ TEST(MotionPicture, ASlowPanMovesEvenlyToATenthOfAPixel) {
   gdi::Bitmap px(400, 300);
   for (int32_t y = 0; y < 300; ++y)
     for (int32_t x = 0; x < 400; ++x) {
-      const double v = 128 + 55 * std::sin(x / 7.0) + 45 * std::sin((x + 2.0 * y) / 11.0) + 20 * std::cos(y / 9.0);
+      const double v = 128 + 55 * std::sin(x / 7.0) + 45 * std::sin((x + 2.0 * y) / 11.0) +
+                       20 * std::cos(y / 9.0);
       px.SetPixel(x, y, uint32_t(std::lround(v)) * 0x010101u);
     }
   const TBitmapGraphic pic(std::move(px), false);
@@ -87,8 +89,11 @@ TEST(MotionPicture, ASlowPanMovesEvenlyToATenthOfAPixel) {
     double num = 0, den = 0;
     for (int32_t y = 4; y < a.Height() - 4; ++y)
       for (int32_t x = 4; x < a.Width() - 4; ++x) {
-        auto at = [](const gdi::Bitmap& m, int32_t i, int32_t j) { return double(m.Pixel(i, j) & 0xFF); };
-        const double gx = (at(a, x + 1, y) - at(a, x - 1, y) + at(b, x + 1, y) - at(b, x - 1, y)) / 4;
+        auto at = [](const gdi::Bitmap& m, int32_t i, int32_t j) {
+          return double(m.Pixel(i, j) & 0xFF);
+        };
+        const double gx =
+            (at(a, x + 1, y) - at(a, x - 1, y) + at(b, x + 1, y) - at(b, x - 1, y)) / 4;
         num += (at(b, x, y) - at(a, x, y)) * gx;
         den += gx * gx;
       }

@@ -18,8 +18,8 @@ namespace {
 struct PixImage {
   pixman_image_t* img = nullptr;
   explicit PixImage(const gdi::Bitmap& b) {
-    img = pixman_image_create_bits(PIXMAN_a8r8g8b8, b.Width(), b.Height(), const_cast<uint32_t*>(b.Bits()),
-                                   b.Width() * 4);
+    img = pixman_image_create_bits(PIXMAN_a8r8g8b8, b.Width(), b.Height(),
+                                   const_cast<uint32_t*>(b.Bits()), b.Width() * 4);
   }
   ~PixImage() {
     if (img) pixman_image_unref(img);
@@ -51,28 +51,30 @@ void Taps(double s0, double k, int32_t n, int32_t size, std::vector<Tap>& t) {
 void BlendRows(const uint32_t* a, const uint32_t* b, uint32_t f, uint32_t* row, int32_t n) {
   int32_t i = 0;
 #if defined(__SSE2__)
-  const __m128i wa = _mm_set1_epi16(int16_t(256 - f)), wb = _mm_set1_epi16(int16_t(f)), z = _mm_setzero_si128();
+  const __m128i wa = _mm_set1_epi16(int16_t(256 - f)), wb = _mm_set1_epi16(int16_t(f)),
+                z = _mm_setzero_si128();
   const __m128i half = _mm_set1_epi16(128);
   for (; i + 4 <= n; i += 4) {
     const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
     const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    const __m128i lo = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, z), wa),
-                                    _mm_mullo_epi16(_mm_unpacklo_epi8(pb, z), wb)),
-                      half),
-        8);
-    const __m128i hi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, z), wa),
-                                    _mm_mullo_epi16(_mm_unpackhi_epi8(pb, z), wb)),
-                      half),
-        8);
+    const __m128i lo =
+        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, z), wa),
+                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(pb, z), wb)),
+                                     half),
+                       8);
+    const __m128i hi =
+        _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, z), wa),
+                                                   _mm_mullo_epi16(_mm_unpackhi_epi8(pb, z), wb)),
+                                     half),
+                       8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_packus_epi16(lo, hi));
   }
 #endif
   for (; i < n; ++i) {
     const uint32_t p = a[i], q = b[i];
     const uint32_t rb = ((p & 0xFF00FF) * (256 - f) + (q & 0xFF00FF) * f + 0x800080) >> 8;
-    const uint32_t ag = (((p >> 8) & 0xFF00FF) * (256 - f) + ((q >> 8) & 0xFF00FF) * f + 0x800080) >> 8;
+    const uint32_t ag =
+        (((p >> 8) & 0xFF00FF) * (256 - f) + ((q >> 8) & 0xFF00FF) * f + 0x800080) >> 8;
     row[i] = (rb & 0xFF00FF) | ((ag & 0xFF00FF) << 8);
   }
 }
@@ -84,9 +86,9 @@ void SampleRow(const uint32_t* row, const Tap* t, uint32_t* out, int32_t n) {
   const __m128i z = _mm_setzero_si128(), half = _mm_set1_epi32(128);
   auto one = [&](const Tap& tp) {
     // (p0 b, p1 b, p0 g, p1 g, ...) as 16-bit lanes, times (256 - f, f) pairwise.
-    const __m128i p = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[tp.i0])),
-                                                          _mm_cvtsi32_si128(int(row[tp.i1]))),
-                                        z);
+    const __m128i p = _mm_unpacklo_epi8(
+        _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(row[tp.i0])), _mm_cvtsi32_si128(int(row[tp.i1]))),
+        z);
     const __m128i w = _mm_set1_epi32(int((tp.f << 16) | (256 - tp.f)));
     return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(p, w), half), 8);
   };
@@ -99,7 +101,8 @@ void SampleRow(const uint32_t* row, const Tap* t, uint32_t* out, int32_t n) {
   for (; i < n; ++i) {
     const uint32_t p = row[t[i].i0], q = row[t[i].i1], f = t[i].f;
     const uint32_t rb = ((p & 0xFF00FF) * (256 - f) + (q & 0xFF00FF) * f + 0x800080) >> 8;
-    const uint32_t ag = (((p >> 8) & 0xFF00FF) * (256 - f) + ((q >> 8) & 0xFF00FF) * f + 0x800080) >> 8;
+    const uint32_t ag =
+        (((p >> 8) & 0xFF00FF) * (256 - f) + ((q >> 8) & 0xFF00FF) * f + 0x800080) >> 8;
     out[i] = (rb & 0xFF00FF) | ((ag & 0xFF00FF) << 8);
   }
 }
@@ -118,7 +121,8 @@ void Bilinear(const gdi::Bitmap& src, double fx, double fy, double fw, double fh
   // the row is one blend of itself with its neighbour.
   bool shift = true;
   for (size_t i = 0; i < tx.size() && shift; ++i)
-    shift = tx[i].f == tx[0].f && tx[i].i0 == int32_t(i) && (tx[i].i1 == int32_t(i) + 1 || tx[i].f == 0);
+    shift = tx[i].f == tx[0].f && tx[i].i0 == int32_t(i) &&
+            (tx[i].i1 == int32_t(i) + 1 || tx[i].f == 0);
   std::vector<uint32_t> row(size_t(hi - lo));
   for (int32_t j = 0; j < clip.Height(); ++j) {
     const Tap& t = ty[size_t(j)];
@@ -129,10 +133,8 @@ void Bilinear(const gdi::Bitmap& src, double fx, double fy, double fw, double fh
       r = row.data();
     }
     uint32_t* out = dst.Scanline(clip.Top + j) + clip.Left;
-    if (shift)
-      BlendRows(r, r + (tx[0].f ? 1 : 0), tx[0].f, out, clip.Width());
-    else
-      SampleRow(r, tx.data(), out, clip.Width());
+    if (shift) BlendRows(r, r + (tx[0].f ? 1 : 0), tx[0].f, out, clip.Width());
+    else SampleRow(r, tx.data(), out, clip.Width());
   }
 }
 
@@ -178,8 +180,8 @@ void ScaleRect(const gdi::Bitmap& src, double fx, double fy, double fw, double f
     pixman_image_set_filter(s.img, PIXMAN_FILTER_BILINEAR, nullptr, 0);
   }
   const int32_t cTop = dst.Height() - clip.Bottom;
-  pixman_image_composite32(PIXMAN_OP_SRC, s.img, nullptr, d.img, clip.Left, cTop, 0, 0, clip.Left, cTop,
-                           clip.Width(), clip.Height());
+  pixman_image_composite32(PIXMAN_OP_SRC, s.img, nullptr, d.img, clip.Left, cTop, 0, 0, clip.Left,
+                           cTop, clip.Width(), clip.Height());
 }
 
 }  // namespace compose

@@ -54,10 +54,12 @@ void BlurAlpha(QImage& img, int r) {
 
 // Text centred on the point (cx, baseline) over its shadow, into an overlay of the box
 // (x, y, bw, bh) of the frame.
-Overlay Render(const QString& text, const QFont& font, int32_t x, int32_t y, int32_t bw, int32_t bh, double cx,
-               double baseline) {
+Overlay Render(const QString& text, const QFont& font, int32_t x, int32_t y, int32_t bw, int32_t bh,
+               double cx, double baseline) {
   Overlay o;
-  if (text.isEmpty() || bw <= 0 || bh <= 0 || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return o;
+  if (text.isEmpty() || bw <= 0 || bh <= 0 ||
+      !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    return o;
   QPainterPath path;
   const QFontMetricsF fm(font);
   path.addText(cx - x - fm.horizontalAdvance(text) / 2, baseline - y, font, text);
@@ -109,14 +111,16 @@ Overlay TitleOverlay(const std::string& text, int32_t w, int32_t h) {
   QString t = QString::fromStdString(text);
   QFont font = TextFont(px);
   // Smaller until it fits the width.
-  while (px > 8 && QFontMetricsF(font).horizontalAdvance(t) > w * 0.9) font = TextFont(px = px * 9 / 10);
+  while (px > 8 && QFontMetricsF(font).horizontalAdvance(t) > w * 0.9)
+    font = TextFont(px = px * 9 / 10);
   const QFontMetricsF fm(font);
   return Render(t, font, 0, 0, w, h, w / 2.0, h / 2.0 + (fm.ascent() - fm.descent()) / 2);
 }
 
 void Blend(gdi::Bitmap& dst, const Overlay& o) {
   if (o.Empty()) return;
-  const gdi::Rect r = gdi::Intersect(gdi::Bounds(o.x, o.y, o.px.Width(), o.px.Height()), dst.BoundsRect());
+  const gdi::Rect r =
+      gdi::Intersect(gdi::Bounds(o.x, o.y, o.px.Width(), o.px.Height()), dst.BoundsRect());
   for (int32_t y = r.Top; y < r.Bottom; ++y) {
     const uint32_t* s = o.px.Scanline(y - o.y) + (r.Left - o.x);
     uint32_t* d = dst.Scanline(y) + r.Left;
@@ -126,7 +130,8 @@ void Blend(gdi::Bitmap& dst, const Overlay& o) {
       const uint32_t k = 255 - a, q = d[x];
       uint32_t out = q & 0xFF000000u;
       for (int sh = 0; sh < 24; sh += 8) {
-        const uint32_t c = std::min<uint32_t>(255, ((p >> sh) & 0xFF) + (((q >> sh) & 0xFF) * k + 127) / 255);
+        const uint32_t c =
+            std::min<uint32_t>(255, ((p >> sh) & 0xFF) + (((q >> sh) & 0xFF) * k + 127) / 255);
         out |= c << sh;
       }
       d[x] = out;

@@ -25,7 +25,8 @@ gdi::Bitmap Frame(const std::string& caption) {
   // A photo-like picture: a gradient, so a caption shows against light and dark.
   gdi::Bitmap px(320, 180);
   for (int32_t y = 0; y < 180; ++y)
-    for (int32_t x = 0; x < 320; ++x) px.SetPixel(x, y, uint32_t(x * 255 / 319) << 16 | uint32_t(y * 255 / 179) << 8 | 0x40);
+    for (int32_t x = 0; x < 320; ++x)
+      px.SetPixel(x, y, uint32_t(x * 255 / 319) << 16 | uint32_t(y * 255 / 179) << 8 | 0x40);
   const TBitmapGraphic pic(std::move(px), false);
   compose::Options o;
   o.caption = caption;

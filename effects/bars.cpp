@@ -11,8 +11,8 @@ using gdi::Region;
 
 int32_t BarSize(int32_t W, int32_t H) { return std::min(W, H) / 50 + 1; }
 
-void CollectBars(TComplexRegion& Rects, int32_t A, int32_t B, int32_t C, int32_t D,
-                 Comb HorzMode, Comb VertMode) {
+void CollectBars(TComplexRegion& Rects, int32_t A, int32_t B, int32_t C, int32_t D, Comb HorzMode,
+                 Comb VertMode) {
   const int32_t T = BarSize(C, D);
 
   // Horizontal bars: y walks the odd bars in the second pass, the even bars in the first.

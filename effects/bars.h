@@ -1,4 +1,5 @@
-// Effects of the bar and criss-cross reveals family: 60, 61, 62, 63, 64, 71, 72, 73, 74, 75, 86, 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99.
+// Effects of the bar and criss-cross reveals family: 60, 61, 62, 63, 64, 71, 72, 73, 74, 75, 86,
+// 87, 88, 89, 90, 91, 92, 93, 94, 95, 96, 97, 98, 99.
 //
 // Each frame copies the new picture through a comb of bars: horizontal bars on rows, vertical
 // bars on columns, each BarSize pixels thick. A length up to the picture's extent grows the

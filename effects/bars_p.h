@@ -15,10 +15,10 @@ int32_t BarSize(int32_t W, int32_t H);
 // How the bars of one direction grow, in the first pass (even bars) and the second (odd bars).
 // The far edge is the right (bottom) edge, the near edge the left (top) edge.
 enum class Comb : int32_t {
-  None = 0,         // no growing bars (only the complete even bars of a second pass)
-  FromFar = 1,      // from the far edge, both passes
-  FromNear = 2,     // from the near edge, both passes
-  FarAndNear = 3,   // even bars from the far edge and odd bars from the near edge at once
+  None = 0,  // no growing bars (only the complete even bars of a second pass)
+  FromFar = 1,  // from the far edge, both passes
+  FromNear = 2,  // from the near edge, both passes
+  FarAndNear = 3,  // even bars from the far edge and odd bars from the near edge at once
   NearThenFar = 4,  // from the near edge, then from the far edge
   FarThenNear = 5,  // from the far edge, then from the near edge
 };

@@ -73,10 +73,10 @@ TEST(CreateBarsRegion, RectangleCountsPerFrame) {
     int32_t A, B, W, H, hm, vm;
     size_t count;
   } cases[] = {
-      {200, 150, 400, 300, 1, 1, 52},       // 86, first pass
-      {600, 450, 400, 300, 1, 1, 102},      // 86, second pass
-      {100, 75, 400, 300, 3, 3, 104},       // 98
-      {1920, 1080, 1920, 1080, 1, 1, 71},   // 86 at 1920 x 1080, progress 50
+      {200, 150, 400, 300, 1, 1, 52},  // 86, first pass
+      {600, 450, 400, 300, 1, 1, 102},  // 86, second pass
+      {100, 75, 400, 300, 3, 3, 104},  // 98
+      {1920, 1080, 1920, 1080, 1, 1, 71},  // 86 at 1920 x 1080, progress 50
       {2880, 1620, 1920, 1080, 1, 1, 138},  // 86 at 1920 x 1080, progress 75
   };
   for (const Case& c : cases)

@@ -15,8 +15,8 @@ using gdi::StretchBlt;
 
 namespace {
 
-void CopyThroughRoundRect(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                          int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh) {
+void CopyThroughRoundRect(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t l,
+                          int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh) {
   const Region rgn = CreateRoundRectRgn(l, t, r, b, ew, eh);
   CopyThrough(Display, Image, W, H, rgn);
 }
@@ -42,8 +42,8 @@ void QuartersRevealInToMiddle(TBitmap& Display, const TBitmap& Image, int32_t W,
 }
 
 // 56 "Quarters Expand to middle"
-void QuartersExpandToMiddle(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                            int32_t X, int32_t Y, uint8_t) {
+void QuartersExpandToMiddle(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                            int32_t Y, uint8_t) {
   const int32_t w = X / 2, h = Y / 2, QW = W / 2, QH = H / 2;
   StretchBlt(Display, 0, 0, w, h, Image, 0, 0, QW, QH);
   StretchBlt(Display, 0, H - h, w, h, Image, 0, QH, QW, QH);
@@ -62,14 +62,14 @@ void QuartersSlideInToMiddle(TBitmap& Display, const TBitmap& Image, int32_t W, 
 }
 
 // 58 "Curved Reveal from left"
-void CurvedRevealFromLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                          int32_t X, int32_t, uint8_t) {
+void CurvedRevealFromLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                          int32_t, uint8_t) {
   CopyThroughRoundRect(Display, Image, W, H, -2 * W, 0, 2 * X, H + 1, 2 * W, 2 * W);
 }
 
 // 59 "Curved Reveal from right"
-void CurvedRevealFromRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                           int32_t X, int32_t, uint8_t) {
+void CurvedRevealFromRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                           int32_t, uint8_t) {
   CopyThroughRoundRect(Display, Image, W, H, W - 2 * X, 0, 3 * W, H + 1, 2 * W, 2 * W);
 }
 
@@ -80,8 +80,8 @@ void CurvedRevealFromTop(TBitmap& Display, const TBitmap& Image, int32_t W, int3
 }
 
 // 70 "Curved Reveal from bottom"
-void CurvedRevealFromBottom(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                            int32_t, int32_t Y, uint8_t) {
+void CurvedRevealFromBottom(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t,
+                            int32_t Y, uint8_t) {
   CopyThroughRoundRect(Display, Image, W, H, 0, H - 2 * Y, W + 1, 3 * H, 2 * H, 2 * H);
 }
 
@@ -94,22 +94,20 @@ void CurvedRevealFromTopLeft(TBitmap& Display, const TBitmap& Image, int32_t W, 
 // 81 "Curved reveal from top right"
 void CurvedRevealFromTopRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                               int32_t X, int32_t Y, uint8_t) {
-  CopyThroughRoundRect(Display, Image, W, H, W - (3 * X) / 2, -H, 2 * W, (3 * Y) / 2, 2 * W,
-                       2 * H);
+  CopyThroughRoundRect(Display, Image, W, H, W - (3 * X) / 2, -H, 2 * W, (3 * Y) / 2, 2 * W, 2 * H);
 }
 
 // 82 "Curved reveal from bottom left"
 void CurvedRevealFromBottomLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                                 int32_t X, int32_t Y, uint8_t) {
-  CopyThroughRoundRect(Display, Image, W, H, -W, H - (3 * Y) / 2, (3 * X) / 2, 2 * H, 2 * W,
-                       2 * H);
+  CopyThroughRoundRect(Display, Image, W, H, -W, H - (3 * Y) / 2, (3 * X) / 2, 2 * H, 2 * W, 2 * H);
 }
 
 // 83 "Curved reveal from bottom right"
 void CurvedRevealFromBottomRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
                                  int32_t X, int32_t Y, uint8_t) {
-  CopyThroughRoundRect(Display, Image, W, H, W - (3 * X) / 2, H - (3 * Y) / 2, 2 * W, 2 * H,
-                       2 * W, 2 * H);
+  CopyThroughRoundRect(Display, Image, W, H, W - (3 * X) / 2, H - (3 * Y) / 2, 2 * W, 2 * H, 2 * W,
+                       2 * H);
 }
 
 // 84 "Elliptic reveal out from centre"
@@ -126,8 +124,8 @@ void EllipticRevealInToCentre(TBitmap& Display, const TBitmap& Image, int32_t W,
   const int32_t QW = W / 2, QH = H / 2;
   Region frame = CreateRectRgn(0, 0, W, H);
   {
-    const Region E = CreateRoundRectRgn(X - QW, Y - QH, 3 * QW - X, 3 * QH - Y,
-                                        (9 * (W - X)) / 5, (9 * (H - Y)) / 5);
+    const Region E = CreateRoundRectRgn(X - QW, Y - QH, 3 * QW - X, 3 * QH - Y, (9 * (W - X)) / 5,
+                                        (9 * (H - Y)) / 5);
     CombineRgn(frame, frame, E, gdi::RGN_XOR);
   }
   CopyThrough(Display, Image, W, H, frame);

@@ -1,4 +1,5 @@
-// Effects of the quarter, curved and elliptic reveals family: 54, 55, 56, 57, 58, 59, 69, 70, 80, 81, 82, 83, 84, 85.
+// Effects of the quarter, curved and elliptic reveals family: 54, 55, 56, 57, 58, 59, 69, 70, 80,
+// 81, 82, 83, 84, 85.
 //
 // The quarter effects close the new picture in on the centre, as a frame or as four quarters.
 // The curved and elliptic reveals copy the whole new picture through one rounded-rectangle

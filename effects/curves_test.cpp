@@ -55,8 +55,12 @@ struct Frame {
     return r.IsEmpty() ? Rect{} : r;
   }
   // Around the pixels that are not the base frame, and around those that are not the new picture.
-  Rect Changed() const { return BoxWhere([this](int32_t x, int32_t y) { return !IsBase(x, y); }); }
-  Rect NotImage() const { return BoxWhere([this](int32_t x, int32_t y) { return !IsImage(x, y); }); }
+  Rect Changed() const {
+    return BoxWhere([this](int32_t x, int32_t y) { return !IsBase(x, y); });
+  }
+  Rect NotImage() const {
+    return BoxWhere([this](int32_t x, int32_t y) { return !IsImage(x, y); });
+  }
 };
 
 bool Inside(int32_t x, int32_t y, const Rect& r) {
@@ -81,10 +85,17 @@ TEST(Curves, NearTheEndOnlyTheDocumentedHoleIsLeft) {
   struct Case {
     int style;
     Rect hole;  // the box that holds every pixel not yet the new picture
-    bool exact; // the whole box is still the base frame
+    bool exact;  // the whole box is still the base frame
   } cases[] = {
-      {58, {}, false}, {59, {}, false}, {69, {}, false}, {70, {}, false}, {80, {}, false},
-      {81, {}, false}, {82, {}, false}, {83, {}, false}, {84, {}, false},
+      {58, {}, false},
+      {59, {}, false},
+      {69, {}, false},
+      {70, {}, false},
+      {80, {}, false},
+      {81, {}, false},
+      {82, {}, false},
+      {83, {}, false},
+      {84, {}, false},
       {54, {198, 148, 202, 152}, true},
       {85, {196, 147, 204, 153}, false},
   };
@@ -102,9 +113,9 @@ TEST(Curves, NearTheEndOnlyTheDocumentedHoleIsLeft) {
     }
     if (c.exact) {
       EXPECT_EQ(f.Mismatches([&](int32_t x, int32_t y) -> std::optional<Point> {
-                  if (Inside(x, y, c.hole)) return std::nullopt;
-                  return Point{x, y};
-                }),
+        if (Inside(x, y, c.hole)) return std::nullopt;
+        return Point{x, y};
+      }),
                 0);
     }
   }
@@ -138,9 +149,9 @@ TEST(Curves, CurvedEdgesHaveTheirTipOnTheMiddleLine) {
   // Whatever is revealed is the picture in place.
   for (const Frame* f : {&l, &r, &t, &b})
     EXPECT_EQ(f->Mismatches([&](int32_t x, int32_t y) -> std::optional<Point> {
-                if (f->IsBase(x, y)) return std::nullopt;
-                return Point{x, y};
-              }),
+      if (f->IsBase(x, y)) return std::nullopt;
+      return Point{x, y};
+    }),
               0);
 }
 
@@ -163,10 +174,8 @@ TEST(Curves, CornerAndCentreShapesGrowFromTheirOrigin) {
     Point origin, opposite;
     Rect box;  // the shape's rectangle within the frame
   } cases[] = {
-      {80, {0, 0}, {399, 299}, {0, 0, 300, 225}},
-      {81, {399, 0}, {0, 299}, {100, 0, 400, 225}},
-      {82, {0, 299}, {399, 0}, {0, 75, 300, 300}},
-      {83, {399, 299}, {0, 0}, {100, 75, 400, 300}},
+      {80, {0, 0}, {399, 299}, {0, 0, 300, 225}},  {81, {399, 0}, {0, 299}, {100, 0, 400, 225}},
+      {82, {0, 299}, {399, 0}, {0, 75, 300, 300}}, {83, {399, 299}, {0, 0}, {100, 75, 400, 300}},
       {84, {200, 150}, {0, 0}, {0, 0, 400, 300}},
   };
   for (const Case& c : cases) {
@@ -175,9 +184,9 @@ TEST(Curves, CornerAndCentreShapesGrowFromTheirOrigin) {
     EXPECT_TRUE(f.IsBase(c.opposite.x, c.opposite.y)) << c.style;
     EXPECT_TRUE(c.box.Contains(f.Changed())) << c.style;
     EXPECT_EQ(f.Mismatches([&](int32_t x, int32_t y) -> std::optional<Point> {
-                if (f.IsBase(x, y)) return std::nullopt;
-                return Point{x, y};
-              }),
+      if (f.IsBase(x, y)) return std::nullopt;
+      return Point{x, y};
+    }),
               0)
         << c.style;
   }
@@ -205,9 +214,9 @@ TEST(Quarters, RevealAndExpandFillTheCornerBoxes) {
   // 400 x 300 at 50: boxes of 100 x 75 in each corner.
   const Frame r(400, 300, 50, 55);
   EXPECT_EQ(r.Mismatches([](int32_t x, int32_t y) -> std::optional<Point> {
-              if ((x < 100 || x >= 300) && (y < 75 || y >= 225)) return Point{x, y};
-              return std::nullopt;
-            }),
+    if ((x < 100 || x >= 300) && (y < 75 || y >= 225)) return Point{x, y};
+    return std::nullopt;
+  }),
             0);
   // 56 squeezes each 200 x 150 quarter into its box; each box pixel takes the quarter's
   // pixel under its centre.
@@ -219,7 +228,7 @@ TEST(Quarters, RevealAndExpandFillTheCornerBoxes) {
   struct Probe {
     Point at, from;
   } probes[] = {
-      {{0, 0}, {1, 1}},       {{99, 74}, {199, 149}},  {{0, 225}, {1, 151}},
+      {{0, 0}, {1, 1}},        {{99, 74}, {199, 149}},   {{0, 225}, {1, 151}},
       {{99, 299}, {199, 299}}, {{300, 225}, {201, 151}}, {{399, 299}, {399, 299}},
       {{300, 0}, {201, 1}},    {{399, 74}, {399, 149}},
   };
@@ -246,7 +255,8 @@ TEST(Quarters, OddSizesKeepTheCrossOpen) {
 
 TEST(Quarters, SlideInLikeAPinwheel) {
   // Each quarter of QW x QH moves in at its natural size; the rest is the base frame.
-  for (auto [w, h, p] : {std::tuple{400, 300, 50}, std::tuple{401, 301, 99}, std::tuple{400, 300, 10}}) {
+  for (auto [w, h, p] :
+       {std::tuple{400, 300, 50}, std::tuple{401, 301, 99}, std::tuple{400, 300, 10}}) {
     const Frame f(w, h, p, 57);
     const int32_t QW = w / 2, QH = h / 2, dx = f.X / 2, dy = f.Y / 2;
     const int64_t bad = f.Mismatches([&](int32_t x, int32_t y) -> std::optional<Point> {
@@ -263,7 +273,7 @@ TEST(Quarters, SlideInLikeAPinwheel) {
 }
 
 TEST(Curves, TinyAndEmptyPicturesAtEveryProgress) {
-  const std::pair<int32_t, int32_t> sizes[] = {{0, 0}, {0, 5}, {5, 0}, {1, 1},  {1, 13},
+  const std::pair<int32_t, int32_t> sizes[] = {{0, 0},  {0, 5}, {5, 0},  {1, 1}, {1, 13},
                                                {13, 1}, {2, 2}, {3, 10}, {11, 4}};
   for (int style : kFamily)
     for (auto [w, h] : sizes)

@@ -30,7 +30,7 @@ struct Size {
 
 // The degenerate and odd sizes every style is run at, then random ones from a fixed seed.
 std::vector<Size> TestSizes() {
-  std::vector<Size> sizes = {{0, 0}, {0, 7}, {7, 0}, {1, 1},  {1, 2},  {2, 1},   {1, 57},
+  std::vector<Size> sizes = {{0, 0},  {0, 7}, {7, 0}, {1, 1}, {1, 2}, {2, 1},    {1, 57},
                              {57, 1}, {2, 3}, {3, 3}, {4, 5}, {5, 4}, {101, 37}, {37, 101}};
   std::mt19937 rng(20240611u);
   std::uniform_int_distribution<int32_t> side(1, 300);
@@ -104,10 +104,8 @@ TEST_P(EffectProperty, KeepsTheContract) {
         if (!deterministic) continue;
         ASSERT_EQ(gdi::RandSeed(), seedBefore) << "process generator touched: " << at;
         const size_t h = FrameHash(display);
-        if (firstPass)
-          first[size_t(p)] = h;
-        else
-          ASSERT_EQ(h, first[size_t(p)]) << "frame differs the second time: " << at;
+        if (firstPass) first[size_t(p)] = h;
+        else ASSERT_EQ(h, first[size_t(p)]) << "frame differs the second time: " << at;
       }
     }
   }

@@ -149,22 +149,22 @@ void PushDown(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int3
 }
 
 // 134 "Push up"
-void PushUp(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t /*X*/,
-            int32_t Y, uint8_t) {
+void PushUp(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t /*X*/, int32_t Y,
+            uint8_t) {
   BitBlt(Display, 0, 0, W, H - Y, Display, 0, Y);
   BitBlt(Display, 0, H - Y, W, Y, Image, 0, 0);
 }
 
 // 135 "Push and sqeeze down"
-void PushAndSqueezeDown(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                        int32_t /*X*/, int32_t Y, uint8_t) {
+void PushAndSqueezeDown(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t /*X*/,
+                        int32_t Y, uint8_t) {
   StretchBlt(Display, 0, Y, W, H - Y, Display, 0, 0, W, H);
   BitBlt(Display, 0, 0, W, Y, Image, 0, H - Y);
 }
 
 // 136 "Push and sqeeze up"
-void PushAndSqueezeUp(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                      int32_t /*X*/, int32_t Y, uint8_t) {
+void PushAndSqueezeUp(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t /*X*/,
+                      int32_t Y, uint8_t) {
   StretchBlt(Display, 0, 0, W, H - Y, Display, 0, 0, W, H);
   BitBlt(Display, 0, H - Y, W, Y, Image, 0, 0);
 }

@@ -53,12 +53,24 @@ TEST(RotateBitmap, EqualsThePerPixelFormula) {
     int32_t w, h, cx, cy;
     long double angle;
   } cases[] = {
-      {400, 300, -1, -1, kPi / 4},   {400, 300, 400, -1, -kPi / 4}, {400, 300, 400, 300, kPi / 4},
-      {400, 300, -1, 300, -kPi / 4}, {97, 61, 48, 30, 0},          {97, 61, 48, 30, kPi / 2},
-      {97, 61, 48, 30, kPi},         {97, 61, 48, 30, -kPi / 2},    {97, 61, 20, 50, 2.0L},
-      {97, 61, -300, 500, 0.3L},     {61, 97, 1000, -1000, -2.7L},  {33, 33, 16, 16, 0.01L},
-      {1, 1, -1, -1, 0.1L},          {1, 1, 0, 0, 0},              {1, 40, -1, 40, -0.7L},
-      {40, 1, 40, -1, 0.7L},         {64, 48, -1, -1, 0.495L * kPi}, {64, 48, 64, 48, 0.005L * kPi},
+      {400, 300, -1, -1, kPi / 4},
+      {400, 300, 400, -1, -kPi / 4},
+      {400, 300, 400, 300, kPi / 4},
+      {400, 300, -1, 300, -kPi / 4},
+      {97, 61, 48, 30, 0},
+      {97, 61, 48, 30, kPi / 2},
+      {97, 61, 48, 30, kPi},
+      {97, 61, 48, 30, -kPi / 2},
+      {97, 61, 20, 50, 2.0L},
+      {97, 61, -300, 500, 0.3L},
+      {61, 97, 1000, -1000, -2.7L},
+      {33, 33, 16, 16, 0.01L},
+      {1, 1, -1, -1, 0.1L},
+      {1, 1, 0, 0, 0},
+      {1, 40, -1, 40, -0.7L},
+      {40, 1, 40, -1, 0.7L},
+      {64, 48, -1, -1, 0.495L * kPi},
+      {64, 48, 64, 48, 0.005L * kPi},
   };
   for (const Case& c : cases) {
     const Bitmap src = Pattern(c.w, c.h, 7);
@@ -92,15 +104,16 @@ TEST(Pivots, WorkedPixelsAtHalfway) {
     int32_t x, y;
     std::optional<std::pair<int32_t, int32_t>> from;  // Image pixel, or none for the base frame
   } probes[] = {
-      {120, 0, 0, {{213, 89}}},     {120, 399, 0, {}},           {120, 0, 299, {}},
-      {120, 399, 299, {}},          {120, 200, 150, {}},         {122, 399, 299, {{398, 299}}},
-      {122, 399, 0, {{187, 88}}},   {122, 0, 0, {}},             {123, 399, 299, {{188, 211}}},
+      {120, 0, 0, {{213, 89}}},   {120, 399, 0, {}},   {120, 0, 299, {}},
+      {120, 399, 299, {}},        {120, 200, 150, {}}, {122, 399, 299, {{398, 299}}},
+      {122, 399, 0, {{187, 88}}}, {122, 0, 0, {}},     {123, 399, 299, {{188, 211}}},
   };
   const Bitmap image = Pattern(400, 300, 3);
   const Bitmap base = Pattern(400, 300, 4);
   for (const Probe& p : probes) {
     const Bitmap d = RunStyle(p.style, base, image, 50);
-    const uint32_t want = p.from ? image.Pixel(p.from->first, p.from->second) : base.Pixel(p.x, p.y);
+    const uint32_t want =
+        p.from ? image.Pixel(p.from->first, p.from->second) : base.Pixel(p.x, p.y);
     EXPECT_EQ(d.Pixel(p.x, p.y), want) << p.style << " at (" << p.x << ", " << p.y << ")";
   }
 }
@@ -132,10 +145,22 @@ TEST(Pushes, WholeFramesAtHalfway) {
     int style;
     std::function<Src(int32_t, int32_t)> at;
   } cases[] = {
-      {129, [](int32_t x, int32_t y) { return x < X ? Src{true, {x + W - X, y}} : Src{false, {x - X, y}}; }},
-      {130, [](int32_t x, int32_t y) { return x >= W - X ? Src{true, {x - (W - X), y}} : Src{false, {x + X, y}}; }},
-      {133, [](int32_t x, int32_t y) { return y < Y ? Src{true, {x, y + H - Y}} : Src{false, {x, y - Y}}; }},
-      {134, [](int32_t x, int32_t y) { return y >= H - Y ? Src{true, {x, y - (H - Y)}} : Src{false, {x, y + Y}}; }},
+      {129,
+       [](int32_t x, int32_t y) {
+         return x < X ? Src{true, {x + W - X, y}} : Src{false, {x - X, y}};
+       }},
+      {130,
+       [](int32_t x, int32_t y) {
+         return x >= W - X ? Src{true, {x - (W - X), y}} : Src{false, {x + X, y}};
+       }},
+      {133,
+       [](int32_t x, int32_t y) {
+         return y < Y ? Src{true, {x, y + H - Y}} : Src{false, {x, y - Y}};
+       }},
+      {134,
+       [](int32_t x, int32_t y) {
+         return y >= H - Y ? Src{true, {x, y - (H - Y)}} : Src{false, {x, y + Y}};
+       }},
   };
   const Bitmap image = Pattern(W, H, 5);
   const Bitmap base = Pattern(W, H, 6);

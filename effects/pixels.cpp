@@ -41,8 +41,7 @@ uint8_t* Bytes(TBitmap& b) { return reinterpret_cast<uint8_t*>(b.Bits()); }
 const uint8_t* Bytes(const TBitmap& b) { return reinterpret_cast<const uint8_t*>(b.Bits()); }
 
 // Whole-frame blend of Display toward Image with one factor per colour channel.
-void BlendFrame(TBitmap& Display, const TBitmap& Image, int16_t blue, int16_t green,
-                int16_t red) {
+void BlendFrame(TBitmap& Display, const TBitmap& Image, int16_t blue, int16_t green, int16_t red) {
   if (Display.IsEmpty()) return;
   const int16_t factor[4] = {blue, green, red, 0};
   BlendPixels(Bytes(Display), Bytes(Image), size_t(Display.Width()) * size_t(Display.Height()),
@@ -99,16 +98,18 @@ void DissolveBlocks(uint32_t* d, const uint32_t* s, size_t blocks, DrawLanes& dr
 #if defined(__x86_64__) && defined(__GNUC__)
 // The same with the eight lanes in one AVX2 register: lane < threshold as a signed compare of
 // both with the sign bit flipped, then a byte blend.
-__attribute__((target("avx2"))) void DissolveBlocksAvx2(uint32_t* d, const uint32_t* s, size_t blocks,
-                                                        DrawLanes& draw) {
+__attribute__((target("avx2"))) void DissolveBlocksAvx2(uint32_t* d, const uint32_t* s,
+                                                        size_t blocks, DrawLanes& draw) {
   static_assert(DrawLanes::kLanes == 8);
   const __m256i sign = _mm256_set1_epi32(int32_t(0x80000000u));
-  const __m256i mul = _mm256_set1_epi32(int32_t(draw.jumpMul)), add = _mm256_set1_epi32(int32_t(draw.jumpAdd));
+  const __m256i mul = _mm256_set1_epi32(int32_t(draw.jumpMul)),
+                add = _mm256_set1_epi32(int32_t(draw.jumpAdd));
   const __m256i thr = _mm256_set1_epi32(int32_t(draw.threshold ^ 0x80000000u));
   const __m256i all = _mm256_set1_epi32(draw.all ? -1 : 0);
   __m256i lane = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(draw.lane));
   for (size_t b = 0; b < blocks; ++b, d += 8, s += 8) {
-    const __m256i take = _mm256_or_si256(all, _mm256_cmpgt_epi32(thr, _mm256_xor_si256(lane, sign)));
+    const __m256i take =
+        _mm256_or_si256(all, _mm256_cmpgt_epi32(thr, _mm256_xor_si256(lane, sign)));
     const __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
     const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_blendv_epi8(dv, sv, take));
@@ -132,9 +133,8 @@ void DrawChoices(const TBitmap& Image, size_t count, uint8_t Progress,
 
 void BlendRect(TBitmap& Dst, const TBitmap& Src, int32_t Percent, int32_t Left, int32_t Top,
                int32_t Width, int32_t Height) {
-  const gdi::Rect r = gdi::Intersect(gdi::Intersect(gdi::Bounds(Left, Top, Width, Height),
-                                                    Dst.BoundsRect()),
-                                     Src.BoundsRect());
+  const gdi::Rect r = gdi::Intersect(
+      gdi::Intersect(gdi::Bounds(Left, Top, Width, Height), Dst.BoundsRect()), Src.BoundsRect());
   if (r.IsEmpty()) return;
   const int16_t A = int16_t(MulDiv(256, Percent, 100));
   const int16_t factor[4] = {A, A, A, 0};
@@ -189,8 +189,7 @@ void Dissolve(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int3
   const size_t blocks = n / DrawLanes::kLanes;
 #if defined(__x86_64__) && defined(__GNUC__)
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2)
-    DissolveBlocksAvx2(d, s, blocks, draw);
+  if (avx2) DissolveBlocksAvx2(d, s, blocks, draw);
   else
 #endif
     DissolveBlocks(d, s, blocks, draw);

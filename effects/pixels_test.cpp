@@ -86,7 +86,8 @@ TEST(BlendRect, BlendsOnlyTheRectangle) {
         EXPECT_EQ(got, d) << x << ", " << y;
         continue;
       }
-      for (int c = 0; c < 3; ++c) EXPECT_EQ(Channel(got, c), Step(Channel(d, c), Channel(s, c), 128));
+      for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(Channel(got, c), Step(Channel(d, c), Channel(s, c), 128));
       EXPECT_EQ(Channel(got, 3), Channel(d, 3));
     }
   // A rectangle reaching past the bitmap blends the part inside it.
@@ -95,8 +96,9 @@ TEST(BlendRect, BlendsOnlyTheRectangle) {
   for (int y = 0; y < 7; ++y)
     for (int x = 0; x < 9; ++x) {
       const bool inside = x >= 6 && y >= 5;
-      const uint32_t want = inside ? (src.Pixel(x, y) & 0xFFFFFFu) | (dst0.Pixel(x, y) & 0xFF000000u)
-                                   : dst0.Pixel(x, y);
+      const uint32_t want = inside
+                                ? (src.Pixel(x, y) & 0xFFFFFFu) | (dst0.Pixel(x, y) & 0xFF000000u)
+                                : dst0.Pixel(x, y);
       EXPECT_EQ(edge.Pixel(x, y), want) << x << ", " << y;
     }
 }
@@ -193,7 +195,7 @@ TEST(ChannelMix, OrderFromTheSeedAndThePhases) {
   struct Phase {
     int progress, first, second, third;
   } const phases[] = {
-      {1, 7, 0, 0},     {33, 255, 0, 0},    {34, 255, 7, 0},   {50, 255, 131, 0},
+      {1, 7, 0, 0},      {33, 255, 0, 0},   {34, 255, 7, 0},     {50, 255, 131, 0},
       {66, 255, 255, 0}, {67, 255, 255, 7}, {99, 255, 255, 255},
   };
   for (uint32_t handle : {1u, 2u, 3u, 0xCAFEBABEu, 0x0BADF00Du, 31337u}) {
@@ -227,9 +229,9 @@ TEST(Pixelate, FramesOfTheTable) {
     bool fromImage;
     int blend;  // -1: none
   } const rows[] = {
-      {1, 4, 3, 7, 5, 386, 290, false, -1},      {25, 100, 75, 139, 104, 122, 92, false, -1},
-      {41, 164, 123, 185, 139, 30, 22, false, 5}, {50, 200, 150, 196, 147, 8, 6, false, 50},
-      {51, 204, 153, 196, 147, 8, 6, false, 55},  {59, 236, 177, 185, 139, 30, 22, false, 95},
+      {1, 4, 3, 7, 5, 386, 290, false, -1},        {25, 100, 75, 139, 104, 122, 92, false, -1},
+      {41, 164, 123, 185, 139, 30, 22, false, 5},  {50, 200, 150, 196, 147, 8, 6, false, 50},
+      {51, 204, 153, 196, 147, 8, 6, false, 55},   {59, 236, 177, 185, 139, 30, 22, false, 95},
       {75, 300, 225, 139, 104, 122, 92, true, -1}, {99, 396, 297, 7, 5, 386, 290, true, -1},
   };
   const int W = 400, H = 300;

@@ -68,7 +68,8 @@ Region GridOf(const Region& Shape, const std::vector<Point>& Centres) {
   boxes.reserve(rects.size() * Centres.size());
   int64_t bandTop = 0;
   auto flush = [&](int64_t bottom) {
-    for (auto [l, r] : band) boxes.push_back({int32_t(l), int32_t(bandTop), int32_t(r), int32_t(bottom)});
+    for (auto [l, r] : band)
+      boxes.push_back({int32_t(l), int32_t(bandTop), int32_t(r), int32_t(bottom)});
     band.clear();
   };
   for (int64_t y = y0; y < y1; ++y) {
@@ -79,15 +80,15 @@ Region GridOf(const Region& Shape, const std::vector<Point>& Centres) {
       if (g.band == bands.size() || bands[g.band].top > sy) continue;
       const Band& b = bands[g.band];
       for (const int64_t dx : g.dx)
-        for (size_t i = b.first; i < b.last; ++i) spans.push_back({rects[i].Left + dx, rects[i].Right + dx});
+        for (size_t i = b.first; i < b.last; ++i)
+          spans.push_back({rects[i].Left + dx, rects[i].Right + dx});
     }
     if (!std::is_sorted(spans.begin(), spans.end())) std::sort(spans.begin(), spans.end());
     size_t n = 0;
     for (size_t i = 0; i < spans.size(); ++i) {
       if (n > 0 && spans[i].first <= spans[n - 1].second)
         spans[n - 1].second = std::max(spans[n - 1].second, spans[i].second);
-      else
-        spans[n++] = spans[i];
+      else spans[n++] = spans[i];
     }
     spans.resize(n);
     if (spans != band) {
@@ -198,8 +199,8 @@ void DiagonalSweepAnticlockwise(TBitmap& Display, const TBitmap& Image, int32_t 
 }
 
 // 115 "Diagonal sweep from top left bottom right clockwise"
-void DiagonalSweepClockwise(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                            int32_t, int32_t Y, uint8_t) {
+void DiagonalSweepClockwise(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t,
+                            int32_t Y, uint8_t) {
   Region R = CreatePolygonRegion({W, 0, 0, 0, W, Y});
   Join(R, CreatePolygonRegion({W, H, 0, H, 0, H - Y}), RGN_OR);
   RevealIn(Display, Image, W, H, std::move(R));
@@ -217,8 +218,8 @@ void StarburstClockwiseFromCenter(TBitmap& Display, const TBitmap& Image, int32_
 }
 
 // 117 "Starburst anticlockwise from center"
-void StarburstAnticlockwiseFromCenter(TBitmap& Display, const TBitmap& Image, int32_t W,
-                                      int32_t H, int32_t X, int32_t Y, uint8_t) {
+void StarburstAnticlockwiseFromCenter(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
+                                      int32_t X, int32_t Y, uint8_t) {
   const int32_t hW = W / 2, hH = H / 2;
   Region R = CreatePolygonRegion({hW, hH, 0, 0, 0, Y});
   Join(R, CreatePolygonRegion({hW, hH, 0, H, X, H}), RGN_OR);
@@ -228,8 +229,8 @@ void StarburstAnticlockwiseFromCenter(TBitmap& Display, const TBitmap& Image, in
 }
 
 // 118 "Triangular shred"
-void TriangularShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t,
-                     int32_t, uint8_t Progress) {
+void TriangularShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t, int32_t,
+                     uint8_t Progress) {
   const int32_t cw = W / 10 + 1, ch = H / 10 + 1;
   const int32_t a = gdi::MulDiv(cw, Progress, 50), b = gdi::MulDiv(ch, Progress, 50);
   const std::vector<Point> centres = ShredCentres(W, cw, ch, H + ch);
@@ -240,8 +241,8 @@ void TriangularShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t 
 }
 
 // 153 "Circular shred"
-void CircularShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t,
-                   int32_t, uint8_t Progress) {
+void CircularShred(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t, int32_t,
+                   uint8_t Progress) {
   const int32_t n = std::min(W, H) / 10 + 1;
   const int32_t r = gdi::MulDiv(3 * n, Progress, 200);
   const std::vector<Point> centres = ShredCentres(W, n, n, H);
@@ -349,7 +350,7 @@ void RevealDiamondOutFromCentre(TBitmap& Display, const TBitmap& Image, int32_t 
                                 int32_t X, int32_t Y, uint8_t) {
   const int32_t hW = W / 2, hH = H / 2;
   RevealIn(Display, Image, W, H,
-         CreatePolygonRegion({hW - X, hH, hW, hH - Y, hW + X, hH, hW, hH + Y}));
+           CreatePolygonRegion({hW - X, hH, hW, hH - Y, hW + X, hH, hW, hH + Y}));
 }
 
 // 166 "Reveal diamond in to centre"
@@ -357,8 +358,7 @@ void RevealDiamondInToCentre(TBitmap& Display, const TBitmap& Image, int32_t W, 
                              int32_t X, int32_t Y, uint8_t) {
   const int32_t hW = W / 2, hH = H / 2;
   Region R = gdi::CreateRectRgn(0, 0, W, H);
-  Join(R, CreatePolygonRegion({X - hW, hH, hW, Y - hH, 3 * hW - X, hH, hW, 3 * hH - Y}),
-       RGN_XOR);
+  Join(R, CreatePolygonRegion({X - hW, hH, hW, Y - hH, 3 * hW - X, hH, hW, 3 * hH - Y}), RGN_XOR);
   RevealIn(Display, Image, W, H, std::move(R));
 }
 

@@ -43,7 +43,8 @@ Region Polygon(const Poly& p) { return gdi::CreatePolygonRgn(p, gdi::WINDING); }
 // first region and every polygon is joined to it.
 Region Joined(const std::vector<Poly>& polys, int op, bool fromRect, int32_t W, int32_t H) {
   Region r = fromRect ? gdi::CreateRectRgn(0, 0, W, H) : Polygon(polys.front());
-  for (size_t i = fromRect ? 0 : 1; i < polys.size(); ++i) gdi::CombineRgn(r, r, Polygon(polys[i]), op);
+  for (size_t i = fromRect ? 0 : 1; i < polys.size(); ++i)
+    gdi::CombineRgn(r, r, Polygon(polys[i]), op);
   return r;
 }
 
@@ -51,7 +52,7 @@ TEST(CreatePolygonRegion, PairsCoordinatesIntoPoints) {
   const std::vector<int32_t> coords = {0, 0, 30, 0, 0, 20, 99};  // the odd 99 is no point
   EXPECT_TRUE(CreatePolygonRegion(coords) == Polygon({{0, 0}, {30, 0}, {0, 20}}));
   EXPECT_FALSE(CreatePolygonRegion(coords).IsEmpty());
-  EXPECT_TRUE(CreatePolygonRegion({0, 0, 30, 0}).IsEmpty());        // two points
+  EXPECT_TRUE(CreatePolygonRegion({0, 0, 30, 0}).IsEmpty());  // two points
   EXPECT_TRUE(CreatePolygonRegion({0, 0, 10, 10, 20, 20}).IsEmpty());  // on one line
 }
 
@@ -79,11 +80,21 @@ TEST(PolygonReveals, FramesShowImageInsideTheirPolygons) {
       {113, 400, 300, 25, {{{400, 300}, {200, 300}, {400, 150}}}},
       {114, 400, 300, 25, {{{0, 300}, {0, 0}, {100, 300}}, {{400, 300}, {400, 0}, {300, 0}}}},
       {115, 400, 300, 25, {{{400, 0}, {0, 0}, {400, 75}}, {{400, 300}, {0, 300}, {0, 225}}}},
-      {116, 400, 300, 25,
-       {{c, {0, 0}, {100, 0}}, {c, {0, 300}, {0, 225}}, {c, {400, 300}, {300, 300}},
+      {116,
+       400,
+       300,
+       25,
+       {{c, {0, 0}, {100, 0}},
+        {c, {0, 300}, {0, 225}},
+        {c, {400, 300}, {300, 300}},
         {c, {400, 0}, {400, 75}}}},
-      {117, 400, 300, 25,
-       {{c, {0, 0}, {0, 75}}, {c, {0, 300}, {100, 300}}, {c, {400, 300}, {400, 225}},
+      {117,
+       400,
+       300,
+       25,
+       {{c, {0, 0}, {0, 75}},
+        {c, {0, 300}, {100, 300}},
+        {c, {400, 300}, {400, 225}},
         {c, {400, 0}, {300, 0}}}},
       {154, 400, 300, 25, {{{0, 75}, {200, 150}, {0, 225}}}},
       {155, 400, 300, 25, {{{400, 75}, {200, 150}, {400, 225}}}},
@@ -91,23 +102,42 @@ TEST(PolygonReveals, FramesShowImageInsideTheirPolygons) {
       {157, 400, 300, 25, {{{100, 300}, {200, 150}, {300, 300}}}},
       {158, 400, 300, 25, {{{0, 75}, {100, 150}, {0, 225}}, {{400, 75}, {300, 150}, {400, 225}}}},
       {159, 400, 300, 25, {{{100, 0}, {200, 150}, {300, 0}}, {{100, 300}, {200, 150}, {300, 300}}}},
-      {160, 400, 300, 25,
-       {{{0, 113}, {50, 150}, {0, 187}}, {{400, 113}, {350, 150}, {400, 187}},
-        {{150, 0}, {200, 37}, {250, 0}}, {{150, 300}, {200, 263}, {250, 300}}}},
-      {161, 400, 300, 25,
-       {{{0, 38}, {150, 150}, {0, 262}}, {{400, 38}, {250, 150}, {400, 262}},
-        {{50, 0}, {200, 112}, {350, 0}}, {{50, 300}, {200, 188}, {350, 300}}},
-       XOR, true},
+      {160,
+       400,
+       300,
+       25,
+       {{{0, 113}, {50, 150}, {0, 187}},
+        {{400, 113}, {350, 150}, {400, 187}},
+        {{150, 0}, {200, 37}, {250, 0}},
+        {{150, 300}, {200, 263}, {250, 300}}}},
+      {161,
+       400,
+       300,
+       25,
+       {{{0, 38}, {150, 150}, {0, 262}},
+        {{400, 38}, {250, 150}, {400, 262}},
+        {{50, 0}, {200, 112}, {350, 0}},
+        {{50, 300}, {200, 188}, {350, 300}}},
+       XOR,
+       true},
       {165, 400, 300, 25, {{{100, 150}, {200, 75}, {300, 150}, {200, 225}}}},
       {166, 400, 300, 25, {{{-100, 150}, {200, -75}, {500, 150}, {200, 375}}}, XOR, true},
-      {167, 400, 300, 25,
-       {{{-50, 150}, {200, -37}, {450, 150}, {200, 337}}, {{50, 150}, {200, 37}, {350, 150}, {200, 263}}},
+      {167,
+       400,
+       300,
+       25,
+       {{{-50, 150}, {200, -37}, {450, 150}, {200, 337}},
+        {{50, 150}, {200, 37}, {350, 150}, {200, 263}}},
        XOR},
       // 401 x 301 at progress 25 (X = 100, Y = 75): the centre is (200, 150), so 166 and 167
       // reach 3 * 200 and 2 * 200 + ..., not 3 * 401 / 2.
       {166, 401, 301, 25, {{{-100, 150}, {200, -75}, {500, 150}, {200, 375}}}, XOR, true},
-      {167, 401, 301, 25,
-       {{{-50, 150}, {200, -37}, {450, 150}, {200, 337}}, {{50, 150}, {200, 37}, {350, 150}, {200, 263}}},
+      {167,
+       401,
+       301,
+       25,
+       {{{-50, 150}, {200, -37}, {450, 150}, {200, 337}},
+        {{50, 150}, {200, 37}, {350, 150}, {200, 263}}},
        XOR},
       // Portrait 300 x 400 at progress 50: Y = 200, X = 150.
       {110, 300, 400, 50, {{{0, 0}, {300, 0}, {0, 400}}}},
@@ -133,7 +163,9 @@ std::vector<int32_t> ZigzagEdges(std::vector<int32_t> along, int32_t even, int32
 
 TEST(Zigzags, CornerPoints) {
   const std::vector<int32_t> steps40 = {0, 40, 80, 120, 160, 200, 240, 280, 320, 360, 400, 440};
-  auto asVector = [](const std::array<int32_t, 48>& a) { return std::vector<int32_t>(a.begin(), a.end()); };
+  auto asVector = [](const std::array<int32_t, 48>& a) {
+    return std::vector<int32_t>(a.begin(), a.end());
+  };
   // 400 x 300 at 50 (Y = 150): n = 30, t = 40, e = 90.
   EXPECT_EQ(asVector(ZigzagHorizontalCoords(400, 300, 150, 50)),
             ZigzagEdges(steps40, 90, 30, 270, 210, false));
@@ -146,8 +178,8 @@ TEST(Zigzags, CornerPoints) {
 }
 
 TEST(Zigzags, Frames) {
-  std::vector<int32_t> c = ZigzagEdges({0, 40, 80, 120, 160, 200, 240, 280, 320, 360, 400, 440},
-                                       90, 30, 270, 210, false);
+  std::vector<int32_t> c = ZigzagEdges({0, 40, 80, 120, 160, 200, 240, 280, 320, 360, 400, 440}, 90,
+                                       30, 270, 210, false);
   ExpectReveal(162, 400, 300, 50, CreatePolygonRegion(c));
   // Below 10 pixels across the band, the step is 0: every corner lies on the left edge.
   ExpectReveal(162, 8, 50, 60, Region::Empty());
@@ -198,7 +230,8 @@ TEST(ShredGrids, FramesEqualTheShapesJoinedOneByOne) {
                  std::to_string(k.progress));
     auto joinAll = [](const std::vector<Point>& centres, auto shape) {
       Region r = shape(centres.front());
-      for (size_t i = 1; i < centres.size(); ++i) gdi::CombineRgn(r, r, shape(centres[i]), gdi::RGN_OR);
+      for (size_t i = 1; i < centres.size(); ++i)
+        gdi::CombineRgn(r, r, shape(centres[i]), gdi::RGN_OR);
       return r;
     };
     const int32_t cw = k.W / 10 + 1, ch = k.H / 10 + 1, n = std::min(k.W, k.H) / 10 + 1;
@@ -210,15 +243,17 @@ TEST(ShredGrids, FramesEqualTheShapesJoinedOneByOne) {
       EXPECT_EQ(rc, 23);
       EXPECT_EQ(rd, 31);
     }
-    ExpectReveal(118, k.W, k.H, k.progress, joinAll(ShredCentres(k.W, cw, ch, k.H + ch), [&](Point c) {
+    ExpectReveal(118, k.W, k.H, k.progress,
+                 joinAll(ShredCentres(k.W, cw, ch, k.H + ch), [&](Point c) {
                    return Polygon({{c.x - a, c.y - b}, {c.x, c.y + b}, {c.x + a, c.y - b}});
                  }));
     ExpectReveal(153, k.W, k.H, k.progress, joinAll(ShredCentres(k.W, n, n, k.H), [&](Point c) {
                    return gdi::CreateEllipticRgn(c.x - rc, c.y - rc, c.x + rc, c.y + rc);
                  }));
-    ExpectReveal(164, k.W, k.H, k.progress, joinAll(ShredCentres(k.W, n, n, k.H), [&](Point c) {
-                   return Polygon({{c.x - rd, c.y}, {c.x, c.y - rd}, {c.x + rd, c.y}, {c.x, c.y + rd}});
-                 }));
+    ExpectReveal(
+        164, k.W, k.H, k.progress, joinAll(ShredCentres(k.W, n, n, k.H), [&](Point c) {
+          return Polygon({{c.x - rd, c.y}, {c.x, c.y - rd}, {c.x + rd, c.y}, {c.x, c.y + rd}});
+        }));
   }
 }
 

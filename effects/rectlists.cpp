@@ -99,10 +99,8 @@ void CollectBlinds(TComplexRegion& Rects, int32_t W, int32_t H, uint8_t Progress
   const int32_t extent = Vertical ? W : H;
   const int32_t n = extent / 40 + 1, a = MulDiv(n, Progress, 100);
   for (int32_t c = n; c - n < extent; c += 2 * n) {
-    if (Vertical)
-      Rects.AddRect(c - a, 0, c + a, H);
-    else
-      Rects.AddRect(0, c - a, W, c + a);
+    if (Vertical) Rects.AddRect(c - a, 0, c + a, H);
+    else Rects.AddRect(0, c - a, W, c + a);
   }
 }
 
@@ -157,8 +155,8 @@ void CollectBandsAndBlind(TComplexRegion& Rects, int32_t W, int32_t H, int32_t X
 
 namespace {
 
-void UnevenBlind(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
-                 int32_t Y, uint8_t Progress, TBlindSide Side) {
+void UnevenBlind(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X, int32_t Y,
+                 uint8_t Progress, TBlindSide Side) {
   TComplexRegion Rects;
   CollectUnevenBlind(Rects, W, H, X, Y, Progress, Side);
   RevealIn(Display, Image, W, H, Rects.CreateRegion());
@@ -174,15 +172,15 @@ void BandsAndBlind(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
 }  // namespace
 
 // 124 "Speckle appear from right"
-void SpeckleAppearFromRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                            int32_t X, int32_t Y, uint8_t) {
+void SpeckleAppearFromRight(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                            int32_t Y, uint8_t) {
   RevealIn(Display, Image, W, H,
            CreateSpeckleRegion(X, Y, W, H, SpeckleComb::FromFar, SpeckleComb::None));
 }
 
 // 125 "Speckle appear from left"
-void SpeckleAppearFromLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                           int32_t X, int32_t Y, uint8_t) {
+void SpeckleAppearFromLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                           int32_t Y, uint8_t) {
   RevealIn(Display, Image, W, H,
            CreateSpeckleRegion(X, Y, W, H, SpeckleComb::FromNear, SpeckleComb::None));
 }
@@ -195,8 +193,8 @@ void SpeckleAppearFromBottom(TBitmap& Display, const TBitmap& Image, int32_t W, 
 }
 
 // 127 "Speckle appear from top"
-void SpeckleAppearFromTop(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                          int32_t X, int32_t Y, uint8_t) {
+void SpeckleAppearFromTop(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                          int32_t Y, uint8_t) {
   RevealIn(Display, Image, W, H,
            CreateSpeckleRegion(X, Y, W, H, SpeckleComb::None, SpeckleComb::FromNear));
 }
@@ -211,8 +209,8 @@ void RandomSquaresAppear(TBitmap& Display, const TBitmap& Image, int32_t W, int3
 }
 
 // 137 "Blind vertically"
-void BlindVertically(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t,
-                     int32_t, uint8_t Progress) {
+void BlindVertically(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t, int32_t,
+                     uint8_t Progress) {
   TComplexRegion Rects;
   CollectBlinds(Rects, W, H, Progress, true);
   RevealIn(Display, Image, W, H, Rects.CreateRegion());
@@ -245,8 +243,8 @@ void UnevenBlindFromTop(TBitmap& Display, const TBitmap& Image, int32_t W, int32
 }
 
 // 142 "Uneven blind from bottom"
-void UnevenBlindFromBottom(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                           int32_t X, int32_t Y, uint8_t Progress) {
+void UnevenBlindFromBottom(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                           int32_t Y, uint8_t Progress) {
   UnevenBlind(Display, Image, W, H, X, Y, Progress, TBlindSide::Bottom);
 }
 

@@ -21,8 +21,8 @@ TSpeckleParams SpeckleParams(int32_t Extent, int32_t Share);
 
 // Where the solid part of one direction's speckled front sits.
 enum class SpeckleComb : int32_t {
-  None = 0,      // no part of this direction
-  FromFar = 1,   // solid at the right (bottom) edge
+  None = 0,  // no part of this direction
+  FromFar = 1,  // solid at the right (bottom) edge
   FromNear = 2,  // solid at the left (top) edge
 };
 

@@ -61,11 +61,10 @@ TEST(SpeckleParams, DepthSizeStepAndCells) {
   struct Case {
     int32_t extent, share, g, h, step, count, near;
   } cases[] = {
-      {400, 200, 40, 2, 1, 20, 15},    // W 400 at progress 50
+      {400, 200, 40, 2, 1, 20, 15},  // W 400 at progress 50
       {1000, 500, 100, 5, 2, 20, 15},  // W 1000
-      {1920, 960, 192, 9, 4, 21, 16},
-      {9, 4, 0, 2, 1, 0, 0},       // under 10 pixels: no speckled zone
-      {400, 400, 0, 2, 1, 0, 0},   // the share has reached the edge
+      {1920, 960, 192, 9, 4, 21, 16}, {9, 4, 0, 2, 1, 0, 0},  // under 10 pixels: no speckled zone
+      {400, 400, 0, 2, 1, 0, 0},  // the share has reached the edge
       {79, 20, 7, 2, 1, 3, 2},
   };
   for (const Case& c : cases) {
@@ -218,19 +217,33 @@ TEST(Blinds, SlatsAndStrips) {
     return Listed(r);
   };
   // 139 on 400 x 300 at 25 (X = 100) and at 50 (X = 200).
-  EXPECT_EQ(list([](TComplexRegion& r) { CollectUnevenBlind(r, 400, 300, 100, 75, 25, TBlindSide::Left); }),
+  EXPECT_EQ(list([](TComplexRegion& r) {
+              CollectUnevenBlind(r, 400, 300, 100, 75, 25, TBlindSide::Left);
+            }),
             (Rects{{0, 0, 25, 300}, {100, 0, 125, 300}, {200, 0, 225, 300}, {300, 0, 325, 300}}));
-  EXPECT_EQ(list([](TComplexRegion& r) { CollectUnevenBlind(r, 400, 300, 200, 150, 50, TBlindSide::Left); }),
+  EXPECT_EQ(list([](TComplexRegion& r) {
+              CollectUnevenBlind(r, 400, 300, 200, 150, 50, TBlindSide::Left);
+            }),
             (Rects{{0, 0, 100, 300}, {200, 0, 300, 300}}));
-  EXPECT_EQ(list([](TComplexRegion& r) { CollectUnevenBlind(r, 400, 300, 100, 75, 25, TBlindSide::Right); }),
+  EXPECT_EQ(list([](TComplexRegion& r) {
+              CollectUnevenBlind(r, 400, 300, 100, 75, 25, TBlindSide::Right);
+            }),
             (Rects{{375, 0, 400, 300}, {275, 0, 300, 300}, {175, 0, 200, 300}, {75, 0, 100, 300}}));
-  EXPECT_EQ(list([](TComplexRegion& r) { CollectUnevenBlind(r, 400, 300, 200, 150, 50, TBlindSide::Top); }),
+  EXPECT_EQ(list([](TComplexRegion& r) {
+              CollectUnevenBlind(r, 400, 300, 200, 150, 50, TBlindSide::Top);
+            }),
             (Rects{{0, 0, 400, 75}, {0, 150, 400, 225}}));
-  EXPECT_EQ(list([](TComplexRegion& r) { CollectUnevenBlind(r, 400, 300, 200, 150, 50, TBlindSide::Bottom); }),
+  EXPECT_EQ(list([](TComplexRegion& r) {
+              CollectUnevenBlind(r, 400, 300, 200, 150, 50, TBlindSide::Bottom);
+            }),
             (Rects{{0, 225, 400, 300}, {0, 75, 400, 150}}));
   // A period of 0 adds nothing (and ends).
-  EXPECT_TRUE(list([](TComplexRegion& r) { CollectUnevenBlind(r, 40, 30, 0, 0, 1, TBlindSide::Left); }).empty());
-  EXPECT_TRUE(list([](TComplexRegion& r) { CollectUnevenBlind(r, 30, 40, 0, 0, 1, TBlindSide::Bottom); }).empty());
+  EXPECT_TRUE(list([](TComplexRegion& r) {
+                CollectUnevenBlind(r, 40, 30, 0, 0, 1, TBlindSide::Left);
+              }).empty());
+  EXPECT_TRUE(list([](TComplexRegion& r) {
+                CollectUnevenBlind(r, 30, 40, 0, 0, 1, TBlindSide::Bottom);
+              }).empty());
 
   // 137 on 400 wide: n = 11, slats centred at 11, 33, ..., 407.
   const Rects slats = list([](TComplexRegion& r) { CollectBlinds(r, 400, 300, 50, true); });
@@ -280,7 +293,7 @@ TEST(BandsAndBlind, BandsThenStrips) {
 TEST(RectangleListEffects, Frames) {
   ExpectReveal(139, 400, 300, 50, {{0, 0, 100, 300}, {200, 0, 300, 300}});
   ExpectReveal(142, 400, 300, 50, {{0, 225, 400, 300}, {0, 75, 400, 150}});
-  ExpectReveal(139, 40, 30, 1, {});   // X = 0
+  ExpectReveal(139, 40, 30, 1, {});  // X = 0
   ExpectReveal(137, 400, 300, 1, {});  // a = 0: every slat is empty
   ExpectReveal(137, 400, 300, 99, {{0, 0, 400, 300}});
   ExpectReveal(138, 400, 300, 99, {{0, 0, 400, 300}});

@@ -107,15 +107,22 @@ const TEffect Effects[kEffectCount] = {
     {"Criss Cross reveal from bottom left", CrissCrossRevealFromBottomLeft},  // 88 bars
     {"Criss Cross reveal from top left", CrissCrossRevealFromTopLeft},  // 89 bars
     {"Criss Cross reveal bounce from top left", CrissCrossRevealBounceFromTopLeft},  // 90 bars
-    {"Criss Cross reveal bounce from bottom left", CrissCrossRevealBounceFromBottomLeft},  // 91 bars
+    {"Criss Cross reveal bounce from bottom left",
+     CrissCrossRevealBounceFromBottomLeft},  // 91 bars
     {"Criss Cross reveal bounce from top right", CrissCrossRevealBounceFromTopRight},  // 92 bars
-    {"Criss Cross reveal bounce from bottom right", CrissCrossRevealBounceFromBottomRight},  // 93 bars
-    {"Criss Cross reveal from right top and bottom", CrissCrossRevealFromRightTopAndBottom},  // 94 bars
-    {"Criss Cross reveal from left top and bottom", CrissCrossRevealFromLeftTopAndBottom},  // 95 bars
-    {"Criss Cross reveal from left right and bottom", CrissCrossRevealFromLeftRightAndBottom},  // 96 bars
+    {"Criss Cross reveal bounce from bottom right",
+     CrissCrossRevealBounceFromBottomRight},  // 93 bars
+    {"Criss Cross reveal from right top and bottom",
+     CrissCrossRevealFromRightTopAndBottom},  // 94 bars
+    {"Criss Cross reveal from left top and bottom",
+     CrissCrossRevealFromLeftTopAndBottom},  // 95 bars
+    {"Criss Cross reveal from left right and bottom",
+     CrissCrossRevealFromLeftRightAndBottom},  // 96 bars
     {"Criss Cross reveal from left right and top", CrissCrossRevealFromLeftRightAndTop},  // 97 bars
-    {"Criss Cross reveal from top left right and bottom", CrissCrossRevealFromTopLeftRightAndBottom},  // 98 bars
-    {"Criss Cross reveal from bottom left top right", CrissCrossRevealFromBottomLeftTopRight},  // 99 bars
+    {"Criss Cross reveal from top left right and bottom",
+     CrissCrossRevealFromTopLeftRightAndBottom},  // 98 bars
+    {"Criss Cross reveal from bottom left top right",
+     CrissCrossRevealFromBottomLeftTopRight},  // 99 bars
     {"Uneven shred from bottom and right", UnevenShredFromBottomAndRight},  // 100 shreds
     {"Uneven shred from top and right", UnevenShredFromTopAndRight},  // 101 shreds
     {"Uneven shred from bottom and left", UnevenShredFromBottomAndLeft},  // 102 shreds
@@ -130,8 +137,10 @@ const TEffect Effects[kEffectCount] = {
     {"Reveal diagonal from top right", RevealDiagonalFromTopRight},  // 111 polygons
     {"Reveal diagonal from bottom left", RevealDiagonalFromBottomLeft},  // 112 polygons
     {"Reveal diagonal from bottom right", RevealDiagonalFromBottomRight},  // 113 polygons
-    {"Diagonal sweep from top left bottom right anticlockwise", DiagonalSweepAnticlockwise},  // 114 polygons
-    {"Diagonal sweep from top left bottom right clockwise", DiagonalSweepClockwise},  // 115 polygons
+    {"Diagonal sweep from top left bottom right anticlockwise",
+     DiagonalSweepAnticlockwise},  // 114 polygons
+    {"Diagonal sweep from top left bottom right clockwise",
+     DiagonalSweepClockwise},  // 115 polygons
     {"Starburst clockwise from center", StarburstClockwiseFromCenter},  // 116 polygons
     {"Starburst anticlockwise from center", StarburstAnticlockwiseFromCenter},  // 117 polygons
     {"Triangular shred", TriangularShred},  // 118 polygons
@@ -162,10 +171,14 @@ const TEffect Effects[kEffectCount] = {
     {"Rectangular shred", RectangularShred},  // 143 rectlists
     {"Sweep clockwise", SweepClockwise},  // 144 sweeps
     {"Sweep anticlockwise", SweepAnticlockwise},  // 145 sweeps
-    {"Rectangles apear from left and disapear to right", RectanglesFromLeftToRight},  // 146 rectlists
-    {"Rectangles apear from right and disapear to left", RectanglesFromRightToLeft},  // 147 rectlists
-    {"Rectangles apear from up and disapear to bottom", RectanglesFromTopToBottom},  // 148 rectlists
-    {"Rectangles apear from bottom and disapear to up", RectanglesFromBottomToTop},  // 149 rectlists
+    {"Rectangles apear from left and disapear to right",
+     RectanglesFromLeftToRight},  // 146 rectlists
+    {"Rectangles apear from right and disapear to left",
+     RectanglesFromRightToLeft},  // 147 rectlists
+    {"Rectangles apear from up and disapear to bottom",
+     RectanglesFromTopToBottom},  // 148 rectlists
+    {"Rectangles apear from bottom and disapear to up",
+     RectanglesFromBottomToTop},  // 149 rectlists
     {"Rotational rectangle in center", RotationalRectangleInCenter},  // 150 sweeps
     {"Rotational star in center", RotationalStarInCenter},  // 151 sweeps
     {"Spiral rectangle", SpiralRectangle},  // 152 sweeps
@@ -195,7 +208,8 @@ namespace {
 bool EqualNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
 }
@@ -219,6 +233,5 @@ int GetStyleNames(std::vector<std::string>& list) {
   for (const TEffect& e : Effects) list.emplace_back(e.Name);
   return kEffectCount;
 }
-
 
 }  // namespace effects

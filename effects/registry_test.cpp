@@ -41,7 +41,9 @@ TEST(Registry, GetStyleNamesAppends) {
 }
 
 TEST(ProgressShare, FromTheLongerSide) {
-  struct Case { int w, h, p, x, y; };
+  struct Case {
+    int w, h, p, x, y;
+  };
   const Case cases[] = {{400, 300, 50, 200, 150}, {300, 400, 33, 99, 132}, {640, 480, 99, 634, 476},
                         {480, 640, 1, 5, 6},      {200, 200, 37, 74, 74},  {49, 10, 1, 0, 0},
                         {50, 10, 1, 1, 0}};

@@ -2,7 +2,8 @@
 
 namespace effects {
 
-void CopyThrough(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, const gdi::Region& R) {
+void CopyThrough(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
+                 const gdi::Region& R) {
   ClipReset reset{Display};
   gdi::SelectClipRgn(Display, R);
   gdi::BitBlt(Display, 0, 0, W, H, Image, 0, 0);

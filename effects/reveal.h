@@ -12,7 +12,8 @@ struct ClipReset {
 
 // Copies all of Image onto Display through R, then selects no clip again (also when the copy
 // throws). A null R selects no clip, so the copy then reaches the whole frame.
-void CopyThrough(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, const gdi::Region& R);
+void CopyThrough(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
+                 const gdi::Region& R);
 // The same, but a null R (nothing was collected) draws nothing.
 void RevealIn(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, const gdi::Region& R);
 

@@ -16,10 +16,8 @@ using gdi::StretchBlt;
 
 int32_t RollSize(int32_t E, int32_t P) {
   int32_t r = E / 10;
-  if (P < r)
-    r = P;
-  else if (E - P < 2 * r)
-    r = (E - P) / 2;
+  if (P < r) r = P;
+  else if (E - P < 2 * r) r = (E - P) / 2;
   return r;
 }
 
@@ -75,10 +73,8 @@ void ShadeColumnBand(TBitmap& Bitmap, uint8_t Amount, int32_t Start, int32_t Cou
       T[i - 1] = v;
       if (i == Next) {
         Next += Every;
-        if (i < Half)
-          ++v;
-        else
-          --v;
+        if (i < Half) ++v;
+        else --v;
       }
     }
   }
@@ -89,7 +85,8 @@ void ShadeColumnBand(TBitmap& Bitmap, uint8_t Amount, int32_t Start, int32_t Cou
   // The table as per-byte saturating amounts, so that each row is one pass over its bytes.
   const size_t n = size_t(k1 - k0) * 4;
   auto sub = std::make_unique<uint8_t[]>(n), add = std::make_unique<uint8_t[]>(n);
-  for (int64_t k = k0; k < k1; ++k) Amounts(T[k], &sub[size_t(k - k0) * 4], &add[size_t(k - k0) * 4]);
+  for (int64_t k = k0; k < k1; ++k)
+    Amounts(T[k], &sub[size_t(k - k0) * 4], &add[size_t(k - k0) * 4]);
   uint8_t* row = reinterpret_cast<uint8_t*>(Bitmap.Bits() + Start + k0);
   const size_t stride = size_t(Bitmap.Width()) * 4;
   for (int32_t y = 0; y < Bitmap.Height(); ++y, row += stride)
@@ -123,17 +120,17 @@ void ShadeRowBand(TBitmap& Bitmap, uint8_t Amount, int32_t Start, int32_t Count)
         uint32_t s32, a32;
         std::memcpy(&s32, s4, 4);
         std::memcpy(&a32, a4, 4);
-        for (size_t j = 0; j < n; j += 4) std::memcpy(&sub[j], &s32, 4), std::memcpy(&add[j], &a32, 4);
+        for (size_t j = 0; j < n; j += 4)
+          std::memcpy(&sub[j], &s32, 4), std::memcpy(&add[j], &a32, 4);
         filled = v;
         any = true;
       }
-      SaturateBytes(reinterpret_cast<uint8_t*>(Bitmap.Scanline(int32_t(y))), sub.get(), add.get(), n);
+      SaturateBytes(reinterpret_cast<uint8_t*>(Bitmap.Scanline(int32_t(y))), sub.get(), add.get(),
+                    n);
     }
     if (i == Next) {
-      if (i < Half)
-        v += Step;
-      else
-        v -= Step;
+      if (i < Half) v += Step;
+      else v -= Step;
       Next += Every;
     }
   }
@@ -174,8 +171,8 @@ void BuildUpFromLeft(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t 
 }
 
 // 31 "Unroll from top"
-void UnrollFromTop(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t,
-                   int32_t Y, uint8_t) {
+void UnrollFromTop(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t, int32_t Y,
+                   uint8_t) {
   const int32_t R = RollSize(H, Y);
   StretchBlt(Display, 0, Y + R - 1, W, -R, Image, 0, Y + R, W, R);
   BitBlt(Display, 0, 0, W, Y, Image, 0, 0);

@@ -26,7 +26,8 @@ std::vector<int> ColumnOffsets(const TBitmap& b, int32_t start, int32_t count, i
 // Offsets of rows from the band's bottom row up.
 std::vector<int> RowOffsetsBottomUp(const TBitmap& b, int32_t start, int32_t count, int32_t x) {
   std::vector<int> out;
-  for (int32_t y = start + count - 1; y >= start; --y) out.push_back(int(b.Pixel(x, y) & 0xFF) - 128);
+  for (int32_t y = start + count - 1; y >= start; --y)
+    out.push_back(int(b.Pixel(x, y) & 0xFF) - 128);
   return out;
 }
 
@@ -60,7 +61,7 @@ TEST(RollSize, GrowsKeepsATenthAndShrinksAtTheEnd) {
   struct Case {
     int32_t E, P, R;
   } cases[] = {
-      {400, 200, 40}, {400, 1, 1},   {400, 0, 0},   {400, 39, 39}, {400, 40, 40},
+      {400, 200, 40}, {400, 1, 1},    {400, 0, 0},    {400, 39, 39}, {400, 40, 40},
       {400, 320, 40}, {400, 321, 39}, {400, 380, 10}, {400, 399, 0}, {9, 5, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(RollSize(c.E, c.P), c.R) << c.E << " " << c.P;
@@ -145,14 +146,14 @@ TEST(Unroll, RollIsMirroredSourceBeyondItAndShaded) {
     int32_t W, H;
     int P;
   } cases[] = {
-      {14, 400, 300, 50}, {14, 100, 80, 1}, {14, 400, 300, 95}, {14, 300, 400, 50},
+      {14, 400, 300, 50}, {14, 100, 80, 1},   {14, 400, 300, 95}, {14, 300, 400, 50},
       {14, 9, 5, 50},     {15, 400, 300, 50}, {15, 400, 300, 90}, {15, 100, 80, 1},
       {31, 400, 300, 50}, {31, 300, 400, 50}, {31, 400, 300, 95}, {32, 300, 400, 50},
       {32, 400, 300, 90}, {32, 400, 300, 3},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "style " << c.style << " " << c.W << "x" << c.H << " @"
-                                    << c.P);
+    SCOPED_TRACE(testing::Message()
+                 << "style " << c.style << " " << c.W << "x" << c.H << " @" << c.P);
     const Frame f(c.W, c.H, c.P, Effects[c.style - 1].Proc);
     const bool horiz = c.style == 14 || c.style == 15;
     const int32_t E = horiz ? c.W : c.H, P = horiz ? f.X : f.Y;
@@ -168,19 +169,13 @@ TEST(Unroll, RollIsMirroredSourceBeyondItAndShaded) {
     for (int32_t k = 0; k < R; ++k) {
       const int32_t s = src0 - k;
       if (s < 0 || s >= E) continue;  // a source past the picture leaves the base frame
-      if (horiz)
-        gdi::BitBlt(want, start + k, 0, 1, c.H, f.image, s, 0);
-      else
-        gdi::BitBlt(want, 0, start + k, c.W, 1, f.image, 0, s);
+      if (horiz) gdi::BitBlt(want, start + k, 0, 1, c.H, f.image, s, 0);
+      else gdi::BitBlt(want, 0, start + k, c.W, 1, f.image, 0, s);
     }
-    if (horiz)
-      gdi::BitBlt(want, lo, 0, hi - lo, c.H, f.image, lo, 0);
-    else
-      gdi::BitBlt(want, 0, lo, c.W, hi - lo, f.image, 0, lo);
-    if (horiz)
-      ShadeColumnBand(want, 64, start, R);
-    else
-      ShadeRowBand(want, 64, start, R);
+    if (horiz) gdi::BitBlt(want, lo, 0, hi - lo, c.H, f.image, lo, 0);
+    else gdi::BitBlt(want, 0, lo, c.W, hi - lo, f.image, 0, lo);
+    if (horiz) ShadeColumnBand(want, 64, start, R);
+    else ShadeRowBand(want, 64, start, R);
     EXPECT_EQ(testsupport::DiffCount(f.display, want), 0);
     EXPECT_FALSE(gdi::HasClip(f.display));
   }
@@ -216,15 +211,12 @@ TEST(BuildUp, StretchesTheStripBeyondTheBoundaryOverTheRest) {
     int style;
     int32_t W, H;
     int P;
-    int32_t copyLo, copyHi;      // rows or columns copied in place
-    int32_t firstSrc, lastSrc;   // sources of the first and last stretched row or column
+    int32_t copyLo, copyHi;  // rows or columns copied in place
+    int32_t firstSrc, lastSrc;  // sources of the first and last stretched row or column
   } cases[] = {
-      {16, 400, 300, 50, 0, 200, 200, 239},
-      {17, 400, 300, 50, 200, 400, 160, 199},
-      {33, 400, 300, 50, 0, 150, 150, 179},
-      {34, 400, 300, 50, 150, 300, 120, 149},
-      {16, 300, 400, 50, 0, 150, 150, 179},
-      {33, 300, 400, 50, 0, 200, 200, 239},
+      {16, 400, 300, 50, 0, 200, 200, 239}, {17, 400, 300, 50, 200, 400, 160, 199},
+      {33, 400, 300, 50, 0, 150, 150, 179}, {34, 400, 300, 50, 150, 300, 120, 149},
+      {16, 300, 400, 50, 0, 150, 150, 179}, {33, 300, 400, 50, 0, 200, 200, 239},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "style " << c.style << " " << c.W << "x" << c.H);
@@ -249,10 +241,10 @@ TEST(BuildUp, StretchesTheStripBeyondTheBoundaryOverTheRest) {
 
 TEST(BuildUp, EdgeCases) {
   // Near the end the strip is the whole uncovered part: the frame is the picture.
-  EXPECT_TRUE(testsupport::Equal(Frame(400, 300, 95, BuildUpFromRight).display,
-                                 Pattern(400, 300, 1)));
-  EXPECT_TRUE(testsupport::Equal(Frame(300, 400, 97, BuildUpFromTop).display,
-                                 Pattern(300, 400, 1)));
+  EXPECT_TRUE(
+      testsupport::Equal(Frame(400, 300, 95, BuildUpFromRight).display, Pattern(400, 300, 1)));
+  EXPECT_TRUE(
+      testsupport::Equal(Frame(300, 400, 97, BuildUpFromTop).display, Pattern(300, 400, 1)));
   // Under 10 pixels the strip is empty and the uncovered part keeps the base frame.
   const Frame f(9, 6, 50, BuildUpFromRight);
   ASSERT_EQ(f.X, 5);
@@ -265,7 +257,7 @@ TEST(BuildUp, EdgeCases) {
 
 TEST(RollsFamily, TinyAndEmptyPicturesAtEveryProgress) {
   const int styles[] = {14, 15, 16, 17, 31, 32, 33, 34};
-  const std::pair<int32_t, int32_t> sizes[] = {{0, 0}, {0, 5}, {5, 0}, {1, 1},  {1, 13},
+  const std::pair<int32_t, int32_t> sizes[] = {{0, 0},  {0, 5}, {5, 0},  {1, 1},  {1, 13},
                                                {13, 1}, {2, 2}, {10, 3}, {3, 10}, {21, 20}};
   for (int style : styles)
     for (auto [w, h] : sizes)

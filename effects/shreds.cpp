@@ -1,6 +1,6 @@
 #include "effects/shreds.h"
-#include "effects/shreds_p.h"
 #include "effects/reveal.h"
+#include "effects/shreds_p.h"
 
 #include <algorithm>
 
@@ -24,12 +24,8 @@ void CollectShreds(TComplexRegion& Rects, int32_t A, int32_t B, int32_t C, int32
       const int32_t Bottom = y + S + RemD;
       const int32_t h = r / 2;
       switch (HorzMode) {
-        case ShredComb::FromFar:
-          Rects.AddRect(C - r, y, C, Bottom);
-          break;
-        case ShredComb::FromNear:
-          Rects.AddRect(0, y, r, Bottom);
-          break;
+        case ShredComb::FromFar: Rects.AddRect(C - r, y, C, Bottom); break;
+        case ShredComb::FromNear: Rects.AddRect(0, y, r, Bottom); break;
         case ShredComb::FromMiddle:
           Rects.AddRect(MidC - h, y, MidC, Bottom);
           Rects.AddRect(MidC, y, MidC + h, Bottom);
@@ -48,12 +44,8 @@ void CollectShreds(TComplexRegion& Rects, int32_t A, int32_t B, int32_t C, int32
       const int32_t Right = x + S + RemC;
       const int32_t h = r / 2;
       switch (VertMode) {
-        case ShredComb::FromFar:
-          Rects.AddRect(x, D - r, Right, D);
-          break;
-        case ShredComb::FromNear:
-          Rects.AddRect(x, 0, Right, r);
-          break;
+        case ShredComb::FromFar: Rects.AddRect(x, D - r, Right, D); break;
+        case ShredComb::FromNear: Rects.AddRect(x, 0, Right, r); break;
         case ShredComb::FromMiddle:
           Rects.AddRect(x, MidD - h, Right, MidD);
           Rects.AddRect(x, MidD, Right, MidD + h);

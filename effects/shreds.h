@@ -1,4 +1,5 @@
-// Effects of the uneven shred reveals family: 65, 66, 67, 68, 76, 77, 78, 79, 100, 101, 102, 103, 104, 105, 106, 107, 108, 109.
+// Effects of the uneven shred reveals family: 65, 66, 67, 68, 76, 77, 78, 79, 100, 101, 102, 103,
+// 104, 105, 106, 107, 108, 109.
 //
 // Each frame copies the new picture through thin strips, the shreds, each as long as the
 // progress share plus or minus a random amount drawn from the process generator, so the edge

@@ -15,11 +15,11 @@ int32_t ShredSize(int32_t W, int32_t H);
 // The shape of the shreds of one direction, each of length r. The far edge is the right
 // (bottom) edge, the near edge the left (top) edge, the middle line column W div 2 (row H div 2).
 enum class ShredComb : int32_t {
-  None = 0,        // no shreds of this direction
-  FromFar = 1,     // r pixels from the far edge
-  FromNear = 2,    // r pixels from the near edge
+  None = 0,  // no shreds of this direction
+  FromFar = 1,  // r pixels from the far edge
+  FromNear = 2,  // r pixels from the near edge
   FromMiddle = 3,  // r div 2 pixels on each side of the middle line, growing outward
-  FromEdges = 4,   // r div 2 pixels from each edge, growing inward
+  FromEdges = 4,  // r div 2 pixels from each edge, growing inward
 };
 
 // Adds the shreds for HorzLength (horizontal shreds, one per ShredSize rows, top to bottom)

@@ -82,7 +82,7 @@ TEST_F(Shreds, MiddleAndBothEdgeModesSplitTheLength) {
   struct Case {
     const char* what;
     int32_t A, B, hm, vm;
-    Rect first, second;       // the first shred's two rectangles, as stored
+    Rect first, second;  // the first shred's two rectangles, as stored
     std::vector<Rect> shown;  // the region they all make
   } cases[] = {
       {"mode 3, r = 5", 5, 0, 3, 0, {2, 0, 4, 1}, {4, 0, 6, 1}, {{2, 0, 6, 4}}},
@@ -195,8 +195,8 @@ TEST_F(Shreds, EveryMemberCopiesThroughItsShreds) {
     EXPECT_FALSE(gdi::HasClip(display));
 
     gdi::SetRandSeed(uint32_t(m.style));
-    const gdi::Region r = CreateShredsRegion(m.horz ? X : 0, m.vert ? Y : 0, W, H, ShredComb(m.hm),
-                                             ShredComb(m.vm));
+    const gdi::Region r =
+        CreateShredsRegion(m.horz ? X : 0, m.vert ? Y : 0, W, H, ShredComb(m.hm), ShredComb(m.vm));
     int64_t wrong = 0;
     for (int32_t y = 0; y < H; ++y)
       for (int32_t x = 0; x < W; ++x)

@@ -1,7 +1,7 @@
 // Sweeps and rotating shapes: the new picture is uncovered inside a polygon region.
 #include "effects/sweeps.h"
-#include "effects/sweeps_p.h"
 #include "effects/reveal.h"
+#include "effects/sweeps_p.h"
 
 #include <algorithm>
 #include <array>
@@ -37,7 +37,8 @@ std::array<Point, 4> CentreRectangle(int32_t W, int32_t H, int32_t X, int32_t Y)
 void Sweep(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, uint8_t Progress,
            long double Step) {
   const int32_t hW = W / 2, hH = H / 2;
-  const int32_t r = int32_t(gdi::Ceil(std::hypot(static_cast<long double>(hW), static_cast<long double>(hH))));
+  const int32_t r =
+      int32_t(gdi::Ceil(std::hypot(static_cast<long double>(hW), static_cast<long double>(hH))));
   const Region R = CreateSweepRegion(hW, hH, r, -kPi / 2, Progress * Step - kPi / 2, Progress);
   CopyThrough(Display, Image, W, H, R);
 }
@@ -79,8 +80,8 @@ void SweepClockwise(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H
 }
 
 // 145 "Sweep anticlockwise"
-void SweepAnticlockwise(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                        int32_t /*X*/, int32_t /*Y*/, uint8_t Progress) {
+void SweepAnticlockwise(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t /*X*/,
+                        int32_t /*Y*/, uint8_t Progress) {
   Sweep(Display, Image, W, H, Progress, -kPi / 50);
 }
 
@@ -93,8 +94,8 @@ void RotationalRectangleInCenter(TBitmap& Display, const TBitmap& Image, int32_t
 }
 
 // 151 "Rotational star in center"
-void RotationalStarInCenter(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H,
-                            int32_t X, int32_t Y, uint8_t Progress) {
+void RotationalStarInCenter(TBitmap& Display, const TBitmap& Image, int32_t W, int32_t H, int32_t X,
+                            int32_t Y, uint8_t Progress) {
   const int32_t hW = W / 2, hH = H / 2, hx = X / 2, hy = Y / 2;
   std::array<Point, 8> pts{{{hW - 2 * X, hH},
                             {hW - hx, hH - hy},

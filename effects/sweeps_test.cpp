@@ -56,7 +56,8 @@ TEST(SweepPoints, WorkedPolygonAtQuarter) {
   EXPECT_EQ(pts[24], (Point{448, 119}));
   EXPECT_EQ(pts[25], (Point{450, 134}));
   // Anticlockwise mirrors it about the vertical through the centre.
-  const std::vector<Point> anti = SweepPoints(200, 150, 250, -kPi / 2, -25 * kPi / 50 - kPi / 2, 25);
+  const std::vector<Point> anti =
+      SweepPoints(200, 150, 250, -kPi / 2, -25 * kPi / 50 - kPi / 2, 25);
   ASSERT_EQ(anti.size(), 26u);
   EXPECT_EQ(anti[2], (Point{184, -100}));
   EXPECT_EQ(anti[25], (Point{-50, 134}));
@@ -78,11 +79,11 @@ TEST(Sweeps, SectorsAtTheEnds) {
     int32_t x, y;
     bool image;
   } probes[] = {
-      {144, 2, 205, 0, true},   {144, 2, 195, 0, false},  {144, 2, 230, 0, false},
+      {144, 2, 205, 0, true},    {144, 2, 195, 0, false},    {144, 2, 230, 0, false},
       {144, 25, 300, 100, true}, {144, 25, 100, 100, false}, {144, 25, 300, 200, false},
-      {145, 25, 100, 100, true}, {145, 25, 300, 100, false},
-      {145, 99, 205, 0, false}, {145, 99, 195, 0, true},  {145, 99, 300, 250, true},
-      {144, 99, 195, 0, false}, {144, 99, 205, 0, true},  {144, 99, 100, 250, true},
+      {145, 25, 100, 100, true}, {145, 25, 300, 100, false}, {145, 99, 205, 0, false},
+      {145, 99, 195, 0, true},   {145, 99, 300, 250, true},  {144, 99, 195, 0, false},
+      {144, 99, 205, 0, true},   {144, 99, 100, 250, true},
   };
   for (const Probe& p : probes) {
     const Bitmap d = RunStyle(p.style, base, image, p.progress);
@@ -117,8 +118,17 @@ TEST(RotatingShapes, WorkedFrames) {
     std::vector<Point> polygon;
   } cases[] = {
       {150, 25, &even, {{237, 100}, {237, 200}, {163, 200}, {163, 100}}},
-      {151, 25, &even,
-       {{200, -50}, {237, 100}, {350, 150}, {237, 200}, {200, 350}, {163, 200}, {50, 150}, {163, 100}}},
+      {151,
+       25,
+       &even,
+       {{200, -50},
+        {237, 100},
+        {350, 150},
+        {237, 200},
+        {200, 350},
+        {163, 200},
+        {50, 150},
+        {163, 100}}},
       {152, 25, &even, {{62, 125}, {62, 225}, {-12, 225}, {-12, 125}}},
       // Turned the other way when the handle is odd.
       {152, 25, &odd, {{138, 25}, {138, -75}, {212, -75}, {212, 25}}},

@@ -167,7 +167,8 @@ TEST(Wipes, OddSizeExpandsNeverShowTheLastColumnOrRow) {
     bool bottomShown = false;
     for (int y = 0; y < 101; ++y)
       for (int x = 0; x < 21; ++x)
-        for (int sx = 0; sx < 21; ++sx) bottomShown |= g.display.Pixel(x, y) == g.image.Pixel(sx, 100);
+        for (int sx = 0; sx < 21; ++sx)
+          bottomShown |= g.display.Pixel(x, y) == g.image.Pixel(sx, 100);
     EXPECT_FALSE(bottomShown) << "effect 30, progress " << p;
   }
   // Both halves do show up: column 99 belongs to the right half.
@@ -215,8 +216,7 @@ TEST(Wipes, MagnifyingExpandsCoverTheWholeFrame) {
         int64_t left = 0;
         for (int y = 0; y < h; ++y)
           for (int x = 0; x < w; ++x) left += display.Pixel(x, y) == kBase;
-        ASSERT_EQ(left, 0) << "style " << style << " at " << w << " x " << h << ", progress "
-                           << p;
+        ASSERT_EQ(left, 0) << "style " << style << " at " << w << " x " << h << ", progress " << p;
       }
 }
 

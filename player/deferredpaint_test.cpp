@@ -32,7 +32,8 @@ TEST(DeferredPaint, SurfaceMatchesPaintingEveryFrame) {
     eager.p.SetProgress(progress);
     const gdi::Bitmap before = lazy.wnd.Surface().Clone();
     lazy.p.SetProgress(progress);
-    EXPECT_TRUE(testsupport::Equal(lazy.wnd.Surface(), before)) << "painted before it was asked for";
+    EXPECT_TRUE(testsupport::Equal(lazy.wnd.Surface(), before))
+        << "painted before it was asked for";
     lazy.wnd.UpdateSurface();
     EXPECT_TRUE(testsupport::Equal(lazy.wnd.Surface(), eager.wnd.Surface())) << progress;
   }

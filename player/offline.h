@@ -12,9 +12,9 @@ namespace player {
 
 struct OfflineTransition {
   std::shared_ptr<const TGraphic> base, image;  // of the same size
-  int style = 0;                                // 0..172
-  gdi::Color color = gdi::clBlack;              // the player's Color
-  uint32_t handle = 0x5146A11Du;                // Image's handle value (the seed of some effects)
+  int style = 0;  // 0..172
+  gdi::Color color = gdi::clBlack;  // the player's Color
+  uint32_t handle = 0x5146A11Du;  // Image's handle value (the seed of some effects)
 };
 
 // Display after the frame at progress 0..100 was built (manual mode).

@@ -30,10 +30,8 @@ void TCustomSlidePlayer::CalcViewRect() {
     h = AH;
   }
   Rect r{0, 0, w, h};
-  if (FCenter)
-    r = r.Offset(FFrameWidth + gdi::Div(AW - w, 2), FFrameWidth + gdi::Div(AH - h, 2));
-  else
-    r = r.Offset(FFrameWidth, FFrameWidth);
+  if (FCenter) r = r.Offset(FFrameWidth + gdi::Div(AW - w, 2), FFrameWidth + gdi::Div(AH - h, 2));
+  else r = r.Offset(FFrameWidth, FFrameWidth);
   FViewRect = r;
   if (FBaseIsBackground && FBase) UpdateBaseBackground();
 }
@@ -90,25 +88,19 @@ void TCustomSlidePlayer::DrawBackground(gdi::Bitmap& canvas, const Rect& r) {
   auto g = FBgPicture.Graphic();
   const TBackgroundMode mode = (g && !g->Empty()) ? FBgMode : bmNone;
   switch (mode) {
-    case bmTiled:
-      DrawTiled(canvas, r, *g);
-      break;
-    case bmStretched:
-      g->Draw(canvas, r);
-      break;
+    case bmTiled: DrawTiled(canvas, r, *g); break;
+    case bmStretched: g->Draw(canvas, r); break;
     case bmCentered: {
-      const Rect G = gdi::Bounds(gdi::Div(r.Right - r.Left - g->Width(), 2),
-                                 gdi::Div(r.Bottom - r.Top - g->Height(), 2), g->Width(),
-                                 g->Height());
+      const Rect G =
+          gdi::Bounds(gdi::Div(r.Right - r.Left - g->Width(), 2),
+                      gdi::Div(r.Bottom - r.Top - g->Height(), 2), g->Width(), g->Height());
       g->Draw(canvas, G);
       gdi::SavedDC saved(canvas);
       gdi::ExcludeClipRect(canvas, G.Left, G.Top, G.Right, G.Bottom);
       gdi::FillRect(canvas, r, FColor);
       break;
     }
-    case bmNone:
-      gdi::FillRect(canvas, r, FColor);
-      break;
+    case bmNone: gdi::FillRect(canvas, r, FColor); break;
   }
 }
 

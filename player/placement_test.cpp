@@ -65,8 +65,8 @@ TEST(Placement, ViewRectCases) {
     r.p.SetCenter(c.center);
     r.p.Picture().SetGraphic(G(gdi::Bitmap(c.w, c.h)));
     r.p.Execute();
-    EXPECT_EQ(r.p.ViewRect(), c.want) << c.w << "x" << c.h << " p" << c.prop << " s" << c.stretch
-                                      << " c" << c.center;
+    EXPECT_EQ(r.p.ViewRect(), c.want)
+        << c.w << "x" << c.h << " p" << c.prop << " s" << c.stretch << " c" << c.center;
     r.p.Stop();
   }
 }
@@ -78,7 +78,8 @@ TEST(Background, ModesPaintAsLaidOut) {
     r.p.BgPicture().SetGraphic(G(tile));
     r.PaintAll();
     for (int y = 0; y < 30; y += 7)
-      for (int x = 0; x < 40; x += 5) ASSERT_EQ(r.win.Surface().Pixel(x, y), tile.Pixel(x % 16, y % 12));
+      for (int x = 0; x < 40; x += 5)
+        ASSERT_EQ(r.win.Surface().Pixel(x, y), tile.Pixel(x % 16, y % 12));
   }
   {  // stretched to the whole client area
     Rig r(40, 30);
@@ -176,7 +177,8 @@ TEST(Placement, ResizeMidTransitionRerendersTheBase) {
   auto baseOk = [&](Rect v) {
     for (int y = 0; y < 20; ++y)
       for (int x = 0; x < 30; ++x)
-        if (r.p.Display().Pixel(x, y) != tile.Pixel((v.Left + x) % 16, (v.Top + y) % 16)) return false;
+        if (r.p.Display().Pixel(x, y) != tile.Pixel((v.Left + x) % 16, (v.Top + y) % 16))
+          return false;
     return true;
   };
   EXPECT_EQ(r.p.ViewRect(), (Rect{35, 20, 65, 40}));
@@ -194,7 +196,9 @@ TEST(Placement, CanAutoSize) {
     TAlign align;
     int w, h;
   };
-  for (Case c : {Case{TAlign::alNone, 644, 484}, {TAlign::alTop, 10, 484}, {TAlign::alLeft, 644, 20},
+  for (Case c : {Case{TAlign::alNone, 644, 484},
+                 {TAlign::alTop, 10, 484},
+                 {TAlign::alLeft, 644, 20},
                  {TAlign::alClient, 10, 20}}) {
     Rig r(10, 20);
     r.p.SetFrameWidth(2);

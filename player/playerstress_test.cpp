@@ -45,20 +45,14 @@ TEST(PlayerStress, StopExecuteResizeAndStylesDuringThreadedTransitions) {
     gdi::TRandom rnd(12345);
     for (int i = 0; i < 400; ++i) {
       switch (rnd.Random(8)) {
-        case 0:
-          p.Stop();
-          break;
+        case 0: p.Stop(); break;
         case 1:
         case 2:
           p.Picture().SetGraphic(pics[rnd.Random(3)]);
           p.Execute();
           break;
-        case 3:
-          win.Resize(100 + rnd.Random(100), 80 + rnd.Random(80));
-          break;
-        case 4:
-          p.SetStyle(1 + rnd.Random(60));
-          break;
+        case 3: win.Resize(100 + rnd.Random(100), 80 + rnd.Random(80)); break;
+        case 4: p.SetStyle(1 + rnd.Random(60)); break;
         case 5:
           p.SetProportional(rnd.Random(2));
           p.SetBgMode(TBackgroundMode(rnd.Random(4)));
@@ -67,8 +61,7 @@ TEST(PlayerStress, StopExecuteResizeAndStylesDuringThreadedTransitions) {
           p.Stop();
           p.Execute();
           break;
-        default:
-          break;
+        default: break;
       }
       clock.ProcessMessages();
     }

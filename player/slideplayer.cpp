@@ -42,7 +42,9 @@ void TCustomSlidePlayer::SetStyle(int v) {
   }
 }
 
-std::string TCustomSlidePlayer::StyleName() const { return std::string(effects::StyleNameOf(FStyle)); }
+std::string TCustomSlidePlayer::StyleName() const {
+  return std::string(effects::StyleNameOf(FStyle));
+}
 
 void TCustomSlidePlayer::SetStyleName(const std::string& name) {
   const int s = effects::FindStyle(name);
@@ -51,10 +53,8 @@ void TCustomSlidePlayer::SetStyleName(const std::string& name) {
 
 void TCustomSlidePlayer::SetStep(uint16_t v) {
   // Values above 100 are stored as 99, not 100.
-  if (v == 0)
-    v = 1;
-  else if (v > 100)
-    v = 99;
+  if (v == 0) v = 1;
+  else if (v > 100) v = 99;
   FStep = v;
 }
 
@@ -62,10 +62,8 @@ void TCustomSlidePlayer::SetManual(bool v) {
   if (v == FManual) return;
   FManual = v;
   StopTimer();
-  if (!FBusy)
-    FProgress = FReverse ? 100 : 0;
-  else if (!v)
-    StartAnimation();
+  if (!FBusy) FProgress = FReverse ? 100 : 0;
+  else if (!v) StartAnimation();
 }
 
 void TCustomSlidePlayer::SetCenter(bool v) {
@@ -281,10 +279,8 @@ bool TCustomSlidePlayer::AdvanceProgress() {
   FLastTick = now;
   const int32_t p = FProgress;
   int32_t v;
-  if (FReverse)
-    v = s < p ? p - s : 0;
-  else
-    v = p < 100 - s ? p + s : 100;
+  if (FReverse) v = s < p ? p - s : 0;
+  else v = p < 100 - s ? p + s : 100;
   SetProgress(v);
   return FReverse ? FProgress != 0 : FProgress != 100;
 }
@@ -305,17 +301,13 @@ void TCustomSlidePlayer::SetProgress(int v) {
       return;
     }
     if (FWindow.HandleAllocated()) {
-      if (FDeferredPaint)
-        FFramePending = true;
-      else
-        PaintFrame();
+      if (FDeferredPaint) FFramePending = true;
+      else PaintFrame();
     }
     if (FWindow.HandleAllocated()) FWindow.Validate(FViewRect);
   }
-  if (FWindow.HandleAllocated() && FThreaded && !FManual)
-    FWindow.Post({SPM_PROGRESS, v, 0});
-  else
-    DoProgress();
+  if (FWindow.HandleAllocated() && FThreaded && !FManual) FWindow.Post({SPM_PROGRESS, v, 0});
+  else DoProgress();
 }
 
 void TCustomSlidePlayer::PaintFrame() {
@@ -324,8 +316,8 @@ void TCustomSlidePlayer::PaintFrame() {
   std::lock_guard sl(dc.CanvasLock());
   std::lock_guard dl(FDisplay.CanvasLock());
   gdi::SetStretchBltMode(dc, gdi::COLORONCOLOR);
-  gdi::StretchBlt(dc, FViewRect.Left, FViewRect.Top, FViewRect.Width(), FViewRect.Height(), FDisplay, 0, 0,
-                  FImageRect.Width(), FImageRect.Height());
+  gdi::StretchBlt(dc, FViewRect.Left, FViewRect.Top, FViewRect.Width(), FViewRect.Height(),
+                  FDisplay, 0, 0, FImageRect.Width(), FImageRect.Height());
 }
 
 bool TCustomSlidePlayer::DrawIdleFrame() {
@@ -357,8 +349,8 @@ void TCustomSlidePlayer::PaintPendingFrame() {
 bool TCustomSlidePlayer::CanDeferBuild() const {
   // A late build must not be the one that makes this thread's scratch, nor skip a draw
   // from the process generator or an event.
-  return FBuildOnDemand && FDeferredPaint && !OnBeforeNewFrame && !OnAfterNewFrame && !OnCustomDraw &&
-         !effects::DrawsFromProcessGenerator(FStyle) && gdi::StretchScratchReady();
+  return FBuildOnDemand && FDeferredPaint && !OnBeforeNewFrame && !OnAfterNewFrame &&
+         !OnCustomDraw && !effects::DrawsFromProcessGenerator(FStyle) && gdi::StretchScratchReady();
 }
 
 void TCustomSlidePlayer::FlushBuild() {
@@ -447,11 +439,8 @@ void TCustomSlidePlayer::HandleMessage(const Message& m) {
       if (!FBusy || !FEnding || FStopping) return;
       EndTransition();
       break;
-    case SPM_PROGRESS:
-      DoProgress();
-      break;
-    default:
-      break;
+    case SPM_PROGRESS: DoProgress(); break;
+    default: break;
   }
 }
 

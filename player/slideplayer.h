@@ -130,9 +130,9 @@ class TCustomSlidePlayer {
 
   // --- Window side (called by the window on the GUI thread) --------------------------------
   void HandleMessage(const Message& m);  // SPM_COMPLETE, SPM_PROGRESS
-  void Paint(const gdi::Rect& area);     // paints area of the surface
-  void Resized();                        // after the client size changed
-  void WindowDestroyed();                // the window handle goes away
+  void Paint(const gdi::Rect& area);  // paints area of the surface
+  void Resized();  // after the client size changed
+  void WindowDestroyed();  // the window handle goes away
   void MouseEnter();
   void MouseLeave();
   bool CanAutoSize(int32_t& NewWidth, int32_t& NewHeight);

@@ -106,7 +106,9 @@ struct Rig {
     p.OnStart = [this](TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { Note("start"); };
     p.OnStop = [this](TCustomSlidePlayer&) { Note("stop"); };
     p.OnComplete = [this](TCustomSlidePlayer&) { Note("complete"); };
-    p.OnProgress = [this](TCustomSlidePlayer& s) { Note("progress" + std::to_string(s.Progress())); };
+    p.OnProgress = [this](TCustomSlidePlayer& s) {
+      Note("progress" + std::to_string(s.Progress()));
+    };
     if (logFrames)
       p.OnAfterNewFrame = [this](TCustomSlidePlayer& s, gdi::Bitmap&, gdi::Bitmap&) {
         std::lock_guard lk(m);
@@ -170,8 +172,8 @@ TEST(PlayerClock, ProgressSequences) {
     std::vector<int> want;
   };
   const Case cases[] = {
-      {4, false, Seq(4, 4, 100)},  {3, false, Seq(3, 3, 100)}, {99, false, {99, 100}},
-      {100, false, {100}},         {250, false, {99, 100}},    {4, true, Seq(96, -4, 0)},
+      {4, false, Seq(4, 4, 100)}, {3, false, Seq(3, 3, 100)}, {99, false, {99, 100}},
+      {100, false, {100}},        {250, false, {99, 100}},    {4, true, Seq(96, -4, 0)},
   };
   for (const Case& k : cases) {
     Rig<qclock::VirtualClock> r;
@@ -188,8 +190,7 @@ TEST(PlayerClock, ProgressSequences) {
     EXPECT_EQ(r.frames, k.want) << "step " << k.step << " reverse " << k.reverse;
     for (size_t i = 0; i < times.size(); ++i) EXPECT_EQ(times[i], 40 * (i + 1));
     // The frame at its end is kept: the picture forward, the base frame reversed.
-    EXPECT_EQ(r.p.Display().Pixel(3, 3),
-              k.reverse ? 0u : testsupport::Pattern(40, 30).Pixel(3, 3));
+    EXPECT_EQ(r.p.Display().Pixel(3, 3), k.reverse ? 0u : testsupport::Pattern(40, 30).Pixel(3, 3));
   }
 }
 
@@ -333,7 +334,8 @@ TEST(PlayerStop, StopFromAMessageInsideTheLoop) {
   q.p.SetStep(50);
   q.p.Picture().SetGraphic(GraphicFromBitmap(testsupport::Solid(10, 10, 9)));
   q.p.Execute();
-  EXPECT_EQ(q.log, (std::vector<std::string>{"start", "progress50", "progress100", "complete", "stop"}));
+  EXPECT_EQ(q.log,
+            (std::vector<std::string>{"start", "progress50", "progress100", "complete", "stop"}));
 }
 
 TEST(PlayerManual, CallerDrivesTheProgress) {
@@ -374,7 +376,9 @@ TEST(PlayerOverDraw, BaseFromTheLastFrameOnlyForEqualSizes) {
   r.p.SetColor(0x00FF00);
   const gdi::Bitmap a = testsupport::Pattern(30, 20, 1), b = testsupport::Pattern(30, 20, 2);
   gdi::Bitmap base;
-  r.p.OnStart = [&](TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap& screen) { base = screen.Clone(); };
+  r.p.OnStart = [&](TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap& screen) {
+    base = screen.Clone();
+  };
   for (const gdi::Bitmap* pic : {&a, &b}) {
     r.p.Picture().SetGraphic(GraphicFromBitmap(*pic));
     r.p.Execute();
@@ -444,8 +448,11 @@ TEST(PlayerFrames, ProgressShares) {
   struct Case {
     int w, h, p, x, y;
   };
-  for (Case c : {Case{400, 300, 50, 200, 150}, {300, 400, 33, 99, 132}, {640, 480, 99, 634, 476},
-                 {480, 640, 1, 5, 6}, {200, 200, 37, 74, 74}}) {
+  for (Case c : {Case{400, 300, 50, 200, 150},
+                 {300, 400, 33, 99, 132},
+                 {640, 480, 99, 634, 476},
+                 {480, 640, 1, 5, 6},
+                 {200, 200, 37, 74, 74}}) {
     const effects::ProgressShare s = effects::ComputeShare(c.w, c.h, c.p);
     EXPECT_EQ(s.X, c.x) << c.w << "x" << c.h;
     EXPECT_EQ(s.Y, c.y) << c.w << "x" << c.h;

@@ -14,10 +14,9 @@ namespace {
 
 // The arrow: '#' outline, '.' fill, ' ' transparent; the tip is the top-left pixel.
 constexpr const char* kArrow[] = {
-    "#",           "##",          "#.#",         "#..#",        "#...#",
-    "#....#",      "#.....#",     "#......#",    "#.......#",   "#........#",
-    "#.........#", "#......#####", "#...#..#",   "#..# #..#",   "#.#  #..#",
-    "##    #..#",  "#     #..#",  "       #..#", "        ##",
+    "#",         "##",         "#.#",        "#..#",        "#...#",        "#....#",   "#.....#",
+    "#......#",  "#.......#",  "#........#", "#.........#", "#......#####", "#...#..#", "#..# #..#",
+    "#.#  #..#", "##    #..#", "#     #..#", "       #..#", "        ##",
 };
 
 // The fixed colour table of 8-bit frames: a 6 x 6 x 6 cube, then 40 greys.
@@ -27,7 +26,8 @@ struct Palette8 {
     int i = 0;
     for (int r = 0; r < 6; ++r)
       for (int g = 0; g < 6; ++g)
-        for (int b = 0; b < 6; ++b) entry[i++] = gdi::RGB(uint8_t(r * 51), uint8_t(g * 51), uint8_t(b * 51));
+        for (int b = 0; b < 6; ++b)
+          entry[i++] = gdi::RGB(uint8_t(r * 51), uint8_t(g * 51), uint8_t(b * 51));
     for (int k = 0; k < 40; ++k) {
       const uint8_t v = uint8_t(8 + k * 6);
       entry[i++] = gdi::RGB(v, v, v);
@@ -73,10 +73,13 @@ void DrawArrowWith(int32_t w, int32_t h, int32_t x, int32_t y, SetPixel set) {
 }
 
 void DrawArrow(gdi::Bitmap& dst, int32_t x, int32_t y) {
-  DrawArrowWith(dst.Width(), dst.Height(), x, y, [&](int32_t px, int32_t py, uint32_t v) { dst.SetPixel(px, py, v); });
+  DrawArrowWith(dst.Width(), dst.Height(), x, y,
+                [&](int32_t px, int32_t py, uint32_t v) { dst.SetPixel(px, py, v); });
 }
 
-PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits) { return BitmapToDIB(bmp, bits, bmp.Width(), bmp.Height()); }
+PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits) {
+  return BitmapToDIB(bmp, bits, bmp.Width(), bmp.Height());
+}
 
 PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits, int32_t w, int32_t h) {
   if (bits != 8 && bits != 16 && bits != 24 && bits != 32) return nullptr;
@@ -119,7 +122,8 @@ PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits, int32_t w, int32_t h) {
       case 16:
         for (int32_t x = 0; x < w; ++x) {
           const uint32_t p = s[x];
-          const uint16_t v = uint16_t(((p >> 19) & 0x1F) << 10 | ((p >> 11) & 0x1F) << 5 | ((p >> 3) & 0x1F));
+          const uint16_t v =
+              uint16_t(((p >> 19) & 0x1F) << 10 | ((p >> 11) & 0x1F) << 5 | ((p >> 3) & 0x1F));
           std::memcpy(d + 2 * x, &v, 2);
         }
         break;
@@ -147,7 +151,8 @@ TScreenCam::~TScreenCam() {
   alive_.reset();
 }
 
-void TScreenCam::Start(const TF_avi& holder, const std::string& fileName, player::IPlayerWindow& wnd) {
+void TScreenCam::Start(const TF_avi& holder, const std::string& fileName,
+                       player::IPlayerWindow& wnd) {
   if (FRecording || FThread) return;
   finished_ = false;
   const qclock::ParticipantId id = clock_.Enlist();
@@ -191,8 +196,8 @@ void TScreenCam::ThreadDone() {
   if (OnDone) OnDone(*this);
 }
 
-PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, player::IPlayerWindow& wnd,
-                                PFrame reuse) {
+PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h,
+                                player::IPlayerWindow& wnd, PFrame reuse) {
   w = std::max(w, 0);
   h = std::max(h, 0);
   std::optional<gdi::Point> pointer;
@@ -205,8 +210,7 @@ PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, play
     if (reuse && reuse->size == 40 + size_t(w) * size_t(h) * 4 && reuse->Header().Width == w &&
         reuse->Header().Height == h && reuse->Header().BitCount == 32)
       f = std::move(reuse);  // the same header; every pixel is written below
-    else
-      f = BitmapToDIB(none, 32, w, h);
+    else f = BitmapToDIB(none, 32, w, h);
     if (f) {
       uint32_t* px = reinterpret_cast<uint32_t*>(f->data.get() + f->FormatSize());
       gdi::Bitmap& surface = wnd.Surface();
@@ -225,9 +229,10 @@ PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, play
         std::memset(d + b, 0, size_t(w - b) * 4);
       }
       if (pointer)
-        DrawArrowWith(w, h, pointer->x - x, pointer->y - y, [&](int32_t px2, int32_t py, uint32_t v) {
-          px[size_t(h - 1 - py) * size_t(w) + size_t(px2)] = v;
-        });
+        DrawArrowWith(w, h, pointer->x - x, pointer->y - y,
+                      [&](int32_t px2, int32_t py, uint32_t v) {
+                        px[size_t(h - 1 - py) * size_t(w) + size_t(px2)] = v;
+                      });
       if (OnCaptured) OnCaptured(px, w, h);
     }
   } else {
@@ -245,7 +250,8 @@ PFrame TScreenCam::CaptureFrame(int32_t x, int32_t y, int32_t w, int32_t h, play
   return f;
 }
 
-int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, player::IPlayerWindow& wnd) {
+int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName,
+                          player::IPlayerWindow& wnd) {
   const int32_t X = holder.Left, Y = holder.Top, W = holder.Width, H = holder.Height;
   framesWritten_ = 0;
   if (!vfw::AviRecording::VersionCheck()) {
@@ -258,10 +264,13 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
   const media::SinkSettings settings = Settings.ForSink();
   media::MusicTrack* music = Settings.Music.get();
   // Where frame position p ends in the sound's samples.
-  auto soundEnd = [&](int64_t p) { return (p + 1) * int64_t(settings.audioRate) / std::max(Settings.FPlaybackRate, 1); };
+  auto soundEnd = [&](int64_t p) {
+    return (p + 1) * int64_t(settings.audioRate) / std::max(Settings.FPlaybackRate, 1);
+  };
   // The interval gives the frames' times when it matches the rate (100 ms at 10 a second);
   // otherwise they lie on the rate's grid.
-  const bool onInterval = Settings.FPlaybackRate <= 0 || int64_t(Settings.FPlaybackRate) * Settings.FFrameInterval == 1000;
+  const bool onInterval = Settings.FPlaybackRate <= 0 ||
+                          int64_t(Settings.FPlaybackRate) * Settings.FFrameInterval == 1000;
   auto passInterval = [&](int64_t n) -> int32_t {
     if (onInterval) return Settings.FFrameInterval;
     return int32_t(1000 * (n + 1) / Settings.FPlaybackRate - 1000 * n / Settings.FPlaybackRate);
@@ -288,23 +297,28 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
       FStartTime = clock_.Now();
       while (FRecording) {
         const uint32_t t = clock_.Now() - FStartTime;
-        const int32_t index = onInterval ? CaptureIndex(t, Settings.FFrameInterval) : CaptureIndexAtRate(t, Settings.FPlaybackRate);
+        const int32_t index = onInterval ? CaptureIndex(t, Settings.FFrameInterval)
+                                         : CaptureIndexAtRate(t, Settings.FPlaybackRate);
         // Index 0 is written once; later a frame is written only when its index moved on.
         const bool due = framesWritten_ == 0 ? index >= 0 : index > lastIndex;
         // A surface that has not changed since the frame written last is that frame again.
         bool repeat = false;
         // (A filter of the frames, the show's fades, changes them even when the surface stays.)
-        if (behind && framesWritten_ > 0 && !(Settings.FRecordCursor && pointer_) && Settings.FBitsPerPixel == 32 &&
-            !OnCaptured) {
+        if (behind && framesWritten_ > 0 && !(Settings.FRecordCursor && pointer_) &&
+            Settings.FBitsPerPixel == 32 && !OnCaptured) {
           wnd.UpdateSurface();
           const uint64_t v = wnd.SurfaceVersion();
           repeat = v != 0 && v == writtenVersion;
         }
         PFrame frame;
         if (repeat) {
-          const gdi::Bitmap counted;  // the bitmap a capture makes, so later handles stay as they were
+          const gdi::Bitmap
+              counted;  // the bitmap a capture makes, so later handles stay as they were
         } else {
-          frame = CaptureFrame(X, Y, W, H, wnd, unused ? std::move(unused) : behind ? behind->Spare() : nullptr);
+          frame = CaptureFrame(X, Y, W, H, wnd,
+                               unused   ? std::move(unused)
+                               : behind ? behind->Spare()
+                                        : nullptr);
         }
         if ((frame || repeat) && due) {
           const uint64_t version = wnd.SurfaceVersion();
@@ -323,10 +337,8 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
             break;
           }
         }
-        if (behind)
-          unused = std::move(frame);  // not written: the next capture takes its memory
-        else
-          FreeFrame(frame);
+        if (behind) unused = std::move(frame);  // not written: the next capture takes its memory
+        else FreeFrame(frame);
         const int32_t interval = passInterval(pass++);
         const uint32_t spent = clock_.Now() - FStartTime - t;
         if (interval >= 0 && spent < uint32_t(interval)) {
@@ -338,13 +350,14 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName, pla
       }
     }
     // The sound ends with the last frame.
-    if (!failed && music && framesWritten_ > 0 && !music->WriteUpTo(*sink, soundEnd(lastIndex), true)) failed = true;
+    if (!failed && music && framesWritten_ > 0 &&
+        !music->WriteUpTo(*sink, soundEnd(lastIndex), true))
+      failed = true;
     if (!sink->Close()) failed = true;  // the file is complete from here on
     if (failed) why = sink->Error();
   }
   if (failed) {
-    ui_.Message(why.empty() ? std::string(kMsgCreate) : why, "Error",
-                MsgIcon::Warning);
+    ui_.Message(why.empty() ? std::string(kMsgCreate) : why, "Error", MsgIcon::Warning);
     return 0;
   }
   return 1;

@@ -41,7 +41,6 @@ struct TF_avi {
   int32_t Left = 0, Top = 0, Width = 0, Height = 0;
 };
 
-
 // The packed bitmap of bmp at bits per pixel (8, 16, 24 or 32; 8 uses a fixed 256-colour
 // table), or none when the memory cannot be had or the depth is not one of those.
 PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits);

@@ -41,7 +41,7 @@ struct Rig {
 }  // namespace
 
 TEST(CaptureIndex, RoundsHalvesToEven) {
-  const std::pair<uint32_t, int32_t> cases[] = {{0, 0},   {49, 0},  {50, 0},  {51, 1}, {149, 1},
+  const std::pair<uint32_t, int32_t> cases[] = {{0, 0},   {49, 0},  {50, 0},  {51, 1},  {149, 1},
                                                 {150, 2}, {250, 2}, {251, 3}, {350, 4}, {3000, 30}};
   for (auto [t, want] : cases) EXPECT_EQ(CaptureIndex(t, 100), want) << t;
 }
@@ -123,8 +123,8 @@ TEST(ScreenCam, FolderThatDoesNotExistGivesTheMessageAndNoFile) {
   cam.Start({0, 0, 64, 48}, file, r.wnd);
   r.clock.RunUntil([&] { return !cam.Running(); }, 5000);
   EXPECT_EQ(cam.Result(), 0);
-  EXPECT_EQ(r.ui.messages,
-            (std::vector<std::string>{"Error: Error Creating AVI file\n" + file + ": No such file or directory"}));
+  EXPECT_EQ(r.ui.messages, (std::vector<std::string>{"Error: Error Creating AVI file\n" + file +
+                                                     ": No such file or directory"}));
   EXPECT_FALSE(std::filesystem::exists(file));
 }
 
@@ -137,7 +137,8 @@ TEST(ScreenCam, DestroyingWhileRecordingCompletesTheFile) {
     r.clock.RunFor(450);
   }
   EXPECT_EQ(Positions(file), (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_NE(vfwtest::Probe(file, "-show_entries stream=width,height").find("width=32"), std::string::npos);
+  EXPECT_NE(vfwtest::Probe(file, "-show_entries stream=width,height").find("width=32"),
+            std::string::npos);
 }
 
 TEST(ScreenCam, ArrowIsDrawnAtThePointerRelativeToTheRectangle) {

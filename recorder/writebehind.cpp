@@ -5,8 +5,11 @@
 
 namespace recorder {
 
-WriteBehindSink::WriteBehindSink(std::unique_ptr<media::VideoSink> inner, int audioChannels, size_t depth)
-    : inner_(std::move(inner)), channels_(std::max(audioChannels, 0)), depth_(depth < 1 ? 1 : depth) {}
+WriteBehindSink::WriteBehindSink(std::unique_ptr<media::VideoSink> inner, int audioChannels,
+                                 size_t depth)
+    : inner_(std::move(inner)),
+      channels_(std::max(audioChannels, 0)),
+      depth_(depth < 1 ? 1 : depth) {}
 
 WriteBehindSink::~WriteBehindSink() { Close(); }
 

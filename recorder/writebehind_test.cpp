@@ -26,7 +26,8 @@ struct LogSink : media::VideoSink {
     return Step();
   }
   bool WriteAudio(const float* samples, int64_t count) override {
-    log->push_back("audio " + std::to_string(count) + " " + std::to_string(int(samples[2 * count - 1])));
+    log->push_back("audio " + std::to_string(count) + " " +
+                   std::to_string(int(samples[2 * count - 1])));
     return Step();
   }
   bool Close() override {
@@ -57,7 +58,8 @@ TEST(WriteBehind, EverythingReachesTheSinkInOrderAndFramesAreReused) {
   for (int i = 0; i < 6; ++i) {
     PFrame spare = s.Spare();
     reused += spare != nullptr;
-    ASSERT_TRUE(i % 2 ? s.WriteFrame(Frame(uint32_t(i)), i) : s.WriteFrame(Frame(uint32_t(i))->Pixels(), i));
+    ASSERT_TRUE(i % 2 ? s.WriteFrame(Frame(uint32_t(i)), i)
+                      : s.WriteFrame(Frame(uint32_t(i))->Pixels(), i));
     ASSERT_TRUE(s.WriteAudio(sound, 3));
   }
   ASSERT_TRUE(s.WriteRepeat(7));  // the last frame again, without its pixels

@@ -10,7 +10,8 @@ namespace fixtures {
 namespace {
 
 void Check(const heif_error& e, const char* what) {
-  if (e.code != heif_error_Ok) throw std::runtime_error(std::string(what) + ": " + (e.message ? e.message : ""));
+  if (e.code != heif_error_Ok)
+    throw std::runtime_error(std::string(what) + ": " + (e.message ? e.message : ""));
 }
 
 heif_error Write(heif_context*, const void* data, size_t size, void* out) {
@@ -28,14 +29,20 @@ QByteArray Heif(const QImage& src, bool avif, int orientation) {
   heif_encoding_options* opt = heif_encoding_options_alloc();
   QByteArray out;
   try {
-    Check(heif_context_get_encoder_for_format(ctx, avif ? heif_compression_AV1 : heif_compression_HEVC, &enc), "encoder");
+    Check(heif_context_get_encoder_for_format(
+              ctx, avif ? heif_compression_AV1 : heif_compression_HEVC, &enc),
+          "encoder");
     heif_encoder_set_lossy_quality(enc, 95);
     if (avif) heif_encoder_set_parameter(enc, "speed", "9");
-    Check(heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB, heif_chroma_interleaved_RGB, &img), "image");
-    Check(heif_image_add_plane(img, heif_channel_interleaved, rgb.width(), rgb.height(), 8), "plane");
+    Check(heif_image_create(rgb.width(), rgb.height(), heif_colorspace_RGB,
+                            heif_chroma_interleaved_RGB, &img),
+          "image");
+    Check(heif_image_add_plane(img, heif_channel_interleaved, rgb.width(), rgb.height(), 8),
+          "plane");
     int stride = 0;
     uint8_t* p = heif_image_get_plane(img, heif_channel_interleaved, &stride);
-    for (int y = 0; y < rgb.height(); ++y) std::memcpy(p + y * stride, rgb.constScanLine(y), size_t(rgb.width() * 3));
+    for (int y = 0; y < rgb.height(); ++y)
+      std::memcpy(p + y * stride, rgb.constScanLine(y), size_t(rgb.width() * 3));
     opt->image_orientation = heif_orientation(orientation);
     Check(heif_context_encode_image(ctx, img, enc, opt, nullptr), "encode");
     heif_writer writer{1, Write};

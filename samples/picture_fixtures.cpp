@@ -23,7 +23,9 @@ struct Le {
   }
 };
 
-uint32_t ColorRef(QRgb c) { return uint32_t(qRed(c)) | uint32_t(qGreen(c)) << 8 | uint32_t(qBlue(c)) << 16; }
+uint32_t ColorRef(QRgb c) {
+  return uint32_t(qRed(c)) | uint32_t(qGreen(c)) << 8 | uint32_t(qBlue(c)) << 16;
+}
 
 uint32_t Next(uint32_t& s) {
   s = s * 1664525u + 1013904223u;
@@ -37,8 +39,9 @@ QImage Quadrants(int w, int h) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const bool right = x >= w / 2, bottom = y >= h / 2;
-      img.setPixel(x, y, !bottom ? (right ? qRgb(0, 255, 0) : qRgb(255, 0, 0))
-                                 : (right ? qRgb(255, 255, 255) : qRgb(0, 0, 255)));
+      img.setPixel(x, y,
+                   !bottom ? (right ? qRgb(0, 255, 0) : qRgb(255, 0, 0))
+                           : (right ? qRgb(255, 255, 255) : qRgb(0, 0, 255)));
     }
   return img;
 }
@@ -106,7 +109,8 @@ QByteArray WithExif(const QByteArray& file, const QByteArray& exif) {
     app1.append("Exif\0\0", 6).append(exif);
     return file.left(2) + app1 + file.mid(2);
   }
-  if (file.startsWith("\x89PNG")) return file.left(33) + PngChunk("eXIf", exif) + file.mid(33);  // after IHDR
+  if (file.startsWith("\x89PNG"))
+    return file.left(33) + PngChunk("eXIf", exif) + file.mid(33);  // after IHDR
   if (file.startsWith("RIFF")) {
     // The extended form: a VP8X header announcing EXIF, the image, the EXIF chunk.
     const QImage img = QImage::fromData(file, "WEBP");
@@ -115,7 +119,8 @@ QByteArray WithExif(const QByteArray& file, const QByteArray& exif) {
     x.u32(10);
     x.u8(0x08), x.u8(0), x.u8(0), x.u8(0);
     const uint32_t w = uint32_t(img.width() - 1), h = uint32_t(img.height() - 1);
-    x.u8(w & 0xFF), x.u8(w >> 8 & 0xFF), x.u8(w >> 16 & 0xFF), x.u8(h & 0xFF), x.u8(h >> 8 & 0xFF), x.u8(h >> 16 & 0xFF);
+    x.u8(w & 0xFF), x.u8(w >> 8 & 0xFF), x.u8(w >> 16 & 0xFF), x.u8(h & 0xFF), x.u8(h >> 8 & 0xFF),
+        x.u8(h >> 16 & 0xFF);
     x.b.append(file.mid(12));  // the image chunk
     if (x.b.size() % 2) x.u8(0);
     x.b.append("EXIF", 4);
@@ -141,10 +146,10 @@ QByteArray TiffOriented(const QImage& img, int orientation) {
   buf.open(QIODevice::WriteOnly);
   QImageWriter w(&buf, "tiff");
   static const QImageIOHandler::Transformations kBy[] = {
-      QImageIOHandler::TransformationNone,          QImageIOHandler::TransformationNone,
-      QImageIOHandler::TransformationMirror,        QImageIOHandler::TransformationRotate180,
-      QImageIOHandler::TransformationFlip,          QImageIOHandler::TransformationFlipAndRotate90,
-      QImageIOHandler::TransformationRotate90,      QImageIOHandler::TransformationMirrorAndRotate90,
+      QImageIOHandler::TransformationNone,     QImageIOHandler::TransformationNone,
+      QImageIOHandler::TransformationMirror,   QImageIOHandler::TransformationRotate180,
+      QImageIOHandler::TransformationFlip,     QImageIOHandler::TransformationFlipAndRotate90,
+      QImageIOHandler::TransformationRotate90, QImageIOHandler::TransformationMirrorAndRotate90,
       QImageIOHandler::TransformationRotate270};
   w.setTransformation(kBy[std::clamp(orientation, 0, 8)]);
   if (!w.write(img)) throw std::runtime_error("cannot encode tiff");
@@ -171,8 +176,10 @@ QByteArray Gif(const QImage& src) {
   g.b.append("GIF89a", 6);
   g.u16(uint32_t(img.width())), g.u16(uint32_t(img.height()));
   g.u8(0xF7), g.u8(0), g.u8(0);  // a global table of 256 colours
-  for (QRgb c : palette) g.u8(uint32_t(qRed(c))), g.u8(uint32_t(qGreen(c))), g.u8(uint32_t(qBlue(c)));
-  g.u8(0x2C), g.u16(0), g.u16(0), g.u16(uint32_t(img.width())), g.u16(uint32_t(img.height())), g.u8(0);
+  for (QRgb c : palette)
+    g.u8(uint32_t(qRed(c))), g.u8(uint32_t(qGreen(c))), g.u8(uint32_t(qBlue(c)));
+  g.u8(0x2C), g.u16(0), g.u16(0), g.u16(uint32_t(img.width())), g.u16(uint32_t(img.height())),
+      g.u8(0);
   // LZW without compression: every pixel a literal 9-bit code, a clear code before the table
   // would grow a code wider.
   g.u8(8);
@@ -202,13 +209,15 @@ QByteArray Gif(const QImage& src) {
 }
 
 QByteArray Svg(int w, int h, const std::vector<MetaRect>& rects) {
-  QByteArray s = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + QByteArray::number(w) +
-                 "\" height=\"" + QByteArray::number(h) + "\" viewBox=\"0 0 " + QByteArray::number(w) + " " +
-                 QByteArray::number(h) + "\">\n";
+  QByteArray s = "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                 QByteArray::number(w) + "\" height=\"" + QByteArray::number(h) +
+                 "\" viewBox=\"0 0 " + QByteArray::number(w) + " " + QByteArray::number(h) +
+                 "\">\n";
   for (const MetaRect& r : rects)
-    s += "<rect x=\"" + QByteArray::number(r.left) + "\" y=\"" + QByteArray::number(r.top) + "\" width=\"" +
-         QByteArray::number(r.right - r.left) + "\" height=\"" + QByteArray::number(r.bottom - r.top) +
-         "\" fill=\"" + QColor(r.color).name().toLatin1() + "\"/>\n";
+    s += "<rect x=\"" + QByteArray::number(r.left) + "\" y=\"" + QByteArray::number(r.top) +
+         "\" width=\"" + QByteArray::number(r.right - r.left) + "\" height=\"" +
+         QByteArray::number(r.bottom - r.top) + "\" fill=\"" + QColor(r.color).name().toLatin1() +
+         "\"/>\n";
   return s + "</svg>\n";
 }
 
@@ -259,13 +268,13 @@ QByteArray Wmf(int w, int h, const std::vector<MetaRect>& rects, int inch, int o
   record(0x020B, {oy, ox});  // SETWINDOWORG y, x
   record(0x020C, {h, w});  // SETWINDOWEXT y, x
   record(0x02FA, {5, 0, 0, 0, 0});  // CREATEPENINDIRECT: null pen
-  record(0x012D, {0});              // SELECTOBJECT pen
+  record(0x012D, {0});  // SELECTOBJECT pen
   for (const MetaRect& r : rects) {
     const uint32_t c = ColorRef(r.color);
     record(0x02FC, {0, int(c & 0xFFFF), int(c >> 16), 0});  // CREATEBRUSHINDIRECT solid
-    record(0x012D, {1});                                    // SELECTOBJECT brush
+    record(0x012D, {1});  // SELECTOBJECT brush
     record(0x041B, {r.bottom, r.right, r.top, r.left});  // RECTANGLE b, r, t, l
-    record(0x01F0, {1});                                         // DELETEOBJECT brush
+    record(0x01F0, {1});  // DELETEOBJECT brush
   }
   record(0x0000, {});  // EOF
   const uint32_t words = uint32_t(f.b.size() - headerAt) / 2;
@@ -279,13 +288,14 @@ QByteArray Emf(int w, int h, const std::vector<MetaRect>& rects) {
   Le f;
   const int mmW = std::max(1, (w * 254 + 480) / 960), mmH = std::max(1, (h * 254 + 480) / 960);
   f.u32(1), f.u32(108);
-  f.s32(0), f.s32(0), f.s32(w - 1), f.s32(h - 1);                          // bounds
-  f.s32(0), f.s32(0), f.s32(w * 2540 / 96), f.s32(h * 2540 / 96);          // frame, 0.01 mm
-  f.u32(0x464D4520), f.u32(0x10000), f.u32(0), f.u32(0), f.u16(2), f.u16(0);  // bytes, records later
-  f.u32(0), f.u32(0), f.u32(0);                                             // description, palette
-  f.s32(w), f.s32(h), f.s32(mmW), f.s32(mmH);                               // device, millimetres
-  f.u32(0), f.u32(0), f.u32(0);                                             // pixel format, OpenGL
-  f.s32(mmW * 1000), f.s32(mmH * 1000);                                     // micrometres
+  f.s32(0), f.s32(0), f.s32(w - 1), f.s32(h - 1);  // bounds
+  f.s32(0), f.s32(0), f.s32(w * 2540 / 96), f.s32(h * 2540 / 96);  // frame, 0.01 mm
+  f.u32(0x464D4520), f.u32(0x10000), f.u32(0), f.u32(0), f.u16(2),
+      f.u16(0);  // bytes, records later
+  f.u32(0), f.u32(0), f.u32(0);  // description, palette
+  f.s32(w), f.s32(h), f.s32(mmW), f.s32(mmH);  // device, millimetres
+  f.u32(0), f.u32(0), f.u32(0);  // pixel format, OpenGL
+  f.s32(mmW * 1000), f.s32(mmH * 1000);  // micrometres
   uint32_t records = 1;
   f.u32(37), f.u32(12), f.u32(0x80000008);  // SELECTOBJECT stock null pen
   ++records;

@@ -47,7 +47,8 @@ QByteArray Svg(int w, int h, const std::vector<MetaRect>& rects);
 
 // A WMF whose logical window is w x h at (ox, oy); with inch > 0 it carries a placeable
 // header giving that box at `inch` units per inch. Rectangles are drawn with a null pen.
-QByteArray Wmf(int w, int h, const std::vector<MetaRect>& rects, int inch = 96, int ox = 0, int oy = 0);
+QByteArray Wmf(int w, int h, const std::vector<MetaRect>& rects, int inch = 96, int ox = 0,
+               int oy = 0);
 
 // An EMF of w x h pixels at 96 dots per inch (frame and bounds set to match).
 QByteArray Emf(int w, int h, const std::vector<MetaRect>& rects);

@@ -21,13 +21,13 @@ void DrawDigit(QPainter& p, int d, QRectF r) {
   static const int kSeg[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
   const qreal w = r.width(), h = r.height(), t = w * 0.18;
   const QRectF segs[7] = {
-      {r.left() + t, r.top(), w - 2 * t, t},                    // a: top
-      {r.right() - t, r.top() + t, t, h / 2 - 1.5 * t},         // b
+      {r.left() + t, r.top(), w - 2 * t, t},  // a: top
+      {r.right() - t, r.top() + t, t, h / 2 - 1.5 * t},  // b
       {r.right() - t, r.top() + h / 2 + 0.5 * t, t, h / 2 - 1.5 * t},  // c
-      {r.left() + t, r.bottom() - t, w - 2 * t, t},             // d: bottom
-      {r.left(), r.top() + h / 2 + 0.5 * t, t, h / 2 - 1.5 * t},       // e
-      {r.left(), r.top() + t, t, h / 2 - 1.5 * t},              // f
-      {r.left() + t, r.top() + h / 2 - t / 2, w - 2 * t, t},    // g: middle
+      {r.left() + t, r.bottom() - t, w - 2 * t, t},  // d: bottom
+      {r.left(), r.top() + h / 2 + 0.5 * t, t, h / 2 - 1.5 * t},  // e
+      {r.left(), r.top() + t, t, h / 2 - 1.5 * t},  // f
+      {r.left() + t, r.top() + h / 2 - t / 2, w - 2 * t, t},  // g: middle
   };
   for (int s = 0; s < 7; ++s)
     if (kSeg[d] & (1 << s)) p.fillRect(segs[s], p.brush());
@@ -61,12 +61,14 @@ QImage Make(int w, int h, int n) {
   const qreal dh = std::min(w, h) * 0.35, dw = dh * 0.55;
   const QString digits = QString::number(n);
   const qreal total = digits.size() * dw * 1.25;
-  QRectF plate(w / 2.0 - total / 2 - dw * 0.3, h / 2.0 - dh / 2 - dw * 0.3, total + dw * 0.6, dh + dw * 0.6);
+  QRectF plate(w / 2.0 - total / 2 - dw * 0.3, h / 2.0 - dh / 2 - dw * 0.3, total + dw * 0.6,
+               dh + dw * 0.6);
   p.setBrush(QColor(255, 255, 255, 190));
   p.drawRoundedRect(plate, dw * 0.2, dw * 0.2);
   p.setBrush(QColor(30, 30, 30));
   for (int i = 0; i < digits.size(); ++i)
-    DrawDigit(p, digits[i].digitValue(), QRectF(w / 2.0 - total / 2 + i * dw * 1.25, h / 2.0 - dh / 2, dw, dh));
+    DrawDigit(p, digits[i].digitValue(),
+              QRectF(w / 2.0 - total / 2 + i * dw * 1.25, h / 2.0 - dh / 2, dw, dh));
   p.end();
   return img;
 }
@@ -92,21 +94,23 @@ std::vector<fixtures::MetaRect> MetafileRects(int w, int h, int n) {
   const std::string digits = std::to_string(n);
   const int total = int(digits.size()) * dw * 125 / 100;
   const int x0 = w / 2 - total / 2, y0 = h / 2 - dh / 2;
-  r.push_back({x0 - dw * 3 / 10, y0 - dw * 3 / 10, x0 + total + dw * 3 / 10, y0 + dh + dw * 3 / 10, qRgb(235, 235, 235)});
+  r.push_back({x0 - dw * 3 / 10, y0 - dw * 3 / 10, x0 + total + dw * 3 / 10, y0 + dh + dw * 3 / 10,
+               qRgb(235, 235, 235)});
   static const int kSeg[10] = {0x3F, 0x06, 0x5B, 0x4F, 0x66, 0x6D, 0x7D, 0x07, 0x7F, 0x6F};
   for (size_t i = 0; i < digits.size(); ++i) {
     const int x = x0 + int(i) * dw * 125 / 100, d = digits[i] - '0';
     const fixtures::MetaRect seg[7] = {
-        {x + t, y0, x + dw - t, y0 + t, 0},                              // top
-        {x + dw - t, y0 + t, x + dw, y0 + dh / 2, 0},                    // upper right
-        {x + dw - t, y0 + dh / 2, x + dw, y0 + dh - t, 0},               // lower right
-        {x + t, y0 + dh - t, x + dw - t, y0 + dh, 0},                    // bottom
-        {x, y0 + dh / 2, x + t, y0 + dh - t, 0},                         // lower left
-        {x, y0 + t, x + t, y0 + dh / 2, 0},                              // upper left
+        {x + t, y0, x + dw - t, y0 + t, 0},  // top
+        {x + dw - t, y0 + t, x + dw, y0 + dh / 2, 0},  // upper right
+        {x + dw - t, y0 + dh / 2, x + dw, y0 + dh - t, 0},  // lower right
+        {x + t, y0 + dh - t, x + dw - t, y0 + dh, 0},  // bottom
+        {x, y0 + dh / 2, x + t, y0 + dh - t, 0},  // lower left
+        {x, y0 + t, x + t, y0 + dh / 2, 0},  // upper left
         {x + t, y0 + dh / 2 - t / 2, x + dw - t, y0 + dh / 2 + t / 2, 0},  // middle
     };
     for (int s = 0; s < 7; ++s)
-      if (kSeg[d] & (1 << s)) r.push_back({seg[s].left, seg[s].top, seg[s].right, seg[s].bottom, qRgb(30, 30, 30)});
+      if (kSeg[d] & (1 << s))
+        r.push_back({seg[s].left, seg[s].top, seg[s].right, seg[s].bottom, qRgb(30, 30, 30)});
   }
   return r;
 }
@@ -116,7 +120,8 @@ std::string Write(const std::string& folder, const Sample& s, int n) {
   const QString ext = QString::fromStdString(s.name).section('.', -1).toLower();
   if (ext == "wmf" || ext == "emf") {
     const auto rects = MetafileRects(s.w, s.h, n);
-    fixtures::WriteFile(path, ext == "wmf" ? fixtures::Wmf(s.w, s.h, rects) : fixtures::Emf(s.w, s.h, rects));
+    fixtures::WriteFile(
+        path, ext == "wmf" ? fixtures::Wmf(s.w, s.h, rects) : fixtures::Emf(s.w, s.h, rects));
     return path;
   }
   const QByteArray fmt = ext == "jpg" || ext == "jpeg" ? "JPEG" : ext.toUpper().toLatin1();

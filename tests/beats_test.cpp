@@ -27,9 +27,12 @@ void WritePictures(const std::string& dir, int n) {
 
 // Clicks of 1 kHz: silence for 1.3 s, 16 at 120 bpm, then 90 bpm to the end (17 s).
 std::vector<double> ClickTrack(const std::string& path) {
-  vfwtest::Run("ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='if(lt(t,1.3),0,if(lt(t,9.3),"
-               "sin(2*PI*1000*t)*exp(-80*mod(t-1.3,0.5)),sin(2*PI*1000*t)*exp(-80*mod(t-9.3,2/3))))':s=44100:d=17\" "
-               "-ac 2 '" + path + "'");
+  vfwtest::Run(
+      "ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='if(lt(t,1.3),0,if(lt(t,9.3),"
+      "sin(2*PI*1000*t)*exp(-80*mod(t-1.3,0.5)),sin(2*PI*1000*t)*exp(-80*mod(t-9.3,2/"
+      "3))))':s=44100:d=17\" "
+      "-ac 2 '" +
+      path + "'");
   std::vector<double> clicks;
   for (int k = 0; k < 16; ++k) clicks.push_back(1.3 + 0.5 * k);
   for (int k = 0; k < 12; ++k) clicks.push_back(9.3 + k * 2.0 / 3.0);
@@ -43,7 +46,8 @@ std::vector<int> TransitionStarts(const std::vector<std::vector<uint8_t>>& frame
   bool still = true;
   for (size_t i = 1; i < frames.size(); ++i) {
     int64_t d = 0;
-    for (size_t k = 0; k < frames[i].size(); k += 7) d += std::abs(int(frames[i][k]) - int(frames[i - 1][k]));
+    for (size_t k = 0; k < frames[i].size(); k += 7)
+      d += std::abs(int(frames[i][k]) - int(frames[i - 1][k]));
     const bool moved = double(d) / double(frames[i].size() / 7) > 1.0;
     if (moved && still) starts.push_back(int(i));
     still = !moved;
@@ -59,10 +63,12 @@ TEST(Beats, TransitionsStartOnTheClicks) {
   const std::vector<double> clicks = ClickTrack(dir.File("clicks.wav"));
   const std::string out = dir.File("beats.mp4");
   const std::string cmd = kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                          "' --size 160x120 --style Fade --fit beats --audio '" + dir.File("clicks.wav") + "'";
+                          "' --size 160x120 --style Fade --fit beats --audio '" +
+                          dir.File("clicks.wav") + "'";
   vfwtest::Proc p = vfwtest::Run(cmd);
   ASSERT_EQ(p.code, 0) << p.err;
-  EXPECT_NE(p.err.find("tempo 120 bpm, 6 of 6 pictures placed on the beat"), std::string::npos) << p.err;
+  EXPECT_NE(p.err.find("tempo 120 bpm, 6 of 6 pictures placed on the beat"), std::string::npos)
+      << p.err;
   const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
   const std::vector<int> starts = TransitionStarts(frames);
   ASSERT_EQ(starts.size(), 6u) << testing::PrintToString(starts);
@@ -72,7 +78,9 @@ TEST(Beats, TransitionsStartOnTheClicks) {
   for (int s : starts) {
     int nearest = 0;
     for (size_t c = 0; c < clicks.size(); ++c)
-      if (std::abs((clicks[c] - skip) * 30 - s) < std::abs((clicks[size_t(nearest)] - skip) * 30 - s)) nearest = int(c);
+      if (std::abs((clicks[c] - skip) * 30 - s) <
+          std::abs((clicks[size_t(nearest)] - skip) * 30 - s))
+        nearest = int(c);
     EXPECT_LE(std::abs((clicks[size_t(nearest)] - skip) * 30 - s), 1.0) << "frame " << s;
     beatOf.push_back(nearest);
   }
@@ -92,23 +100,31 @@ TEST(Beats, MoreBeatsPerPictureThanTheSongHolds) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 6);
   ClickTrack(dir.File("clicks.wav"));
-  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File("b.webm") +
-                                 "' --size 160x120 --fit beats --beats-per-picture 8 --audio '" + dir.File("clicks.wav") + "'");
+  vfwtest::Proc p =
+      vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File("b.webm") +
+                   "' --size 160x120 --fit beats --beats-per-picture 8 --audio '" +
+                   dir.File("clicks.wav") + "'");
   ASSERT_EQ(p.code, 0) << p.err;
-  EXPECT_NE(p.err.find("3 of 6 pictures placed on the beat (the music ends first)"), std::string::npos) << p.err;
+  EXPECT_NE(p.err.find("3 of 6 pictures placed on the beat (the music ends first)"),
+            std::string::npos)
+      << p.err;
 }
 
 // White noise has no beat: a warning, and the show fitted to its length.
 TEST(Beats, NoBeatFallsBackToTheSongsLength) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 3);
-  vfwtest::Run("ffmpeg -nostdin -v error -f lavfi -i anoisesrc=d=6:c=white:seed=3 '" + dir.File("noise.wav") + "'");
-  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File("n.mp4") +
-                                 "' --size 160x120 --fit beats --audio '" + dir.File("noise.wav") + "'");
+  vfwtest::Run("ffmpeg -nostdin -v error -f lavfi -i anoisesrc=d=6:c=white:seed=3 '" +
+               dir.File("noise.wav") + "'");
+  vfwtest::Proc p =
+      vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File("n.mp4") +
+                   "' --size 160x120 --fit beats --audio '" + dir.File("noise.wav") + "'");
   ASSERT_EQ(p.code, 0) << p.err;
-  EXPECT_NE(p.err.find("qifeng render: warning: no steady beat found in the music; the show is fitted to its "
-                       "length instead (--fit audio)\n"),
-            std::string::npos)
+  EXPECT_NE(
+      p.err.find(
+          "qifeng render: warning: no steady beat found in the music; the show is fitted to its "
+          "length instead (--fit audio)\n"),
+      std::string::npos)
       << p.err;
   EXPECT_NE(p.err.find("to end with the music (6.0 s)"), std::string::npos) << p.err;
 }

@@ -20,7 +20,8 @@ std::string Q(const std::string& s) { return "'" + s + "'"; }
 // Runs the command lines at once, a few at a time: each is a process of its own.
 std::vector<vfwtest::Proc> RunAll(const std::vector<std::string>& cmds) {
   std::vector<std::future<vfwtest::Proc>> f;
-  for (const std::string& c : cmds) f.push_back(std::async(std::launch::async, [c] { return vfwtest::Run(c); }));
+  for (const std::string& c : cmds)
+    f.push_back(std::async(std::launch::async, [c] { return vfwtest::Run(c); }));
   std::vector<vfwtest::Proc> r;
   for (auto& x : f) r.push_back(x.get());
   return r;
@@ -69,44 +70,62 @@ TEST(CommandLine, HelpAndUsageErrors) {
       {"-h", 0, "usage: qifeng COMMAND [options]"},
       {"help", 0, "usage: qifeng COMMAND [options]"},
       {"--version", 0, "qifeng 0.1..."},
-      {"help render", 0, "usage: qifeng render FOLDER|SHOW.txt -o OUT.avi|.mp4|.webm|.gif [options]"},
+      {"help render", 0,
+       "usage: qifeng render FOLDER|SHOW.txt -o OUT.avi|.mp4|.webm|.gif [options]"},
       {"help nosuch", 2, "qifeng: unknown command 'nosuch' (see qifeng --help)"},
       {"nosuch", 2, "qifeng: unknown command 'nosuch' (see qifeng --help)"},
-      {"render --help", 0, "usage: qifeng render FOLDER|SHOW.txt -o OUT.avi|.mp4|.webm|.gif [options]"},
+      {"render --help", 0,
+       "usage: qifeng render FOLDER|SHOW.txt -o OUT.avi|.mp4|.webm|.gif [options]"},
       {"render -h", 0, "usage: qifeng render FOLDER|SHOW.txt -o OUT.avi|.mp4|.webm|.gif [options]"},
-      {"render pics -o x.avi --step 0 --help", 0, "usage: qifeng render FOLDER|SHOW.txt -o OUT.avi|.mp4|.webm|.gif [options]"},
-      {"frame --help", 0, "usage: qifeng frame --style N|NAME --from A --to B --progress P -o OUT.png [options]"},
-      {"transition -h", 0, "usage: qifeng transition --style N|NAME --from A --to B -o OUT [options]"},
-      {"encode --help", 0, "usage: qifeng encode --size WxH -i FRAMES -o OUT.avi|.mp4|.webm|.gif [options]"},
+      {"render pics -o x.avi --step 0 --help", 0,
+       "usage: qifeng render FOLDER|SHOW.txt -o OUT.avi|.mp4|.webm|.gif [options]"},
+      {"frame --help", 0,
+       "usage: qifeng frame --style N|NAME --from A --to B --progress P -o OUT.png [options]"},
+      {"transition -h", 0,
+       "usage: qifeng transition --style N|NAME --from A --to B -o OUT [options]"},
+      {"encode --help", 0,
+       "usage: qifeng encode --size WxH -i FRAMES -o OUT.avi|.mp4|.webm|.gif [options]"},
       {"gallery --help", 0, "usage: qifeng gallery -o DIR [--size WxH] [--from A --to B]"},
       {"effects --help", 0, "usage: qifeng effects"},
       {"gui --help", 0, "usage: qifeng gui [Qt options]"},
-      {"effects extra", 2, "qifeng effects: unexpected argument 'extra' (see qifeng effects --help)"},
+      {"effects extra", 2,
+       "qifeng effects: unexpected argument 'extra' (see qifeng effects --help)"},
       {"render --bogus", 2, "qifeng render: unknown option --bogus (see qifeng render --help)"},
-      {"render " + Q(f.pics) + " -o x.avi --step", 2, "qifeng render: --step needs a value (N) (see qifeng render --help)"},
+      {"render " + Q(f.pics) + " -o x.avi --step", 2,
+       "qifeng render: --step needs a value (N) (see qifeng render --help)"},
       {"render " + Q(f.pics) + " -o x.avi --step=0", 2,
        "qifeng render: --step takes a number from 1 to 100, not '0' (see qifeng render --help)"},
-      {"render " + Q(f.pics) + " -o x.avi --strict=1", 2, "qifeng render: --strict takes no value (see qifeng render --help)"},
-      {"render " + Q(f.pics), 2, "qifeng render: no output file given (-o OUT.avi) (see qifeng render --help)"},
+      {"render " + Q(f.pics) + " -o x.avi --strict=1", 2,
+       "qifeng render: --strict takes no value (see qifeng render --help)"},
+      {"render " + Q(f.pics), 2,
+       "qifeng render: no output file given (-o OUT.avi) (see qifeng render --help)"},
       {"render " + Q(f.pics) + " -o x.avi --order up", 2,
-       "qifeng render: --order takes sequential, random or fixed, not 'up' (see qifeng render --help)"},
+       "qifeng render: --order takes sequential, random or fixed, not 'up' (see qifeng render "
+       "--help)"},
       {"render " + Q(f.pics) + " -o x.avi --style 173", 2,
-       "qifeng render: --style takes 0 to 172 or an effect name (qifeng effects), not '173' (see qifeng render --help)"},
+       "qifeng render: --style takes 0 to 172 or an effect name (qifeng effects), not '173' (see "
+       "qifeng render --help)"},
       {"frame --style x --progress 5 -o " + Q(out) + ab, 2,
-       "qifeng frame: --style takes 0 to 172 or an effect name (qifeng effects), not 'x' (see qifeng frame --help)"},
+       "qifeng frame: --style takes 0 to 172 or an effect name (qifeng effects), not 'x' (see "
+       "qifeng frame --help)"},
       {"transition --style Nope -o " + Q(out) + ab, 2,
-       "qifeng transition: --style takes 0 to 172 or an effect name (qifeng effects), not 'Nope' (see qifeng transition --help)"},
+       "qifeng transition: --style takes 0 to 172 or an effect name (qifeng effects), not 'Nope' "
+       "(see qifeng transition --help)"},
       {"frame --style 3 --progress 5 -o " + Q(f.d.File("x.tif")) + ab, 2,
-       "qifeng frame: -o takes a name ending in .png, .jpg, .jpeg, .bmp or .webp, not '" + f.d.File("x.tif") +
-           "' (see qifeng frame --help)"},
+       "qifeng frame: -o takes a name ending in .png, .jpg, .jpeg, .bmp or .webp, not '" +
+           f.d.File("x.tif") + "' (see qifeng frame --help)"},
       {"transition --style 3 -o " + Q(f.d.File("t%d-%s.png")) + ab, 2,
        "qifeng transition: -o takes %d or %0Nd for the number and %% for a percent sign, not '" +
            f.d.File("t%d-%s.png") + "' (see qifeng transition --help)"},
-      {"transition --style 3 -o " + Q(f.d.File("t%d-%d.png")) + ab, 2, "qifeng transition: -o takes one number pattern..."},
+      {"transition --style 3 -o " + Q(f.d.File("t%d-%d.png")) + ab, 2,
+       "qifeng transition: -o takes one number pattern..."},
       {"frame --style 3 --progress 101 -o " + Q(out) + ab, 2,
-       "qifeng frame: --progress takes a number from 0 to 100, not '101' (see qifeng frame --help)"},
-      {"frame --style 3 -o " + Q(out) + ab, 2, "qifeng frame: --progress is required (see qifeng frame --help)"},
-      {"encode --size 8x8 -i - -o", 2, "qifeng encode: -o needs a value (OUT) (see qifeng encode --help)"},
+       "qifeng frame: --progress takes a number from 0 to 100, not '101' (see qifeng frame "
+       "--help)"},
+      {"frame --style 3 -o " + Q(out) + ab, 2,
+       "qifeng frame: --progress is required (see qifeng frame --help)"},
+      {"encode --size 8x8 -i - -o", 2,
+       "qifeng encode: -o needs a value (OUT) (see qifeng encode --help)"},
       {"gallery", 2, "qifeng gallery: no output folder given (-o DIR) (see qifeng gallery --help)"},
   };
   std::vector<std::string> cmds;
@@ -118,9 +137,9 @@ TEST(CommandLine, HelpAndUsageErrors) {
     EXPECT_EQ(p.code, c.code) << c.args << "\n" << p.out << p.err;
     const std::string first = FirstLine(p.out.empty() ? p.err : p.out);
     if (c.first.size() > 3 && c.first.compare(c.first.size() - 3, 3, "...") == 0)
-      EXPECT_EQ(first.substr(0, c.first.size() - 3), c.first.substr(0, c.first.size() - 3)) << c.args;
-    else
-      EXPECT_EQ(first, c.first) << c.args;
+      EXPECT_EQ(first.substr(0, c.first.size() - 3), c.first.substr(0, c.first.size() - 3))
+          << c.args;
+    else EXPECT_EQ(first, c.first) << c.args;
     if (c.code == 0) {
       EXPECT_EQ(p.err, "") << c.args;
     } else if (!c.args.empty()) {
@@ -137,30 +156,47 @@ TEST(CommandLine, NumbersAndColoursTakeExactlyTheirForms) {
     std::string option;
     int code;
   } cases[] = {
-      {"--color 00ff00", 0}, {"--color '#00FF00'", 0}, {"--color -12345", 2}, {"--color +12345", 2},
-      {"--color 0x1234", 2}, {"--color ' 12345'", 2},  {"--color 12345", 2},   {"--color 1234567", 2},
-      {"--color ''", 2},     {"--color 00ff0g", 2},    {"--handle 7", 0},      {"--handle ' 7'", 2},
-      {"--handle +7", 2},    {"--handle '7 '", 2},     {"--handle 0x7", 2},    {"--handle -0", 2},
-      {"--handle 4294967295", 0}, {"--handle 4294967296", 2}, {"--handle 99999999999999999999999", 2},
+      {"--color 00ff00", 0},
+      {"--color '#00FF00'", 0},
+      {"--color -12345", 2},
+      {"--color +12345", 2},
+      {"--color 0x1234", 2},
+      {"--color ' 12345'", 2},
+      {"--color 12345", 2},
+      {"--color 1234567", 2},
+      {"--color ''", 2},
+      {"--color 00ff0g", 2},
+      {"--handle 7", 0},
+      {"--handle ' 7'", 2},
+      {"--handle +7", 2},
+      {"--handle '7 '", 2},
+      {"--handle 0x7", 2},
+      {"--handle -0", 2},
+      {"--handle 4294967295", 0},
+      {"--handle 4294967296", 2},
+      {"--handle 99999999999999999999999", 2},
   };
   std::vector<std::string> cmds;
   for (const Case& c : cases)
-    cmds.push_back(kBin + " frame --style 3 --progress 50 -o " + Q(f.d.File("n" + std::to_string(cmds.size()) + ".png")) +
-                   f.ab() + c.option);
+    cmds.push_back(kBin + " frame --style 3 --progress 50 -o " +
+                   Q(f.d.File("n" + std::to_string(cmds.size()) + ".png")) + f.ab() + c.option);
   std::vector<vfwtest::Proc> procs = RunAll(cmds);
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(procs[i].code, cases[i].code) << cases[i].option << "\n" << procs[i].err;
-  const std::string sizes[][2] = {{"16252x16252", "1"}, {"16383x16", "1"},   {"16253x16253", "2"},
-                                  {"16383x16383", "2"}, {"0x5", "2"},        {"+5x5", "2"},
-                                  {"5x 5", "2"},        {"5x5x5", "2"},      {"16384x1", "2"}};
+  const std::string sizes[][2] = {{"16252x16252", "1"}, {"16383x16", "1"}, {"16253x16253", "2"},
+                                  {"16383x16383", "2"}, {"0x5", "2"},      {"+5x5", "2"},
+                                  {"5x 5", "2"},        {"5x5x5", "2"},    {"16384x1", "2"}};
   // A folder that is not there: exit 1 once the options are accepted.
   cmds.clear();
-  for (const auto& s : sizes) cmds.push_back(kBin + " render " + Q(f.d.File("gone")) + " -o x.avi --size '" + s[0] + "'");
+  for (const auto& s : sizes)
+    cmds.push_back(kBin + " render " + Q(f.d.File("gone")) + " -o x.avi --size '" + s[0] + "'");
   procs = RunAll(cmds);
   for (size_t i = 0; i < std::size(sizes); ++i)
     EXPECT_EQ(std::to_string(procs[i].code), sizes[i][1]) << sizes[i][0] << "\n" << procs[i].err;
   vfwtest::Proc p = vfwtest::Run(kBin + " render gone -o x.avi --size 16383x16383");
-  EXPECT_NE(p.err.find("is coded as 16384x16384, more than video decoders accept"), std::string::npos) << p.err;
+  EXPECT_NE(p.err.find("is coded as 16384x16384, more than video decoders accept"),
+            std::string::npos)
+      << p.err;
 }
 
 // A name works where a number does; a name two effects share picks the lower number.
@@ -168,7 +204,8 @@ TEST(CommandLine, EffectsByNameOrNumber) {
   Fixture f;
   auto frame = [&](const std::string& style, const std::string& name) {
     const std::string out = f.d.File(name);
-    vfwtest::Proc p = vfwtest::Run(kBin + " frame --style " + style + " --progress 40 -o " + Q(out) + f.ab());
+    vfwtest::Proc p =
+        vfwtest::Run(kBin + " frame --style " + style + " --progress 40 -o " + Q(out) + f.ab());
     EXPECT_EQ(p.code, 0) << style << "\n" << p.err;
     return Slurp(out);
   };
@@ -193,8 +230,11 @@ TEST(CommandLine, FramesInTheFormatTheirNameSays) {
     std::string name;
     std::string magic;
     size_t at;
-  } cases[] = {{"f.png", "\x89PNG", 0}, {"f.JPG", "\xFF\xD8\xFF", 0}, {"f.jpeg", "\xFF\xD8\xFF", 0},
-               {"f.bmp", "BM", 0},      {"f.webp", "WEBP", 8}};
+  } cases[] = {{"f.png", "\x89PNG", 0},
+               {"f.JPG", "\xFF\xD8\xFF", 0},
+               {"f.jpeg", "\xFF\xD8\xFF", 0},
+               {"f.bmp", "BM", 0},
+               {"f.webp", "WEBP", 8}};
   for (const Case& c : cases) {
     const std::string out = f.d.File(c.name);
     vfwtest::Proc p = vfwtest::Run(kBin + " frame --style 5 --progress 50 -o " + Q(out) + f.ab());
@@ -204,7 +244,8 @@ TEST(CommandLine, FramesInTheFormatTheirNameSays) {
     EXPECT_EQ(img.size(), QSize(32, 24)) << c.name;
   }
   // transition: printf patterns, in the pattern's format; %% is a percent sign.
-  vfwtest::Proc p = vfwtest::Run(kBin + " transition --style 5 --step 25 -o " + Q(f.d.File("t%03d-100%%.jpg")) + f.ab());
+  vfwtest::Proc p = vfwtest::Run(kBin + " transition --style 5 --step 25 -o " +
+                                 Q(f.d.File("t%03d-100%%.jpg")) + f.ab());
   ASSERT_EQ(p.code, 0) << p.err;
   for (int i = 0; i < 5; ++i) {
     char name[32];
@@ -226,26 +267,36 @@ TEST(CommandLine, RenderSaysWhatItDid) {
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_NE(p.err.find(": 1 picture, "), std::string::npos) << p.err;
   EXPECT_NE(p.err.find(" frames, "), std::string::npos) << p.err;
-  EXPECT_NE(p.err.find("; the video is 64x48, not 62x48: Microsoft Video 1 codes whole blocks of 4 x 4 pixels"),
-            std::string::npos)
+  EXPECT_NE(
+      p.err.find(
+          "; the video is 64x48, not 62x48: Microsoft Video 1 codes whole blocks of 4 x 4 pixels"),
+      std::string::npos)
       << p.err;
-  EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << "no progress line off a terminal: " << p.err;
+  EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1)
+      << "no progress line off a terminal: " << p.err;
   EXPECT_NE(vfwtest::Probe(out, "-show_entries stream=width").find("width=64"), std::string::npos);
 
   p = vfwtest::Run(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 64x48");
   EXPECT_EQ(p.err.find("the video is"), std::string::npos) << p.err;
 
   // On a terminal: a progress line that ends at 100 %, then the summary; nothing with -q.
-  p = vfwtest::Run("script -qec " + Q(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 64x48") + " /dev/null");
+  p = vfwtest::Run("script -qec " +
+                   Q(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 64x48") +
+                   " /dev/null");
   EXPECT_EQ(p.code, 0) << p.out;
   EXPECT_NE(p.out.find("\rqifeng render: 100 %, "), std::string::npos) << p.out;
   EXPECT_NE(p.out.find(" elapsed, 0:00 left"), std::string::npos) << p.out;
-  p = vfwtest::Run("script -qec " + Q(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 64x48 -q") + " /dev/null");
+  p = vfwtest::Run("script -qec " +
+                   Q(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 64x48 -q") +
+                   " /dev/null");
   EXPECT_EQ(p.code, 0) << p.out;
   EXPECT_EQ(p.out, "");
 
   const std::string exact = f.d.File("exact.avi");
-  ASSERT_EQ(vfwtest::Run(kBin + " render " + Q(f.pics) + " -o " + Q(exact) + " --size 64x48 -q --exact-timing").code, 0);
+  ASSERT_EQ(vfwtest::Run(kBin + " render " + Q(f.pics) + " -o " + Q(exact) +
+                         " --size 64x48 -q --exact-timing")
+                .code,
+            0);
   EXPECT_TRUE(Slurp(exact) == Slurp(out));
 }
 

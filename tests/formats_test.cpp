@@ -53,13 +53,16 @@ TEST_P(Formats, ShortRenderPlaysAsItShould) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 2);
   const std::string out = dir.File(c.name);
-  const std::string cmd = kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q";
+  const std::string cmd =
+      kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q";
   vfwtest::Proc p = vfwtest::Run(cmd);
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(p.err, "");
-  const std::string probe = vfwtest::Probe(
-      out, "-count_frames -show_entries stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames:"
-           "format=duration,format_name");
+  const std::string probe =
+      vfwtest::Probe(out,
+                     "-count_frames -show_entries "
+                     "stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames:"
+                     "format=duration,format_name");
   EXPECT_EQ(Value(probe, "codec_name"), c.codec) << probe;
   EXPECT_EQ(Value(probe, "pix_fmt"), c.pixFmt);
   EXPECT_EQ(Value(probe, "width"), "160");
@@ -92,9 +95,14 @@ TEST(Render, Mp4IsTaggedAndStartsFast) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 1);
   const std::string out = dir.File("show.m4v");
-  ASSERT_EQ(vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q").code, 0);
+  ASSERT_EQ(
+      vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q")
+          .code,
+      0);
   const std::string probe = vfwtest::Probe(
-      out, "-show_entries stream=color_primaries,color_transfer,color_space,color_range,sample_aspect_ratio");
+      out,
+      "-show_entries "
+      "stream=color_primaries,color_transfer,color_space,color_range,sample_aspect_ratio");
   EXPECT_EQ(probe,
             "sample_aspect_ratio=1:1\ncolor_range=tv\ncolor_space=bt709\ncolor_transfer=bt709\n"
             "color_primaries=bt709\n");
@@ -111,7 +119,10 @@ TEST(Render, OddSizeIsPaddedWithThePlayersColour) {
   vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
                                  "' --size 161x121 --color 00ff00 --crf 10");
   ASSERT_EQ(p.code, 0) << p.err;
-  EXPECT_NE(p.err.find("the video is 162x122, not 161x121: its 4:2:0 colour needs even sides (padded)"), std::string::npos) << p.err;
+  EXPECT_NE(
+      p.err.find("the video is 162x122, not 161x121: its 4:2:0 colour needs even sides (padded)"),
+      std::string::npos)
+      << p.err;
   const auto frames = vfwtest::FfmpegFrames(out, 162, 122, nullptr);
   ASSERT_FALSE(frames.empty());
   const auto& f = frames.back();
@@ -132,8 +143,12 @@ TEST(Render, FpsSetsTheRate) {
   WritePictures(dir.File("pics"), 1);
   for (const char* name : {"r.avi", "r.webm"}) {
     const std::string out = dir.File(name);
-    ASSERT_EQ(vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 64x48 --fps 25 -q").code, 0);
-    const std::string probe = vfwtest::Probe(out, "-count_frames -show_entries stream=r_frame_rate,nb_read_frames");
+    ASSERT_EQ(vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                           "' --size 64x48 --fps 25 -q")
+                  .code,
+              0);
+    const std::string probe =
+        vfwtest::Probe(out, "-count_frames -show_entries stream=r_frame_rate,nb_read_frames");
     EXPECT_EQ(probe, "r_frame_rate=25/1\nnb_read_frames=40\n") << name;  // 1.6 s
   }
 }
@@ -146,19 +161,22 @@ TEST(Render, BadFormatOptionsAreUsageErrors) {
     std::string args, message;
   };
   const Case cases[] = {
-      {"-o '" + dir.File("show.flv") + "'", "show.flv: unknown video format; the name must end in one of .avi, .mp4, "
-                                             ".m4v, .mov, .webm, .mkv, .gif"},
+      {"-o '" + dir.File("show.flv") + "'",
+       "show.flv: unknown video format; the name must end in one of .avi, .mp4, "
+       ".m4v, .mov, .webm, .mkv, .gif"},
       {"-o '" + dir.File("show") + "'", "unknown video format"},
       {"-o '" + dir.File("a.mp4") + "' --fps 61", "--fps takes a number from 1 to 60, not '61'"},
       {"-o '" + dir.File("a.mp4") + "' --crf 52", "--crf takes a number from 0 to 51 for H.264"},
-      {"-o '" + dir.File("a.mp4") + "' --preset quick", "--preset takes one of ultrafast, superfast"},
+      {"-o '" + dir.File("a.mp4") + "' --preset quick",
+       "--preset takes one of ultrafast, superfast"},
   };
   for (const Case& c : cases) {
     vfwtest::Proc p = vfwtest::Run(kBin + " render " + pics + " " + c.args);
     EXPECT_EQ(p.code, 2) << c.args;
     EXPECT_NE(p.err.find(c.message), std::string::npos) << p.err;
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1) << "only pics/";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+      << "only pics/";
 }
 
 // A folder that cannot be written: one line, no file, for every format.
@@ -166,7 +184,8 @@ TEST(Render, UnwritableOutputLeavesNothing) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 1);
   for (const char* name : {"no/show.mp4", "no/show.gif"}) {
-    vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File(name) + "' -q");
+    vfwtest::Proc p =
+        vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File(name) + "' -q");
     EXPECT_EQ(p.code, 1);
     EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
     EXPECT_NE(p.err.find("cannot write"), std::string::npos) << p.err;

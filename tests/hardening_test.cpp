@@ -3,8 +3,8 @@
 // them, the window's slideshow halts).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +15,6 @@
 #include <mutex>
 #include <sstream>
 
-#include "samples/picturegen.h"
 #include "app/showsetup.h"
 #include "app/slideshow.h"
 #include "platform/clock/virtualclock.h"
@@ -24,6 +23,7 @@
 #include "player/headless.h"
 #include "recorder/screencam.h"
 #include "samples/picture_fixtures.h"
+#include "samples/picturegen.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -74,7 +74,8 @@ std::vector<std::string> Lines(const std::string& s) {
 }
 
 int PacketCount(const std::string& file) {
-  const std::string p = vfwtest::Probe(file, "-count_packets -select_streams v -show_entries stream=nb_read_packets");
+  const std::string p =
+      vfwtest::Probe(file, "-count_packets -select_streams v -show_entries stream=nb_read_packets");
   const size_t at = p.find("nb_read_packets=");
   return at == std::string::npos ? -1 : std::stoi(p.substr(at + 16));
 }
@@ -97,7 +98,8 @@ void FillNoise(gdi::Bitmap& b, uint32_t seed) {
 }
 
 // Solid colours, one per good picture, told apart in a decoded frame by its centre.
-const QRgb kColors[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0), qRgb(255, 0, 255)};
+const QRgb kColors[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0),
+                        qRgb(255, 0, 255)};
 
 int Which(const std::vector<uint8_t>& rgb, int w, int h) {
   const size_t at = (size_t(h / 2) * size_t(w) + size_t(w / 2)) * 3;
@@ -187,7 +189,8 @@ TEST(DiskFull, RenderSaysSoInOneLineAndLeavesNoFile) {
   REQUIRE_DISK(disk);
   testsupport::TempDir dir;
   fs::create_directory(dir.File("pics"));
-  for (int i = 0; i < 4; ++i) picturegen::Write(dir.File("pics"), picturegen::DemoSet()[size_t(i)], i + 1);
+  for (int i = 0; i < 4; ++i)
+    picturegen::Write(dir.File("pics"), picturegen::DemoSet()[size_t(i)], i + 1);
   // Every format: the one line names the output, never a temporary.
   struct Case {
     const char* name;
@@ -196,14 +199,15 @@ TEST(DiskFull, RenderSaysSoInOneLineAndLeavesNoFile) {
   };
   const Case cases[] = {
       {"show.avi", "", "Error Creating AVI file"},
-      {"show.mp4", " --crf 0", "cannot write " + disk.File("show.mp4") + ": No space left on device"},
+      {"show.mp4", " --crf 0",
+       "cannot write " + disk.File("show.mp4") + ": No space left on device"},
       {"show.gif", "", "cannot write " + disk.File("show.gif") + ": No space left on device"},
   };
   for (const auto& [name, args, message] : cases) {
     SCOPED_TRACE(name);
     const std::string out = disk.File(name);
-    vfwtest::Proc p =
-        vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 640x480 -q" + args);
+    vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                                   "' --size 640x480 -q" + args);
     EXPECT_EQ(p.code, 1);
     const std::vector<std::string> lines = Lines(p.err);
     ASSERT_EQ(lines.size(), 1u) << p.err;
@@ -232,8 +236,8 @@ TEST(DiskFull, RecordingKeepsTheFramesBeforeTheFailure) {
       120000))
       << "the recording never failed";
   EXPECT_EQ(cam.Result(), 0);
-  EXPECT_EQ(ui.messages,
-            (std::vector<std::string>{"Error: Error Creating AVI file\n" + file + ": No space left on device"}));
+  EXPECT_EQ(ui.messages, (std::vector<std::string>{"Error: Error Creating AVI file\n" + file +
+                                                   ": No space left on device"}));
   ASSERT_TRUE(fs::exists(file));
   ASSERT_GT(cam.FramesWritten(), 0);
   EXPECT_EQ(PacketCount(file), cam.FramesWritten());
@@ -247,12 +251,14 @@ TEST(BrokenPictures, RenderWarnsForEachAndShowsEveryGoodPictureInOrder) {
   testsupport::TempDir dir;
   const std::vector<std::string> broken = MixedFolder(dir.File("pics"), 96, 72);
   const std::string out = dir.File("show.avi");
-  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q");
+  vfwtest::Proc p =
+      vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q");
   ASSERT_EQ(p.code, 0) << p.err;
   const std::vector<std::string> lines = Lines(p.err);
   ASSERT_EQ(lines.size(), broken.size()) << p.err;
   for (size_t i = 0; i < broken.size(); ++i)
-    EXPECT_EQ(lines[i].rfind("qifeng render: warning: skipped " + broken[i] + ": ", 0), 0u) << lines[i];
+    EXPECT_EQ(lines[i].rfind("qifeng render: warning: skipped " + broken[i] + ": ", 0), 0u)
+        << lines[i];
 
   std::string warnings;
   const auto frames = vfwtest::FfmpegFrames(out, 160, 120, &warnings);
@@ -301,7 +307,9 @@ TEST(BrokenPictures, WindowShowReportsEachAndGoesOn) {
     } host;
     ClockShowTimer timer(clock, 1000);
     TSlideShow show(player, timer, host);
-    player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { show.TransitionStarted(); };
+    player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
+      show.TransitionStarted();
+    };
     player.OnStop = [&](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
     show.StyleCount = 172;
     show.Order = PlayOrder::Sequential;
@@ -336,7 +344,8 @@ TEST(DiskFull, CommandsReportItAndLeaveNoPartialFile) {
       kBin + " frame" + ab + "--progress 50 -o '" + disk.File("f.png") + "'",
       kBin + " transition" + ab + "--step 50 -o '" + disk.File("t%d.png") + "'",
       kBin + " transition" + ab + "--step 50 -o '" + disk.File("t.raw") + "'",
-      "head -c 30720 /dev/zero | " + kBin + " encode --size 64x40 -i - -o '" + disk.File("e.avi") + "'",
+      "head -c 30720 /dev/zero | " + kBin + " encode --size 64x40 -i - -o '" + disk.File("e.avi") +
+          "'",
   };
   for (const std::string& c : cases) {
     vfwtest::Proc p = vfwtest::Run(c);
@@ -351,7 +360,8 @@ TEST(DiskFull, CommandsReportItAndLeaveNoPartialFile) {
 // file into place refuse it, and a failed write removes no device.
 TEST(Outputs, DevicesAreNeverReplacedOrRemoved) {
   testsupport::TempDir dir;
-  const std::string null = dir.File("null.avi"), full = dir.File("full");  // named as a video, so only being a device refuses it
+  const std::string null = dir.File("null.avi"),
+                    full = dir.File("full");  // named as a video, so only being a device refuses it
   if (geteuid() != 0 || mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
       mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
     GTEST_SKIP() << "needs root to make device nodes";
@@ -365,8 +375,10 @@ TEST(Outputs, DevicesAreNeverReplacedOrRemoved) {
     int code;
     std::string says;
   } cases[] = {
-      {kBin + " render '" + dir.File("pics") + "' --size 64x48 -q -o '" + null + "'", 1, "not a regular file"},
-      {"head -c 30720 /dev/zero | " + kBin + " encode --size 64x40 -i - -o '" + null + "'", 1, "not a regular file"},
+      {kBin + " render '" + dir.File("pics") + "' --size 64x48 -q -o '" + null + "'", 1,
+       "not a regular file"},
+      {"head -c 30720 /dev/zero | " + kBin + " encode --size 64x40 -i - -o '" + null + "'", 1,
+       "not a regular file"},
       {kBin + " frame" + ab + "--progress 50 -o '" + full + "'", 1, "cannot write"},
       {kBin + " transition" + ab + "--step 50 -o '" + full + "'", 1, "cannot write"},
       {kBin + " frame" + ab + "--progress 50 -o '" + null + "'", 0, ""},
@@ -381,7 +393,8 @@ TEST(Outputs, DevicesAreNeverReplacedOrRemoved) {
     }
   }
   for (const auto& e : fs::directory_iterator(dir.path()))
-    EXPECT_TRUE(e.path().filename() == "null.avi" || e.path().filename() == "full" || e.path().filename() == "pics")
+    EXPECT_TRUE(e.path().filename() == "null.avi" || e.path().filename() == "full" ||
+                e.path().filename() == "pics")
         << e.path() << " left behind";
 }
 
@@ -422,13 +435,17 @@ TEST(OutOfMemory, APictureWhoseTransitionDoesNotFitIsSkipped) {
       struct Host : TSlideShowHost {
         void WarnNoPictures(const std::string&) override {}
         void EndOfShow() override { ended = true; }
-        void PictureSkipped(const std::string&, const std::string& e) override { skipped += e + "\n"; }
+        void PictureSkipped(const std::string&, const std::string& e) override {
+          skipped += e + "\n";
+        }
         bool ended = false;
         std::string skipped;
       } host;
       ClockShowTimer timer(clock, 100);
       TSlideShow show(player, timer, host);
-      player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { show.TransitionStarted(); };
+      player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
+        show.TransitionStarted();
+      };
       player.OnStop = [&](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
       show.StyleCount = 172;
       show.Order = PlayOrder::Sequential;
@@ -439,7 +456,8 @@ TEST(OutOfMemory, APictureWhoseTransitionDoesNotFitIsSkipped) {
       show.LoadFolder(folder);
       show.UpdateTimer();
       clock.RunUntil([&] { return host.ended; }, 60000);
-      report = host.skipped + "shown " + std::to_string(show.Shown()) + (host.ended ? " ended" : "");
+      report =
+          host.skipped + "shown " + std::to_string(show.Shown()) + (host.ended ? " ended" : "");
     } catch (const std::exception& e) {
       report = std::string("escaped: ") + e.what();
     }

@@ -28,16 +28,17 @@ void WritePictures(const std::string& dir, int n) {
 // A 440 Hz tone of the given length (ffmpeg's sine source).
 std::string Tone(const testsupport::TempDir& dir, double seconds, const std::string& ext) {
   const std::string path = dir.File("tone" + std::to_string(int(seconds * 10)) + "." + ext);
-  vfwtest::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds) +
-               " -ac 2 '" + path + "'");
+  vfwtest::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=" +
+               std::to_string(seconds) + " -ac 2 '" + path + "'");
   return path;
 }
 
 // Where the last packet of the stream ends, in seconds.
 double StreamEnd(const std::string& file, const char* stream) {
-  const std::string csv = vfwtest::Run(std::string("ffprobe -v error -select_streams ") + stream +
-                                       " -show_entries packet=pts_time,duration_time -of csv=p=0 '" + file + "'")
-                              .out;
+  const std::string csv =
+      vfwtest::Run(std::string("ffprobe -v error -select_streams ") + stream +
+                   " -show_entries packet=pts_time,duration_time -of csv=p=0 '" + file + "'")
+          .out;
   double end = 0;
   std::istringstream in(csv);
   for (std::string line; std::getline(in, line);) {
@@ -60,7 +61,8 @@ std::vector<int16_t> Sound(const std::string& file) {
 double Rms(const std::vector<int16_t>& s, double from, double to) {
   double sum = 0;
   size_t n = 0;
-  for (size_t i = size_t(from * 8000); i < size_t(to * 8000) && i < s.size(); ++i, ++n) sum += double(s[i]) * s[i];
+  for (size_t i = size_t(from * 8000); i < size_t(to * 8000) && i < s.size(); ++i, ++n)
+    sum += double(s[i]) * s[i];
   return n ? std::sqrt(sum / double(n)) : 0;
 }
 
@@ -86,8 +88,8 @@ TEST_P(MusicUnder, LongSongIsCutWithAFade) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 2);
   const std::string song = Tone(dir, 12, "flac"), out = dir.File(c.name);
-  const std::string cmd = kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q --audio '" +
-                          song + "' --audio-fade 1";
+  const std::string cmd = kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                          "' --size 160x120 -q --audio '" + song + "' --audio-fade 1";
   vfwtest::Proc p = vfwtest::Run(cmd);
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(Codec(out, "a"), std::string(c.audioCodec) + "\n");
@@ -97,7 +99,8 @@ TEST_P(MusicUnder, LongSongIsCutWithAFade) {
   vfwtest::Proc play = vfwtest::Run("ffmpeg -nostdin -v warning -i '" + out + "' -f null -");
   EXPECT_EQ(play.code, 0);
   std::string warnings = play.err;
-  if (std::string(c.name).ends_with(".avi")) warnings = warnings.substr(std::min(warnings.size(), warnings.find('\n') + 1));
+  if (std::string(c.name).ends_with(".avi"))
+    warnings = warnings.substr(std::min(warnings.size(), warnings.find('\n') + 1));
   EXPECT_EQ(warnings.find("Guessed"), std::string::npos);
   EXPECT_EQ(warnings, "");
   const auto s = Sound(out);
@@ -114,7 +117,8 @@ TEST_P(MusicUnder, LongSongIsCutWithAFade) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Render, MusicUnder,
-                         testing::Values(Container{"m.mp4", "aac", 1.0 / 30}, Container{"w.webm", "opus", 1.0 / 30},
+                         testing::Values(Container{"m.mp4", "aac", 1.0 / 30},
+                                         Container{"w.webm", "opus", 1.0 / 30},
                                          Container{"a.avi", "pcm_s16le", 0.1}),
                          [](const testing::TestParamInfo<Container>& i) {
                            return std::string(i.param.name).substr(2);
@@ -125,10 +129,12 @@ TEST(Music, FitAudioEndsTheShowWithTheSong) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 3);
   const std::string out = dir.File("fit.mp4");
-  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                                 "' --size 160x120 --fit audio --audio '" + Tone(dir, 5, "mp3") + "'");
+  vfwtest::Proc p =
+      vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                   "' --size 160x120 --fit audio --audio '" + Tone(dir, 5, "mp3") + "'");
   ASSERT_EQ(p.code, 0) << p.err;
-  EXPECT_NE(p.err.find("each picture held 1.07 s to end with the music (5.0 s)"), std::string::npos) << p.err;
+  EXPECT_NE(p.err.find("each picture held 1.07 s to end with the music (5.0 s)"), std::string::npos)
+      << p.err;
   EXPECT_NEAR(StreamEnd(out, "v"), 5.0, 1.0 / 30);
   EXPECT_NEAR(StreamEnd(out, "a"), StreamEnd(out, "v"), 1.0 / 30);
   EXPECT_GT(Rms(Sound(out), 4.5, 4.9), 1000) << "the song plays to its end, not faded";
@@ -163,9 +169,12 @@ TEST(Music, SongsFollowEachOther) {
   const std::string out = dir.File("two.mp4");
   const std::string a = Tone(dir, 1, "wav");
   const std::string b = dir.File("quiet.wav");
-  vfwtest::Run("ffmpeg -nostdin -v error -f lavfi -i sine=frequency=300:duration=2 -af volume=0.1 '" + b + "'");
-  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q --audio '" +
-                                 a + "' --audio '" + b + "' --audio '" + a + "'");
+  vfwtest::Run(
+      "ffmpeg -nostdin -v error -f lavfi -i sine=frequency=300:duration=2 -af volume=0.1 '" + b +
+      "'");
+  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                                 "' --size 160x120 -q --audio '" + a + "' --audio '" + b +
+                                 "' --audio '" + a + "'");
   ASSERT_EQ(p.code, 0) << p.err;
   const auto s = Sound(out);
   const double loud = Rms(s, 0.2, 0.8), quiet = Rms(s, 1.3, 2.7), again = Rms(s, 3.2, 3.8);
@@ -185,12 +194,17 @@ TEST(Music, BadSongsAndOptionsAreOneLineAndNoFile) {
     std::string message;
   };
   const Case cases[] = {
-      {"-o '" + dir.File("a.mp4") + "' --audio '" + dir.File("song.mp3") + "'", 1, "song.mp3: not a sound file"},
-      {"-o '" + dir.File("a.mp4") + "' --audio '" + dir.File("gone.mp3") + "'", 1, "gone.mp3: no such file"},
-      {"-o '" + dir.File("a.gif") + "' --audio '" + dir.File("song.mp3") + "'", 2, "a GIF file has no sound"},
-      {"-o '" + dir.File("a.mp4") + "' --audio x.mp3 --fit stretch", 2, "--fit takes none, audio, loop or beats"},
+      {"-o '" + dir.File("a.mp4") + "' --audio '" + dir.File("song.mp3") + "'", 1,
+       "song.mp3: not a sound file"},
+      {"-o '" + dir.File("a.mp4") + "' --audio '" + dir.File("gone.mp3") + "'", 1,
+       "gone.mp3: no such file"},
+      {"-o '" + dir.File("a.gif") + "' --audio '" + dir.File("song.mp3") + "'", 2,
+       "a GIF file has no sound"},
+      {"-o '" + dir.File("a.mp4") + "' --audio x.mp3 --fit stretch", 2,
+       "--fit takes none, audio, loop or beats"},
       {"-o '" + dir.File("a.mp4") + "' --fit audio", 2, "--fit needs the music"},
-      {"-o '" + dir.File("a.mp4") + "' --audio x.mp3 --audio-fade -1", 2, "--audio-fade takes seconds"},
+      {"-o '" + dir.File("a.mp4") + "' --audio x.mp3 --audio-fade -1", 2,
+       "--audio-fade takes seconds"},
   };
   for (const Case& c : cases) {
     vfwtest::Proc p = vfwtest::Run(kBin + " render " + pics + " " + c.args + " -q");
@@ -200,7 +214,8 @@ TEST(Music, BadSongsAndOptionsAreOneLineAndNoFile) {
       EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
     }
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2) << "pics/ and song.mp3";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
+      << "pics/ and song.mp3";
 }
 
 }  // namespace

@@ -48,19 +48,23 @@ TEST(Outputs, SignalsLeaveNoTemporary) {
     ASSERT_EQ(vfwtest::Run("mkfifo " + Q(d.File("fifo"))).code, 0);
     // encode blocks on a stream that sends nothing; render plays an hour-long show.
     const std::string cmds[] = {
-        kBin + " encode --size 8x8 -i " + Q(d.File("fifo")) + " -o " + Q(d.File("out.avi")) + " & exec 3>" +
-            Q(d.File("fifo")),
-        kBin + " render " + Q(d.File("pics")) + " -o " + Q(d.File("out.avi")) + " --size 64x48 --interval 3600000 -q &",
+        kBin + " encode --size 8x8 -i " + Q(d.File("fifo")) + " -o " + Q(d.File("out.avi")) +
+            " & exec 3>" + Q(d.File("fifo")),
+        kBin + " render " + Q(d.File("pics")) + " -o " + Q(d.File("out.avi")) +
+            " --size 64x48 --interval 3600000 -q &",
     };
     for (const std::string& cmd : cmds) {
-      const std::string script = "(" + cmd + " pid=$!; for i in $(seq 100); do ls -a " + Q(d.path()) +
-                                 " | grep -q '~qf' && break; sleep 0.05; done; sleep 0.2; kill -s " + sig +
-                                 " $pid; for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
-                                 "kill -KILL $pid 2>/dev/null; wait $pid; echo $?)";
+      const std::string script =
+          "(" + cmd + " pid=$!; for i in $(seq 100); do ls -a " + Q(d.path()) +
+          " | grep -q '~qf' && break; sleep 0.05; done; sleep 0.2; kill -s " + sig +
+          " $pid; for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
+          "kill -KILL $pid 2>/dev/null; wait $pid; echo $?)";
       vfwtest::Proc p = vfwtest::Run(script);
       EXPECT_NE(p.out, "137\n") << sig << " did not end " << cmd;
       EXPECT_NE(p.out, "0\n") << sig << ": " << cmd;
-      EXPECT_EQ(Entries(d.path()), (std::vector<std::string>{"fifo", "pics"})) << sig << ": " << cmd << "\n" << p.err;
+      EXPECT_EQ(Entries(d.path()), (std::vector<std::string>{"fifo", "pics"}))
+          << sig << ": " << cmd << "\n"
+          << p.err;
     }
   }
 }
@@ -75,16 +79,19 @@ TEST(Outputs, AnInputPictureIsNeverTheOutput) {
   fs::create_symlink(p1, d.File("show.avi"));
   for (const std::string& cmd : {
            kBin + " render " + Q(d.File("pics")) + " --size 32x24 -q -o " + Q(d.File("show.avi")),
-           kBin + " render " + Q(d.File("pics/")) + " --size 32x24 -q -o " + Q(d.File("pics/../show.avi")),
+           kBin + " render " + Q(d.File("pics/")) + " --size 32x24 -q -o " +
+               Q(d.File("pics/../show.avi")),
            kBin + " frame" + ab + " --progress 50 -o " + Q(p1),
            kBin + " transition" + ab + " --step 50 -o " + Q(p2),
        }) {
     vfwtest::Proc p = vfwtest::Run(cmd);
     EXPECT_EQ(p.code, 1) << cmd << "\n" << p.err;
-    EXPECT_NE(p.err.find("is one of the input pictures"), std::string::npos) << cmd << "\n" << p.err;
+    EXPECT_NE(p.err.find("is one of the input pictures"), std::string::npos) << cmd << "\n"
+                                                                             << p.err;
   }
   // A picture's own name is not even a video's.
-  vfwtest::Proc p = vfwtest::Run(kBin + " render " + Q(d.File("pics")) + " --size 32x24 -q -o " + Q(p1));
+  vfwtest::Proc p =
+      vfwtest::Run(kBin + " render " + Q(d.File("pics")) + " --size 32x24 -q -o " + Q(p1));
   EXPECT_EQ(p.code, 2) << p.err;
   EXPECT_EQ(Slurp(p1), before);
   EXPECT_EQ(Entries(d.File("pics")), (std::vector<std::string>{"p1.png", "p2.png"}));
@@ -97,7 +104,8 @@ TEST(Outputs, TheLongestNamesAreAccepted) {
   Pictures(d.File("pics"), 2);
   const std::string name = std::string(250, 'v') + ".avi";  // 254 bytes
   const std::string out = d.File(name);
-  vfwtest::Proc p = vfwtest::Run(kBin + " render " + Q(d.File("pics")) + " --size 32x24 -q -o " + Q(out));
+  vfwtest::Proc p =
+      vfwtest::Run(kBin + " render " + Q(d.File("pics")) + " --size 32x24 -q -o " + Q(out));
   EXPECT_EQ(p.code, 0) << p.err;
   EXPECT_TRUE(fs::is_regular_file(out));
   fs::remove(out);

@@ -18,9 +18,10 @@ namespace {
 const std::string kBin = QIFENG_BIN;
 constexpr int kW = 160, kH = 120;
 
-const QRgb kColors[] = {qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(0, 0, 255),     qRgb(255, 255, 0),
-                        qRgb(0, 255, 255), qRgb(255, 0, 255), qRgb(255, 255, 255), qRgb(255, 128, 0),
-                        qRgb(128, 0, 255), qRgb(128, 128, 128), qRgb(0, 128, 255), qRgb(128, 255, 0)};
+const QRgb kColors[] = {qRgb(255, 0, 0),     qRgb(0, 255, 0),   qRgb(0, 0, 255),
+                        qRgb(255, 255, 0),   qRgb(0, 255, 255), qRgb(255, 0, 255),
+                        qRgb(255, 255, 255), qRgb(255, 128, 0), qRgb(128, 0, 255),
+                        qRgb(128, 128, 128), qRgb(0, 128, 255), qRgb(128, 255, 0)};
 
 // Upright: the top half in the colour, the bottom half black.
 QImage Upright(QRgb c) {
@@ -38,7 +39,8 @@ QByteArray SvgOf(QRgb c) { return fixtures::Svg(64, 48, {{0, 0, 64, 24, c}}); }
 int Nearest(const uint8_t* p) {
   int best = -1, bestD = 3 * 60 * 60;
   for (int i = 0; i < int(std::size(kColors)); ++i) {
-    const int dr = p[0] - qRed(kColors[i]), dg = p[1] - qGreen(kColors[i]), db = p[2] - qBlue(kColors[i]);
+    const int dr = p[0] - qRed(kColors[i]), dg = p[1] - qGreen(kColors[i]),
+              db = p[2] - qBlue(kColors[i]);
     const int d = dr * dr + dg * dg + db * db;
     if (d < bestD) best = i, bestD = d;
   }
@@ -94,7 +96,8 @@ TEST(PictureFormats, EveryFormatRendersUprightAndInOrder) {
   for (const auto& [name, bytes] : files) fixtures::WriteFile(pics + "/" + name, bytes);
 
   const std::string out = dir.File("show.avi");
-  const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + pics + "' -o '" + out + "' --size 160x120 --interval 300");
+  const vfwtest::Proc p =
+      vfwtest::Run(kBin + " render '" + pics + "' -o '" + out + "' --size 160x120 --interval 300");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(p.err.find("warning"), std::string::npos) << p.err;
   EXPECT_NE(p.err.find(": 12 pictures, "), std::string::npos) << p.err;
@@ -107,16 +110,19 @@ TEST(PictureFormats, SortByDateAndRecursiveReachTheListing) {
   const std::string pics = dir.File("pics");
   fs::create_directories(pics + "/later");
   const auto taken = [](QRgb c, const char* date) {
-    return fixtures::WithExif(fixtures::Encode(Upright(c), "JPEG", 95), fixtures::ExifBlock(1, date));
+    return fixtures::WithExif(fixtures::Encode(Upright(c), "JPEG", 95),
+                              fixtures::ExifBlock(1, date));
   };
   fixtures::WriteFile(pics + "/a.jpg", taken(kColors[0], "2022:01:01 00:00:00"));
   fixtures::WriteFile(pics + "/b.jpg", taken(kColors[1], "2020:01:01 00:00:00"));
   fixtures::WriteFile(pics + "/later/c.jpg", taken(kColors[2], "2021:01:01 00:00:00"));
   const std::string out = dir.File("show.avi");
-  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + pics + "' -o '" + out + "' --size 160x120 --interval 300 -q --sort date");
+  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + pics + "' -o '" + out +
+                                 "' --size 160x120 --interval 300 -q --sort date");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(Order(out), (std::vector<int>{1, 0}));
-  p = vfwtest::Run(kBin + " render '" + pics + "' -o '" + out + "' --size 160x120 --interval 300 -q --sort date --recursive");
+  p = vfwtest::Run(kBin + " render '" + pics + "' -o '" + out +
+                   "' --size 160x120 --interval 300 -q --sort date --recursive");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(Order(out), (std::vector<int>{1, 2, 0}));
   p = vfwtest::Run(kBin + " render '" + pics + "' -o '" + out + "' --sort size");

@@ -35,8 +35,10 @@ class PipelineTest : public ::testing::Test {
     for (int i = 0; i < 2; ++i) {
       QImage img(sizes[i][0], sizes[i][1], QImage::Format_RGB32);
       for (int y = 0; y < img.height(); ++y)
-        for (int x = 0; x < img.width(); ++x) img.setPixel(x, y, qRgb(x * 7 + i * 40, y * 3, (x ^ y) & 255));
-      ASSERT_TRUE(img.save(QString::fromStdString(pics_ + "/photo " + std::to_string(i) + ".jpg"), nullptr, 90));
+        for (int x = 0; x < img.width(); ++x)
+          img.setPixel(x, y, qRgb(x * 7 + i * 40, y * 3, (x ^ y) & 255));
+      ASSERT_TRUE(img.save(QString::fromStdString(pics_ + "/photo " + std::to_string(i) + ".jpg"),
+                           nullptr, 90));
     }
   }
   static void TearDownTestSuite() {
@@ -46,8 +48,8 @@ class PipelineTest : public ::testing::Test {
 
   std::string Render(const std::string& name, const std::string& path, const std::string& opts) {
     const std::string out = dir_->File(name);
-    const vfwtest::Proc p = vfwtest::Run("QIFENG_RENDER_PATH=" + path + " " + kBin + " render '" + pics_ +
-                                         "' -o '" + out + "' --size 160x120 -q " + opts);
+    const vfwtest::Proc p = vfwtest::Run("QIFENG_RENDER_PATH=" + path + " " + kBin + " render '" +
+                                         pics_ + "' -o '" + out + "' --size 160x120 -q " + opts);
     EXPECT_EQ(p.code, 0) << opts << ": " << p.err;
     return Slurp(out);
   }
@@ -60,14 +62,14 @@ std::string PipelineTest::pics_;
 
 TEST_F(PipelineTest, SameBytesAsTheReferencePath) {
   const char* cases[] = {
-      "",                                        // sequential from the first effect
-      "--order random --seed 5",                 // any effect, seeds from handles included
-      "--style 169",                             // Dissolve: its pattern from Image's handle
-      "--style 172 --step 3",                    // Channel Mix
-      "--style 150",                             // a sweep turning by the handle's parity
-      "--style 65",                              // an uneven shred: the running generator
-      "--style 124 --step 9",                    // a speckle: the running generator
-      "--order random --seed 9 --step 50",       // steps that the recorder never films
+      "",  // sequential from the first effect
+      "--order random --seed 5",  // any effect, seeds from handles included
+      "--style 169",  // Dissolve: its pattern from Image's handle
+      "--style 172 --step 3",  // Channel Mix
+      "--style 150",  // a sweep turning by the handle's parity
+      "--style 65",  // an uneven shred: the running generator
+      "--style 124 --step 9",  // a speckle: the running generator
+      "--order random --seed 9 --step 50",  // steps that the recorder never films
       "--order random --seed 2 --step 7 --exact-timing --delay 17",
       "--whole-frame --background blur --resize cover --order random --seed 4",
       "--motion random --seed 3 --style 169",  // pictures that move while they are held

@@ -19,7 +19,8 @@ namespace {
 const std::string kBin = QIFENG_BIN;
 
 // Solid pictures of distinct colours, so each decoded frame tells which picture it shows.
-const QRgb kColors[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0), qRgb(255, 0, 255)};
+const QRgb kColors[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0),
+                        qRgb(255, 0, 255)};
 
 void WritePictures(const std::string& dir, int n, int w = 96, int h = 72) {
   const char* exts[] = {"png", "jpg", "bmp", "png", "jpeg"};
@@ -54,10 +55,12 @@ TEST(Render, EveryPictureAppearsInOrderHeldForAnInterval) {
   fs::create_directory(dir.File("pics"));
   WritePictures(dir.File("pics"), 5);
   const std::string out = dir.File("show.avi");
-  vfwtest::Proc p = Sh(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q");
+  vfwtest::Proc p =
+      Sh(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(p.err, "");
-  const std::string probe = vfwtest::Probe(out, "-show_entries stream=codec_name,codec_tag_string,width,height,r_frame_rate");
+  const std::string probe = vfwtest::Probe(
+      out, "-show_entries stream=codec_name,codec_tag_string,width,height,r_frame_rate");
   EXPECT_NE(probe.find("codec_name=msvideo1"), std::string::npos) << probe;
   EXPECT_NE(probe.find("width=160"), std::string::npos);
   EXPECT_NE(probe.find("r_frame_rate=10/1"), std::string::npos);
@@ -85,7 +88,8 @@ TEST(Render, EveryPictureAppearsInOrderHeldForAnInterval) {
 
   // The same inputs give the same bytes.
   const std::string again = dir.File("again.avi");
-  ASSERT_EQ(Sh(kBin + " render '" + dir.File("pics") + "' -o '" + again + "' --size 160x120 -q").code, 0);
+  ASSERT_EQ(
+      Sh(kBin + " render '" + dir.File("pics") + "' -o '" + again + "' --size 160x120 -q").code, 0);
   EXPECT_TRUE(Slurp(out) == Slurp(again));
 }
 
@@ -104,7 +108,8 @@ TEST(Render, BadInputIsOneLineAndNoFile) {
   const Case cases[] = {
       {"'" + dir.File("gone") + "' -o '" + out + "'", 1, "no such folder"},
       {"'" + dir.File("empty") + "' -o '" + out + "'", 1, "no pictures"},
-      {"'" + dir.File("pics") + "' -o '" + dir.File("no/such/dir/out.avi") + "'", 1, "cannot write"},
+      {"'" + dir.File("pics") + "' -o '" + dir.File("no/such/dir/out.avi") + "'", 1,
+       "cannot write"},
       {"'" + dir.File("pics") + "' -o '" + out + "' --strict", 1, "p0-broken.png"},
       {"'" + dir.File("pics") + "'", 2, "no output file"},
       {"'" + dir.File("pics") + "' -o '" + out + "' --style 999", 2, "--style"},
@@ -116,10 +121,12 @@ TEST(Render, BadInputIsOneLineAndNoFile) {
     EXPECT_FALSE(fs::exists(out)) << c.args;
   }
   for (const auto& e : fs::directory_iterator(dir.path()))
-    EXPECT_EQ(e.path().filename().string().find(".out.avi"), std::string::npos) << "temporary left behind";
+    EXPECT_EQ(e.path().filename().string().find(".out.avi"), std::string::npos)
+        << "temporary left behind";
 
   // Without --strict the broken picture is named in a warning and the show goes on.
-  vfwtest::Proc p = Sh(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 64x48 -q");
+  vfwtest::Proc p =
+      Sh(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 64x48 -q");
   EXPECT_EQ(p.code, 0) << p.err;
   EXPECT_NE(p.err.find("warning: skipped"), std::string::npos);
   EXPECT_NE(p.err.find("p0-broken.png"), std::string::npos);
@@ -135,9 +142,12 @@ TEST(Render, InterruptedRenderLeavesNoFile) {
   // timeout ends the render if it ever ignores the interruption, so the test cannot hang;
   // --foreground keeps it from signalling its whole group, which would end this shell too,
   // before the render has written its last line.
-  const std::string cmd = "(timeout --foreground -s KILL 120 " + kBin + " render '" + dir.File("pics") + "' -o '" + out +
+  const std::string cmd = "(timeout --foreground -s KILL 120 " + kBin + " render '" +
+                          dir.File("pics") + "' -o '" + out +
                           "' --size 640x480 --interval 3600000 -q & pid=$!; "
-                          "for i in $(seq 100); do ls -a '" + dir.path() + "' | grep -q '^\\.long' && break; sleep 0.1; done; "
+                          "for i in $(seq 100); do ls -a '" +
+                          dir.path() +
+                          "' | grep -q '^\\.long' && break; sleep 0.1; done; "
                           "sleep 0.5; kill -INT $pid; wait $pid)";
   vfwtest::Proc p = Sh(cmd);
   EXPECT_EQ(p.code, 130) << p.err;

@@ -40,8 +40,9 @@ TEST(Show, AShowFileWithTitlesCaptionsEffectsHoldsAndFades) {
                                        "pics/red.png hold=3s effect=Fade caption=\"湖边\"\n"
                                        "pics/blue.png effect=\"Reveal from left\"\n";
   const std::string out = d.File("show.avi");
-  const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + out +
-                                       "' --size 160x120 -q --background color --fade-in 0.5 --fade-out 0.5");
+  const vfwtest::Proc p =
+      vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + out +
+                   "' --size 160x120 -q --background color --fade-in 0.5 --fade-out 0.5");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(p.err, "");
   const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
@@ -56,7 +57,9 @@ TEST(Show, AShowFileWithTitlesCaptionsEffectsHoldsAndFades) {
   for (size_t i = 0; i < title.size(); i += 3) light += title[i] > 200 && title[i + 1] > 200;
   EXPECT_GT(light, 30);
   const auto& red = frames[50];
-  auto at = [](const std::vector<uint8_t>& f, int x, int y) { return &f[(size_t(y) * 160 + size_t(x)) * 3]; };
+  auto at = [](const std::vector<uint8_t>& f, int x, int y) {
+    return &f[(size_t(y) * 160 + size_t(x)) * 3];
+  };
   EXPECT_GT(at(red, 80, 40)[0], 150);
   int captionLight = 0;
   for (int y = 96; y < 120; ++y)
@@ -74,15 +77,22 @@ TEST(Show, ErrorsInTheShowFileRenderNothing) {
   };
   for (const auto& [text, says] : cases) {
     std::ofstream(d.File("show.txt")) << text;
-    const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + d.File("x.avi") + "' --size 64x48");
+    const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" +
+                                         d.File("x.avi") + "' --size 64x48");
     EXPECT_EQ(p.code, 1) << text;
     EXPECT_NE(p.err.find(says), std::string::npos) << p.err;
     EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
     EXPECT_FALSE(fs::exists(d.File("x.avi")));
   }
-  EXPECT_EQ(vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --effects 'Fade,Nope'").code, 2);
-  EXPECT_EQ(vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --captions title").code, 2);
-  EXPECT_EQ(vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --fade-in soon").code, 2);
+  EXPECT_EQ(
+      vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --effects 'Fade,Nope'")
+          .code,
+      2);
+  EXPECT_EQ(
+      vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --captions title").code,
+      2);
+  EXPECT_EQ(
+      vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --fade-in soon").code, 2);
 }
 
 TEST(Show, TheFileOfAFolderRendersAndChosenEffectsAreTheOnlyOnes) {
@@ -90,13 +100,15 @@ TEST(Show, TheFileOfAFolderRendersAndChosenEffectsAreTheOnlyOnes) {
   Write(d.File("my pics/1.png"), qRgb(220, 20, 20));
   Write(d.File("my pics/2.png"), qRgb(20, 220, 20));
   Write(d.File("my pics/3.png"), qRgb(220, 20, 20));
-  const vfwtest::Proc list = vfwtest::Run("cd '" + d.path() + "' && " + kBin + " show 'my pics' > show.txt");
+  const vfwtest::Proc list =
+      vfwtest::Run("cd '" + d.path() + "' && " + kBin + " show 'my pics' > show.txt");
   ASSERT_EQ(list.code, 0) << list.err;
   // Only Fade, in random order: every frame between pictures is an even blend, never a
   // wipe's edge between pure colours.
   const std::string out = d.File("f.avi");
-  const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + out +
-                                       "' --size 64x48 -q --order random --effects Fade --delay 100 --frame-width 0");
+  const vfwtest::Proc p =
+      vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + out +
+                   "' --size 64x48 -q --order random --effects Fade --delay 100 --frame-width 0");
   ASSERT_EQ(p.code, 0) << p.err;
   const auto frames = vfwtest::FfmpegFrames(out, 64, 48, nullptr);
   int blends = 0;
@@ -122,8 +134,8 @@ TEST(Show, TheSummaryCountsTitlesApartFromPictures) {
   Write(d.File("a.png"), qRgb(220, 20, 20));
   Write(d.File("b.png"), qRgb(20, 220, 20));
   std::ofstream(d.File("show.txt")) << "title Start | 100ms\na.png\nb.png\ntitle 完 | 100ms\n";
-  const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + d.File("s.avi") +
-                                       "' --size 64x48 --interval 100 --step 50");
+  const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" +
+                                       d.File("s.avi") + "' --size 64x48 --interval 100 --step 50");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_NE(p.err.find("s.avi: 2 pictures, 2 titles, "), std::string::npos) << p.err;
 }

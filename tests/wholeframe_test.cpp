@@ -35,13 +35,14 @@ Kind KindAt(const std::vector<uint8_t>& f, int w, int x, int y) {
 TEST(WholeFrame, AWipeBetweenPicturesOfOtherSizesShowsBothPicturesNeverTheBackground) {
   testsupport::TempDir dir;
   std::filesystem::create_directory(dir.File("pics"));
-  Write(dir.File("pics/a.png"), 96, 72, qRgb(255, 0, 0));   // landscape: x 32..127 at 160 x 120
+  Write(dir.File("pics/a.png"), 96, 72, qRgb(255, 0, 0));  // landscape: x 32..127 at 160 x 120
   Write(dir.File("pics/b.png"), 60, 110, qRgb(0, 255, 0));  // portrait: x 50..109
   Write(dir.File("pics/c.png"), 60, 110, qRgb(0, 0, 255));
   const std::string out = dir.File("w.avi");
-  const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                                       "' --size 160x120 -q --whole-frame --background color --color 808080"
-                                       " --style 'Reveal from left' --delay 100");
+  const vfwtest::Proc p =
+      vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                   "' --size 160x120 -q --whole-frame --background color --color 808080"
+                   " --style 'Reveal from left' --delay 100");
   ASSERT_EQ(p.code, 0) << p.err;
   const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
   ASSERT_GT(frames.size(), 20u);
@@ -88,12 +89,14 @@ TEST(WholeFrame, MotionMovesThePictureThroughItsHoldTheSameWayEachRun) {
   for (int n = 0; n < 2; ++n) {
     QImage img(320, 240, QImage::Format_RGB32);
     for (int x = 0; x < 320; ++x)
-      for (int y = 0; y < 240; ++y) img.setPixel(x, y, (x / (5 + n * 3)) % 2 ? qRgb(230, 230, 230) : qRgb(20, 60, 20));
+      for (int y = 0; y < 240; ++y)
+        img.setPixel(x, y, (x / (5 + n * 3)) % 2 ? qRgb(230, 230, 230) : qRgb(20, 60, 20));
     ASSERT_TRUE(img.save(QString::fromStdString(dir.File("pics/" + std::to_string(n) + ".png"))));
   }
   auto render = [&](const std::string& name, const std::string& opts) {
-    const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File(name) +
-                                         "' --size 160x120 -q --interval 2000 --style 0 " + opts);
+    const vfwtest::Proc p =
+        vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File(name) +
+                     "' --size 160x120 -q --interval 2000 --style 0 " + opts);
     EXPECT_EQ(p.code, 0) << p.err;
     return vfwtest::FfmpegFrames(dir.File(name), 160, 120, nullptr);
   };

@@ -37,15 +37,19 @@ bool StartsWith(const std::string& s, const char* head) { return s.rfind(head, 0
 
 QString SizeText(qint64 bytes) {
   if (bytes < 1024 * 1024) return QString::asprintf("%lld KB", (bytes + 1023) / 1024);
-  if (bytes < 1024ll * 1024 * 1024) return QString::asprintf("%.1f MB", double(bytes) / (1024.0 * 1024.0));
+  if (bytes < 1024ll * 1024 * 1024)
+    return QString::asprintf("%.1f MB", double(bytes) / (1024.0 * 1024.0));
   return QString::asprintf("%.2f GB", double(bytes) / (1024.0 * 1024.0 * 1024.0));
 }
 
 QString ExportErrorText(const std::string& e) {
   const QString text = Q(e);
-  if (StartsWith(e, "cannot write ")) return QString::fromUtf8("无法写入视频文件：") + Q(e.substr(13));
-  if (StartsWith(e, "Error Creating AVI file")) return QString::fromUtf8("无法写入视频文件（磁盘已满或文件夹不可写）：") + text;
-  if (e.find(": no pictures") != std::string::npos) return QString::fromUtf8("文件夹里没有图片：") + text;
+  if (StartsWith(e, "cannot write "))
+    return QString::fromUtf8("无法写入视频文件：") + Q(e.substr(13));
+  if (StartsWith(e, "Error Creating AVI file"))
+    return QString::fromUtf8("无法写入视频文件（磁盘已满或文件夹不可写）：") + text;
+  if (e.find(": no pictures") != std::string::npos)
+    return QString::fromUtf8("文件夹里没有图片：") + text;
   if (e.find("none of the pictures could be read") != std::string::npos)
     return QString::fromUtf8("文件夹里的图片都无法读取：") + text;
   if (e.find("no such folder") != std::string::npos || e.find("not a folder") != std::string::npos)
@@ -55,19 +59,22 @@ QString ExportErrorText(const std::string& e) {
   return QString::fromUtf8("导出失败：") + text;
 }
 
-TExportDialog::TExportDialog(std::function<RenderOptions()> settings, std::function<QSize()> windowSize,
-                             QWidget* parent)
+TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
+                             std::function<QSize()> windowSize, QWidget* parent)
     : QDialog(parent), settings_(std::move(settings)), windowSize_(std::move(windowSize)) {
   setObjectName("ExportDialog");
   setWindowTitle(QString::fromUtf8("导出视频"));
   SaveFileFn = [this](const QString& proposed) -> std::optional<QString> {
     const QString f = QFileDialog::getSaveFileName(
         this, QString::fromUtf8("导出视频"), proposed,
-        QString::fromUtf8("视频文件 (*.mp4 *.webm *.avi *.gif);;MP4 (*.mp4);;WebM (*.webm);;AVI (*.avi);;GIF (*.gif)"));
+        QString::fromUtf8("视频文件 (*.mp4 *.webm *.avi *.gif);;MP4 (*.mp4);;WebM (*.webm);;AVI "
+                          "(*.avi);;GIF (*.gif)"));
     if (f.isEmpty()) return std::nullopt;
     return f;
   };
-  OpenFolderFn = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+  OpenFolderFn = [](const QString& folder) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  };
 
   auto* form = new QFormLayout;
   edtFile = new QLineEdit(this);
@@ -87,7 +94,8 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings, std::funct
   cbSize = new QComboBox(this);
   cbSize->setObjectName("cbSize");
   for (const ExportSize& s : kExportSizes)
-    cbSize->addItem(QString::fromUtf8("%1 × %2  %3").arg(s.width).arg(s.height).arg(QString::fromUtf8(s.name)));
+    cbSize->addItem(
+        QString::fromUtf8("%1 × %2  %3").arg(s.width).arg(s.height).arg(QString::fromUtf8(s.name)));
   cbSize->addItem(QString::fromUtf8("窗口大小"));
   cbSize->setCurrentIndex(1);
   form->addRow(QString::fromUtf8("尺寸"), cbSize);
@@ -108,11 +116,13 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings, std::funct
   ckWholeFrame->setObjectName("ckWholeFrame");
   cbBackground = new QComboBox(this);
   cbBackground->setObjectName("cbBackground");
-  cbBackground->addItems({QString::fromUtf8("纹理"), QString::fromUtf8("纯色"), QString::fromUtf8("模糊")});
+  cbBackground->addItems(
+      {QString::fromUtf8("纹理"), QString::fromUtf8("纯色"), QString::fromUtf8("模糊")});
   cbMotion = new QComboBox(this);
   cbMotion->setObjectName("cbMotion");
-  cbMotion->addItems({QString::fromUtf8("静止"), QString::fromUtf8("推近"), QString::fromUtf8("拉远"),
-                      QString::fromUtf8("平移"), QString::fromUtf8("随机")});
+  cbMotion->addItems({QString::fromUtf8("静止"), QString::fromUtf8("推近"),
+                      QString::fromUtf8("拉远"), QString::fromUtf8("平移"),
+                      QString::fromUtf8("随机")});
   auto* composeRow = new QHBoxLayout;
   composeRow->addWidget(ckWholeFrame);
   composeRow->addWidget(new QLabel(QString::fromUtf8("背景"), this));
@@ -127,7 +137,8 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings, std::funct
   progress->setRange(0, 1000);
   progress->setValue(0);
   progress->setTextVisible(false);
-  lblStatus = new QLabel(QString::fromUtf8("效果、顺序、步长、速度、摆放与图片文件夹取自主窗口。"), this);
+  lblStatus =
+      new QLabel(QString::fromUtf8("效果、顺序、步长、速度、摆放与图片文件夹取自主窗口。"), this);
   lblStatus->setObjectName("lblStatus");
   lblStatus->setWordWrap(true);
   lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -148,7 +159,8 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings, std::funct
   buttons->addWidget(close);
   connect(btnStart, &QPushButton::clicked, this, [this] { Start(); });
   connect(btnCancel, &QPushButton::clicked, this, &TExportDialog::Cancel);
-  connect(btnOpenFolder, &QPushButton::clicked, this, [this] { OpenFolderFn(QFileInfo(file_).absolutePath()); });
+  connect(btnOpenFolder, &QPushButton::clicked, this,
+          [this] { OpenFolderFn(QFileInfo(file_).absolutePath()); });
   connect(close, &QPushButton::clicked, this, &QDialog::close);
 
   auto* top = new QVBoxLayout(this);
@@ -186,7 +198,8 @@ RenderOptions TExportDialog::Options() const {
   o.container = media::ContainerOf(o.output);
   o.muxer = media::MuxerOf(o.output);
   o.audio.clear();
-  if (const std::string m = TrimControls(edtMusic->text().toStdString()); !m.empty()) o.audio.push_back(m);
+  if (const std::string m = TrimControls(edtMusic->text().toStdString()); !m.empty())
+    o.audio.push_back(m);
   o.wholeFrame = ckWholeFrame->isChecked();
   o.background = compose::Background(cbBackground->currentIndex());
   o.motion = compose::Motion(cbMotion->currentIndex());
@@ -221,10 +234,12 @@ bool TExportDialog::Start() {
   job_ = std::make_unique<TExportJob>(
       std::move(o),
       [this](const RenderProgress& p) {
-        QMetaObject::invokeMethod(this, [this, p] { Progress(p); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, p] { Progress(p); }, Qt::QueuedConnection);
       },
       [this](const RenderResult& r) {
-        QMetaObject::invokeMethod(this, [this, r] { Finished(r); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, r] { Finished(r); }, Qt::QueuedConnection);
       });
   return true;
 }
@@ -276,7 +291,8 @@ void TExportDialog::Finished(const RenderResult& r) {
 void TExportDialog::SetBusy(bool busy) {
   btnStart->setEnabled(!busy);
   btnCancel->setEnabled(busy);
-  for (QWidget* w : std::initializer_list<QWidget*>{edtFile, cbSize, edtFps, edtMusic, ckWholeFrame, cbBackground, cbMotion})
+  for (QWidget* w : std::initializer_list<QWidget*>{edtFile, cbSize, edtFps, edtMusic, ckWholeFrame,
+                                                    cbBackground, cbMotion})
     w->setEnabled(!busy);
 }
 

@@ -27,7 +27,7 @@ struct ExportSize {
   const char* name;
 };
 inline constexpr ExportSize kExportSizes[] = {
-    {1280, 720, "720p"},         {1920, 1080, "1080p"},     {3840, 2160, "4K"},
+    {1280, 720, "720p"},           {1920, 1080, "1080p"},       {3840, 2160, "4K"},
     {1080, 1920, "竖屏 portrait"}, {1080, 1080, "方形 square"},
 };
 
@@ -37,7 +37,8 @@ class TExportDialog : public QDialog {
  public:
   // settings gives the panel's settings as they stand when the export starts; windowSize
   // the player's size.
-  TExportDialog(std::function<RenderOptions()> settings, std::function<QSize()> windowSize, QWidget* parent);
+  TExportDialog(std::function<RenderOptions()> settings, std::function<QSize()> windowSize,
+                QWidget* parent);
   ~TExportDialog() override;
 
   // The save dialog: the file chosen, or none (tests replace it).

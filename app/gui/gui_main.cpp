@@ -17,8 +17,9 @@ static bool HasDisplay(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (!HasDisplay(argc, argv)) {
-    std::fprintf(stderr, "qifeng-gui: no display to open the window on (DISPLAY is not set); "
-                         "use qifeng render on the command line\n");
+    std::fprintf(stderr,
+                 "qifeng-gui: no display to open the window on (DISPLAY is not set); "
+                 "use qifeng render on the command line\n");
     return 1;
   }
   QApplication app(argc, argv);

@@ -1,12 +1,11 @@
 #include "app/gui/mainwindow.h"
 
-#include <QApplication>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QStyleOptionComboBox>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
@@ -15,25 +14,26 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QScreen>
 #include <QShortcut>
-#include <QStandardPaths>
-#include <QTranslator>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QStyleOptionComboBox>
 #include <QToolButton>
 #include <QToolTip>
+#include <QTranslator>
 #include <chrono>
 #include <cstdio>
 
 #include "app/gui/exportdialog.h"
-#include "app/showsetup.h"
 #include "app/showcompose.h"
+#include "app/showsetup.h"
 #include "compose/compose.h"
 #include "platform/gdi/mathutil.h"
 #include "platform/gdi/random.h"
@@ -52,7 +52,9 @@ QMessageBox::Icon ToIcon(recorder::MsgIcon i) {
 
 }  // namespace
 
-QString ProposedAviName(const QDate& d) { return d.toString("yyyy-MM-dd") + QString::fromUtf8(kAppTitle) + ".avi"; }
+QString ProposedAviName(const QDate& d) {
+  return d.toString("yyyy-MM-dd") + QString::fromUtf8(kAppTitle) + ".avi";
+}
 
 // --- TButtonEdit -------------------------------------------------------------------------
 
@@ -77,10 +79,8 @@ class TF_QUINTARO::ShowTimer : public TShowTimer {
   explicit ShowTimer(QTimer* t) : t_(t), base_(t->interval()) {}
   void SetEnabled(bool on) override {
     if (on == t_->isActive()) return;
-    if (on)
-      t_->start();
-    else
-      t_->stop();
+    if (on) t_->start();
+    else t_->stop();
   }
   bool Enabled() const override { return t_->isActive(); }
   // A show file's hold for the picture just shown; 0: the timer's own second.
@@ -98,9 +98,11 @@ class TF_QUINTARO::ShowTimer : public TShowTimer {
 
 TF_QUINTARO::TF_QUINTARO(QWidget* parent) : QWidget(parent) {
   setObjectName("F_QUINTARO");
-  clock_.SetDispatcher([this](qclock::Task t) { QMetaObject::invokeMethod(this, std::move(t), Qt::QueuedConnection); });
-  MessageBoxFn = [this](const QString& text, const QString& caption, QMessageBox::StandardButtons buttons,
-                        QMessageBox::Icon icon) {
+  clock_.SetDispatcher([this](qclock::Task t) {
+    QMetaObject::invokeMethod(this, std::move(t), Qt::QueuedConnection);
+  });
+  MessageBoxFn = [this](const QString& text, const QString& caption,
+                        QMessageBox::StandardButtons buttons, QMessageBox::Icon icon) {
     QString shown = text;
     shown.replace("\r\n", "\n");
     QMessageBox box(icon, caption, shown, buttons, this);
@@ -122,7 +124,8 @@ TF_QUINTARO::TF_QUINTARO(QWidget* parent) : QWidget(parent) {
   SaveFileFn = [this](const QString& proposed) -> std::optional<QString> {
     SaveDialog1->setDirectory(DialogFolder());
     SaveDialog1->selectFile(proposed);
-    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty()) return std::nullopt;
+    if (SaveDialog1->exec() != QDialog::Accepted || SaveDialog1->selectedFiles().isEmpty())
+      return std::nullopt;
     return SaveDialog1->selectedFiles().first();
   };
   FormCreate();
@@ -158,7 +161,8 @@ void TF_QUINTARO::FormCreate() {
     w->setObjectName(name);
     w->setGeometry(Scaled(l), Scaled(t), Scaled(width), Scaled(height));
   };
-  auto label = [&](QWidget* parent, const char* name, const char* text, int l, int t, int width, int height) {
+  auto label = [&](QWidget* parent, const char* name, const char* text, int l, int t, int width,
+                   int height) {
     auto* lb = new QLabel(QString::fromUtf8(text), parent);
     place(lb, name, l, t, width, height);
     return lb;
@@ -175,7 +179,9 @@ void TF_QUINTARO::FormCreate() {
   SlidePlayer->setProperty("ShowHint", true);
   SlidePlayer->setProperty("hint", "Double click for FULL SCREEN");
   SlidePlayer->installEventFilter(this);
-  SlidePlayer->OnStart = [this](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) { SlidePlayerStart(); };
+  SlidePlayer->OnStart = [this](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
+    SlidePlayerStart();
+  };
   SlidePlayer->OnStop = [this](player::TCustomSlidePlayer&) { SlidePlayerStop(); };
 
   Label1 = label(Panel1, "Label1", "类型", 14, 13, 32, 13);
@@ -202,16 +208,18 @@ void TF_QUINTARO::FormCreate() {
   place(GroupBox1, "GroupBox1", 188, 7, 185, 84);
   // The caption sits on the frame line, as the layout's positions expect, instead of above
   // the frame where it would cover the first row of controls.
-  const QString boxStyle = QString(
-                               "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
-                               "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-                               " left: %2px; padding: 0 2px; top: -%3px; }")
-                               .arg(Scaled(6))
-                               .arg(Scaled(7))
-                               .arg(Scaled(1));
+  const QString boxStyle =
+      QString(
+          "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
+          "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+          " left: %2px; padding: 0 2px; top: -%3px; }")
+          .arg(Scaled(6))
+          .arg(Scaled(7))
+          .arg(Scaled(1));
   GroupBox1->setStyleSheet(boxStyle);
   // Without a caption the frame runs along the group's top edge, clear of its first item.
-  rgStyleControl->setStyleSheet("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0px; }");
+  rgStyleControl->setStyleSheet(
+      "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0px; }");
   lblProgressStep = label(GroupBox1, "lblProgressStep", "步长(%):", 32, 14, 75, 13);
   udProgressStep = new QSpinBox(GroupBox1);
   place(udProgressStep, "udProgressStep", 112, 11, 49, 21);
@@ -268,14 +276,16 @@ void TF_QUINTARO::FormCreate() {
     Label3->setPalette(p);
   }
   Label3->hide();
-  recordTime_ = label(Panel1, "recordTime", "0:00", 8, 66, 41, 13);  // clear of 录制中 at the font used
+  recordTime_ =
+      label(Panel1, "recordTime", "0:00", 8, 66, 41, 13);  // clear of 录制中 at the font used
   recordTime_->hide();
   recordTick_ = new QTimer(this);
   recordTick_->setInterval(250);
   connect(recordTick_, &QTimer::timeout, this, [this] {
     const qint64 s = recordStart_.elapsed() / 1000;
-    recordTime_->setText(s >= 3600 ? QString::asprintf("%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60)
-                                   : QString::asprintf("%lld:%02lld", s / 60, s % 60));
+    recordTime_->setText(
+        s >= 3600 ? QString::asprintf("%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60)
+                  : QString::asprintf("%lld:%02lld", s / 60, s % 60));
   });
   Label2 = label(Panel1, "Label2", "欢迎反馈问题与建议", 400, 61, 257, 21);
   {
@@ -292,14 +302,16 @@ void TF_QUINTARO::FormCreate() {
   place(ckWholeFrame, "ckWholeFrame", 552, 57, 93, 17);
   cbBackground = new QComboBox(Panel1);
   place(cbBackground, "cbBackground", 552, 74, 93, 18);
-  cbBackground->addItems({QString::fromUtf8("纹理"), QString::fromUtf8("纯色"), QString::fromUtf8("模糊")});
+  cbBackground->addItems(
+      {QString::fromUtf8("纹理"), QString::fromUtf8("纯色"), QString::fromUtf8("模糊")});
   cbBackground->setCurrentIndex(0);
   cbMotion = new QComboBox(Panel1);
   // In the free area right of the commands: beside 背景 there is no room for its names.
   place(cbMotion, "cbMotion", 971, 60, 80, 21);
   cbMotion->setToolTip(QString::fromUtf8("动感"));
-  cbMotion->addItems({QString::fromUtf8("静止"), QString::fromUtf8("推近"), QString::fromUtf8("拉远"),
-                      QString::fromUtf8("平移"), QString::fromUtf8("随机")});
+  cbMotion->addItems({QString::fromUtf8("静止"), QString::fromUtf8("推近"),
+                      QString::fromUtf8("拉远"), QString::fromUtf8("平移"),
+                      QString::fromUtf8("随机")});
   cbMotion->setCurrentIndex(0);
   motionTimer_ = new QTimer(this);
   motionTimer_->setInterval(40);
@@ -317,7 +329,8 @@ void TF_QUINTARO::FormCreate() {
   SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
   SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
   // AVI first, as specified; choosing another format gives the proposed name its extension.
-  SaveDialog1->setNameFilters({QString::fromUtf8("视频文件 (*.avi)"), "MP4 (*.mp4)", "WebM (*.webm)", "GIF (*.gif)"});
+  SaveDialog1->setNameFilters(
+      {QString::fromUtf8("视频文件 (*.avi)"), "MP4 (*.mp4)", "WebM (*.webm)", "GIF (*.gif)"});
   connect(SaveDialog1, &QFileDialog::filterSelected, this, [this](const QString& filter) {
     const int star = int(filter.indexOf("*."));
     const QStringList chosen = SaveDialog1->selectedFiles();
@@ -330,14 +343,16 @@ void TF_QUINTARO::FormCreate() {
 
   timer_ = std::make_unique<ShowTimer>(Timer);
   show_ = std::make_unique<TSlideShow>(*SlidePlayer, *timer_, static_cast<TSlideShowHost&>(*this));
-  recording_ = std::make_unique<TRecordingControl>(*show_, *timer_, *SlidePlayer, *SlidePlayer, clock_,
-                                                   static_cast<TRecordingHost&>(*this),
+  recording_ = std::make_unique<TRecordingControl>(*show_, *timer_, *SlidePlayer, *SlidePlayer,
+                                                   clock_, static_cast<TRecordingHost&>(*this),
                                                    [this] { return PointerInPlayer(); });
   show_->Proportional = ckProportional->isChecked();
 
   connect(cbStyle, &QComboBox::activated, this, [this](int i) { show_->StyleIndex = i; });
-  connect(udProgressStep, &QSpinBox::valueChanged, this, &TF_QUINTARO::udProgressStepPropertiesChange);
-  connect(edtProgressDelay, &QSpinBox::valueChanged, this, &TF_QUINTARO::edtProgressDelayPropertiesChange);
+  connect(udProgressStep, &QSpinBox::valueChanged, this,
+          &TF_QUINTARO::udProgressStepPropertiesChange);
+  connect(edtProgressDelay, &QSpinBox::valueChanged, this,
+          &TF_QUINTARO::edtProgressDelayPropertiesChange);
   connect(ckCenter, &QCheckBox::clicked, this, &TF_QUINTARO::ckCenterClick);
   connect(ckStretch, &QCheckBox::clicked, this, &TF_QUINTARO::ckStretchClick);
   connect(ckProportional, &QCheckBox::clicked, this, &TF_QUINTARO::ckProportionalClick);
@@ -346,8 +361,10 @@ void TF_QUINTARO::FormCreate() {
   connect(cbMotion, &QComboBox::activated, this, &TF_QUINTARO::ckWholeFrameClick);
   ckWholeFrameClick();  // the composer of show files' titles and captions; the rest stays off
   connect(edt_Path, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_PathPropertiesButtonClick);
-  connect(edt_AviFile, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_AviFilePropertiesButtonClick);
-  connect(edt_Music, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_MusicPropertiesButtonClick);
+  connect(edt_AviFile, &TButtonEdit::buttonClicked, this,
+          &TF_QUINTARO::edt_AviFilePropertiesButtonClick);
+  connect(edt_Music, &TButtonEdit::buttonClicked, this,
+          &TF_QUINTARO::edt_MusicPropertiesButtonClick);
   connect(cxButton2, &QPushButton::clicked, this, &TF_QUINTARO::cxButton2Click);
   connect(cxButton8, &QPushButton::clicked, this, &TF_QUINTARO::cxButton8Click);
   connect(cxButton1, &QPushButton::clicked, this, &TF_QUINTARO::cxButton1Click);
@@ -370,7 +387,8 @@ void TF_QUINTARO::FormCreate() {
 
   // Outer size 928 x 549, centred; FormShow replaces both.
   resize(Scaled(912), Scaled(511));
-  if (const QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+  if (const QScreen* s = QGuiApplication::primaryScreen())
+    move(s->availableGeometry().center() - rect().center());
   LayoutChildren();
 }
 
@@ -382,7 +400,8 @@ void TF_QUINTARO::FormCreate() {
 void TF_QUINTARO::FitTexts() {
   for (QLabel* l : Panel1->findChildren<QLabel*>()) {
     // The text as drawn, with the glyphs of the fallback fonts its characters come from.
-    const QSize need = QFontMetrics(l->font()).boundingRect(QRect(0, 0, 1 << 16, 1 << 10), 0, l->text()).size();
+    const QSize need =
+        QFontMetrics(l->font()).boundingRect(QRect(0, 0, 1 << 16, 1 << 10), 0, l->text()).size();
     QRect g = l->geometry();
     const int h = std::max(g.height(), need.height());
     const int cy = l->buddy() ? l->buddy()->geometry().center().y() : g.center().y();
@@ -411,17 +430,23 @@ void TF_QUINTARO::FitTexts() {
   for (QSpinBox* sb : spins) {
     int w = sb->width();
     for (QSpinBox* o : spins)
-      if (o->parentWidget() == sb->parentWidget() && o->x() == sb->x()) w = std::max(w, o->sizeHint().width());
+      if (o->parentWidget() == sb->parentWidget() && o->x() == sb->x())
+        w = std::max(w, o->sizeHint().width());
     sb->resize(w, sb->height());
   }
   for (QCheckBox* cb : Panel1->findChildren<QCheckBox*>())
-    if (cb->height() < cb->fontMetrics().height()) cb->resize(cb->width(), cb->fontMetrics().height());
+    if (cb->height() < cb->fontMetrics().height())
+      cb->resize(cb->width(), cb->fontMetrics().height());
   // A choice grows downwards by what its text field lacks of the text's height.
   for (QComboBox* cb : Panel1->findChildren<QComboBox*>()) {
     QStyleOptionComboBox opt;
     opt.initFrom(cb);
-    const int field = cb->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cb).height();
-    if (field < cb->fontMetrics().height()) cb->resize(cb->width(), cb->height() + cb->fontMetrics().height() - field);
+    const int field =
+        cb->style()
+            ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, cb)
+            .height();
+    if (field < cb->fontMetrics().height())
+      cb->resize(cb->width(), cb->height() + cb->fontMetrics().height() - field);
   }
   UpdateMinimumSize();
 }
@@ -468,7 +493,9 @@ void TF_QUINTARO::FormShow() {
   const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
   gdi::SetRandSeed(uint32_t(uint64_t(ticks)));
   show_->SetFileIndex(0);
-  if (!Guard([&] { show_->LoadFolder((QCoreApplication::applicationDirPath() + "/").toStdString()); })) return;
+  if (!Guard(
+          [&] { show_->LoadFolder((QCoreApplication::applicationDirPath() + "/").toStdString()); }))
+    return;
   SlidePlayer->setProperty("ShowHint", false);
   SlidePlayer->SetStep(5);
   SlidePlayer->SetExactTiming(false);
@@ -480,8 +507,10 @@ void TF_QUINTARO::FormShow() {
   for (const std::string& n : names) cbStyle->addItem(Q(n));
   int longest = 0;
   for (int i = 0; i < cbStyle->count(); ++i)
-    longest = std::max(longest, cbStyle->view()->fontMetrics().horizontalAdvance(cbStyle->itemText(i)));
-  cbStyle->view()->setMinimumWidth(longest + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + Scaled(24));
+    longest =
+        std::max(longest, cbStyle->view()->fontMetrics().horizontalAdvance(cbStyle->itemText(i)));
+  cbStyle->view()->setMinimumWidth(longest + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                                   Scaled(24));
   cbStyle->setCurrentIndex(-1);
   show_->StyleIndex = -1;
   show_->StyleCount = cbStyle->count();
@@ -542,9 +571,13 @@ void TF_QUINTARO::SlidePlayerStop() {
 
 void TF_QUINTARO::cbStyleChange() { show_->ApplyStyle(); }
 
-void TF_QUINTARO::udProgressStepPropertiesChange() { SlidePlayer->SetStep(uint16_t(udProgressStep->value())); }
+void TF_QUINTARO::udProgressStepPropertiesChange() {
+  SlidePlayer->SetStep(uint16_t(udProgressStep->value()));
+}
 
-void TF_QUINTARO::edtProgressDelayPropertiesChange() { SlidePlayer->SetDelay(uint16_t(edtProgressDelay->value())); }
+void TF_QUINTARO::edtProgressDelayPropertiesChange() {
+  SlidePlayer->SetDelay(uint16_t(edtProgressDelay->value()));
+}
 
 void TF_QUINTARO::ckCenterClick() { SlidePlayer->SetCenter(ckCenter->isChecked()); }
 
@@ -557,9 +590,11 @@ void TF_QUINTARO::ckProportionalClick() {
 
 void TF_QUINTARO::ckWholeFrameClick() {
   const auto motion = compose::Motion(std::clamp(cbMotion->currentIndex(), 0, 4));
-  const bool whole = ckWholeFrame->isChecked() || motion != compose::Motion::None;  // motion needs whole frames
+  const bool whole =
+      ckWholeFrame->isChecked() || motion != compose::Motion::None;  // motion needs whole frames
   const auto bg = compose::Background(std::clamp(cbBackground->currentIndex(), 0, 2));
-  SlidePlayer->SetBgMode(whole && bg != compose::Background::Texture ? player::bmNone : player::bmTiled);
+  SlidePlayer->SetBgMode(whole && bg != compose::Background::Texture ? player::bmNone
+                                                                     : player::bmTiled);
   if (motion == compose::Motion::None) {
     motionTimer_->stop();
     motion_.reset();
@@ -587,7 +622,8 @@ void TF_QUINTARO::ckWholeFrameClick() {
     c.seed = seed;
     const uint32_t hold = e && e->holdMs ? *e->holdMs : uint32_t(Timer->interval());
     c.durationMs = MotionDuration(SlidePlayer->Step(), SlidePlayer->Delay(), hold);
-    return ComposeFor(c, index, e && e->caption ? *e->caption : std::string(), e ? e->title : std::string());
+    return ComposeFor(c, index, e && e->caption ? *e->caption : std::string(),
+                      e ? e->title : std::string());
   };
 }
 
@@ -617,7 +653,8 @@ void TF_QUINTARO::edt_AviFilePropertiesButtonClick() {
 }
 
 QString TF_QUINTARO::DialogFolder() const {
-  if (!lastDialogFolder_.isEmpty() && QFileInfo(lastDialogFolder_).isDir()) return lastDialogFolder_;
+  if (!lastDialogFolder_.isEmpty() && QFileInfo(lastDialogFolder_).isDir())
+    return lastDialogFolder_;
   const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   if (!pictures.isEmpty() && QFileInfo(pictures).isDir()) return pictures;
   return QDir::homePath();
@@ -625,7 +662,8 @@ QString TF_QUINTARO::DialogFolder() const {
 
 bool InstallQtTranslations(QCoreApplication& app) {
   auto* t = new QTranslator(&app);
-  if (!t->load(QLocale(QLocale::Chinese, QLocale::China), "qt", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (!t->load(QLocale(QLocale::Chinese, QLocale::China), "qt", "_",
+               QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
     delete t;
     return false;
   }
@@ -677,7 +715,8 @@ void TF_QUINTARO::PaintPlayer() { SlidePlayer->repaint(); }
 
 void TF_QUINTARO::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
 
-void TF_QUINTARO::RecorderMessage(const std::string& text, const std::string& caption, recorder::MsgIcon icon) {
+void TF_QUINTARO::RecorderMessage(const std::string& text, const std::string& caption,
+                                  recorder::MsgIcon icon) {
   if (MessageBoxFn) MessageBoxFn(Q(text), Q(caption), QMessageBox::Ok, ToIcon(icon));
 }
 
@@ -724,13 +763,12 @@ bool TF_QUINTARO::eventFilter(QObject* o, QEvent* e) {
       case QEvent::MouseMove:
       case QEvent::Enter: {
         const QPoint p = SlidePlayer->mapFromGlobal(QCursor::pos());
-        pointer_ = p.x() >= 0 && p.y() >= 0 ? (int64_t(p.x()) << 32) | int64_t(uint32_t(p.y())) : -1;
+        pointer_ =
+            p.x() >= 0 && p.y() >= 0 ? (int64_t(p.x()) << 32) | int64_t(uint32_t(p.y())) : -1;
         break;
       }
       case QEvent::Leave: pointer_ = -1; break;
-      case QEvent::MouseButtonDblClick:
-        ToggleFullScreen();
-        return true;
+      case QEvent::MouseButtonDblClick: ToggleFullScreen(); return true;
       default: break;
     }
   }
@@ -757,23 +795,25 @@ RenderOptions TF_QUINTARO::PanelRenderOptions() const {
 
 void TF_QUINTARO::cxExportClick() {
   if (!exportDialog_) {
-    exportDialog_ = new TExportDialog([this] { return PanelRenderOptions(); },
-                                      [this] { return QSize(SlidePlayer->ClientWidth(), SlidePlayer->ClientHeight()); },
-                                      this);
+    exportDialog_ = new TExportDialog(
+        [this] { return PanelRenderOptions(); },
+        [this] { return QSize(SlidePlayer->ClientWidth(), SlidePlayer->ClientHeight()); }, this);
     QString name = ProposedAviName(QDate::currentDate());
     name.chop(4);
     exportDialog_->edtFile->setText(QDir(DialogFolder()).filePath(name + ".mp4"));
     exportDialog_->SaveFileFn = [this](const QString& proposed) -> std::optional<QString> {
       const QString f = QFileDialog::getSaveFileName(
           exportDialog_, QString::fromUtf8("导出视频"), proposed,
-          QString::fromUtf8("视频文件 (*.mp4 *.webm *.avi *.gif);;MP4 (*.mp4);;WebM (*.webm);;AVI (*.avi);;GIF (*.gif)"));
+          QString::fromUtf8("视频文件 (*.mp4 *.webm *.avi *.gif);;MP4 (*.mp4);;WebM (*.webm);;AVI "
+                            "(*.avi);;GIF (*.gif)"));
       if (f.isEmpty()) return std::nullopt;
       lastDialogFolder_ = QFileInfo(f).absolutePath();
       return f;
     };
   }
-  exportDialog_->TakePanel(edt_Music ? edt_Music->text() : QString(), ckWholeFrame && ckWholeFrame->isChecked(),
-                           cbBackground ? cbBackground->currentIndex() : 0, cbMotion ? cbMotion->currentIndex() : 0);
+  exportDialog_->TakePanel(
+      edt_Music ? edt_Music->text() : QString(), ckWholeFrame && ckWholeFrame->isChecked(),
+      cbBackground ? cbBackground->currentIndex() : 0, cbMotion ? cbMotion->currentIndex() : 0);
   exportDialog_->show();
   exportDialog_->raise();
   exportDialog_->activateWindow();

@@ -3,9 +3,9 @@
 // folder and the video file, preview, create the video and stop.
 #pragma once
 #include <QDate>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <atomic>
@@ -71,8 +71,9 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   ~TF_QUINTARO() override;
 
   // Every message box of the window goes through here; returns the button chosen.
-  using MessageBoxFunc = std::function<int(const QString& text, const QString& caption,
-                                           QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)>;
+  using MessageBoxFunc =
+      std::function<int(const QString& text, const QString& caption,
+                        QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)>;
   MessageBoxFunc MessageBoxFn;
   // The folder browser: the folder chosen, or none when cancelled.
   std::function<std::optional<QString>(const QString& caption)> BrowseFolderFn;
@@ -111,7 +112,8 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   // Composition, off unless asked: whole-frame transitions and their background.
   QCheckBox* ckWholeFrame = nullptr;
   QComboBox* cbBackground = nullptr;  // 纹理 texture, 纯色 colour, 模糊 blur
-  QComboBox* cbMotion = nullptr;      // 动感: 静止 none, 推近 zoom in, 拉远 zoom out, 平移 pan, 随机 random
+  QComboBox* cbMotion =
+      nullptr;  // 动感: 静止 none, 推近 zoom in, 拉远 zoom out, 平移 pan, 随机 random
   QTimer* Timer = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
 
@@ -173,7 +175,8 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   void Tick() override { TimerTimer(); }
   void PaintPlayer() override;
   void ProcessEvents() override;
-  void RecorderMessage(const std::string& text, const std::string& caption, recorder::MsgIcon icon) override;
+  void RecorderMessage(const std::string& text, const std::string& caption,
+                       recorder::MsgIcon icon) override;
 
   // Runs f; an error it raises is shown the way the application shows errors. False then.
   bool Guard(const std::function<void()>& f);
@@ -191,8 +194,8 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   std::unique_ptr<ShowTimer> timer_;
   std::unique_ptr<TSlideShow> show_;
   std::unique_ptr<TShowMotion> motion_;  // while 动感 is chosen
-  QTimer* motionTimer_ = nullptr;        // the moving picture's frames between transitions
-  QTimer* recordTick_ = nullptr;         // refreshes recordTime_ while a recording is armed
+  QTimer* motionTimer_ = nullptr;  // the moving picture's frames between transitions
+  QTimer* recordTick_ = nullptr;  // refreshes recordTime_ while a recording is armed
   QElapsedTimer recordStart_;
   std::unique_ptr<TRecordingControl> recording_;
   std::atomic<int64_t> pointer_{-1};  // packed client position over the player; -1 none

@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
@@ -16,9 +17,8 @@
 #include <QStyleOptionComboBox>
 #include <QStyleOptionGroupBox>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
-#include <QtTest>
 #include <QToolButton>
+#include <QtTest>
 #include <memory>
 #include <set>
 
@@ -42,7 +42,8 @@ struct Fixture {
 
   Fixture() {
     w = std::make_unique<TF_QUINTARO>();
-    w->MessageBoxFn = [this](const QString& t, const QString& c, QMessageBox::StandardButtons b, QMessageBox::Icon i) {
+    w->MessageBoxFn = [this](const QString& t, const QString& c, QMessageBox::StandardButtons b,
+                             QMessageBox::Icon i) {
       boxes.push_back({t, c, b, i});
       return int(b & QMessageBox::Cancel ? QMessageBox::Cancel : QMessageBox::Ok);
     };
@@ -95,9 +96,12 @@ QRect Ink(const QWidget* w) {
   if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
     const bool check = qobject_cast<const QCheckBox*>(w);
     const QStyle* st = w->style();
-    const int ind = st->pixelMetric(check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, nullptr, w);
-    const int gap = st->pixelMetric(check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
-    const int width = ind + gap + fm.horizontalAdvance(static_cast<const QAbstractButton*>(w)->text()) + 1;
+    const int ind = st->pixelMetric(
+        check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, nullptr, w);
+    const int gap = st->pixelMetric(
+        check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing, nullptr, w);
+    const int width =
+        ind + gap + fm.horizontalAdvance(static_cast<const QAbstractButton*>(w)->text()) + 1;
     if (width > w->width() || fm.height() > w->height()) return {};
     return QRect(w->x(), w->y(), width, w->height());
   }
@@ -109,12 +113,16 @@ QRect Ink(const QWidget* w) {
     // The text's height inside the field the style leaves for it.
     QStyleOptionComboBox opt;
     opt.initFrom(c);
-    if (fm.height() > c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c).height())
+    if (fm.height() >
+        c->style()
+            ->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c)
+            .height())
       return {};
   }
   if (auto* b = qobject_cast<const QPushButton*>(w)) {
     const int margin = w->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, w);
-    if (fm.horizontalAdvance(b->text()) + 2 * margin > w->width() || fm.height() > w->height()) return {};
+    if (fm.horizontalAdvance(b->text()) + 2 * margin > w->width() || fm.height() > w->height())
+      return {};
   }
   return w->geometry();
 }
@@ -131,9 +139,11 @@ Inside InsideOf(const QWidget* c) {
     };
     QStyleOptionGroupBox opt;
     static_cast<const Peek*>(g)->initStyleOption(&opt);
-    const QRect frame = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, g);
+    const QRect frame =
+        g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxFrame, g);
     QRect caption;
-    if (!g->title().isEmpty()) caption = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    if (!g->title().isEmpty())
+      caption = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
     return {frame.adjusted(1, 1, -1, -1), caption};
   }
   auto* f = qobject_cast<const QFrame*>(c);
@@ -182,7 +192,8 @@ class MainWindowTest : public QObject {
 void MainWindowTest::startUp() {
   QList<Box> boxes;
   TF_QUINTARO w;
-  w.MessageBoxFn = [&](const QString& t, const QString& c, QMessageBox::StandardButtons b, QMessageBox::Icon i) {
+  w.MessageBoxFn = [&](const QString& t, const QString& c, QMessageBox::StandardButtons b,
+                       QMessageBox::Icon i) {
     boxes.push_back({t, c, b, i});
     return int(QMessageBox::Cancel);
   };
@@ -199,8 +210,12 @@ void MainWindowTest::startUp() {
 
   // Every control by its name, with its text.
   const std::pair<const char*, const char*> texts[] = {
-      {"Label1", "类型"},         {"lblProgressStep", "步长(%):"}, {"lblProgressDelay", "特效显示速度 (ms):"},
-      {"Label4", "图片文件夹"},   {"Label5", "视频文件"},         {"Label3", "录制中"},
+      {"Label1", "类型"},
+      {"lblProgressStep", "步长(%):"},
+      {"lblProgressDelay", "特效显示速度 (ms):"},
+      {"Label4", "图片文件夹"},
+      {"Label5", "视频文件"},
+      {"Label3", "录制中"},
   };
   for (const auto& [name, text] : texts) {
     auto* l = w.findChild<QLabel*>(name);
@@ -289,12 +304,14 @@ void MainWindowTest::panelTextsFitAndAlign() {
       QVERIFY2(!ink.intersects(in.caption), qPrintable(name + ": touches the group's caption"));
       for (QWidget* other : kids)
         if (other != k)
-          QVERIFY2(!ink.intersects(Ink(other)), qPrintable(name + " overlaps " + other->objectName()));
+          QVERIFY2(!ink.intersects(Ink(other)),
+                   qPrintable(name + " overlaps " + other->objectName()));
       if (auto* l = qobject_cast<QLabel*>(k); l && l->buddy()) {
         ++labels;
         QVERIFY2(std::abs(ink.center().y() - l->buddy()->geometry().center().y()) <= 1,
                  qPrintable(name + ": not centred on " + l->buddy()->objectName()));
-        QVERIFY2(ink.right() < l->buddy()->x(), qPrintable(name + ": runs into " + l->buddy()->objectName()));
+        QVERIFY2(ink.right() < l->buddy()->x(),
+                 qPrintable(name + ": runs into " + l->buddy()->objectName()));
       }
     }
   }
@@ -303,7 +320,8 @@ void MainWindowTest::panelTextsFitAndAlign() {
 
   int longest = 0;
   for (int i = 0; i < w.cbStyle->count(); ++i)
-    longest = std::max(longest, w.cbStyle->view()->fontMetrics().horizontalAdvance(w.cbStyle->itemText(i)));
+    longest = std::max(longest,
+                       w.cbStyle->view()->fontMetrics().horizontalAdvance(w.cbStyle->itemText(i)));
   QVERIFY2(w.cbStyle->view()->minimumWidth() >= longest + 16, qPrintable(QString::number(longest)));
 
   QVERIFY(w.minimumWidth() > w.Panel1->childrenRect().right());
@@ -519,8 +537,12 @@ void MainWindowTest::recordsTheFormatTheNameAsks_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("codec");
   QTest::addColumn<QString>("rate");
-  QTest::newRow("mp4") << "show.mp4" << "h264" << "30/1";
-  QTest::newRow("gif") << "show.gif" << "gif" << "10/1";
+  QTest::newRow("mp4") << "show.mp4"
+                       << "h264"
+                       << "30/1";
+  QTest::newRow("gif") << "show.gif"
+                       << "gif"
+                       << "10/1";
 }
 
 // The file's extension chooses the format, written at that format's rate; the save dialog's
@@ -546,8 +568,8 @@ void MainWindowTest::recordsTheFormatTheNameAsks() {
   QVERIFY(QTest::qWaitFor([&] { return !cam->Running(); }, 20000));
   QCOMPARE(cam->Result(), 1);
   QProcess p;
-  p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,r_frame_rate", "-of", "csv=p=0",
-                      dir.filePath(name)});
+  p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name,r_frame_rate", "-of",
+                      "csv=p=0", dir.filePath(name)});
   QVERIFY(p.waitForFinished(30000));
   QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), codec + "," + rate);
   QVERIFY(f.boxes.isEmpty());
@@ -559,8 +581,8 @@ void MainWindowTest::recordsWithMusic() {
   QTemporaryDir dir;
   WritePictures(dir.path(), 2, 64);
   QProcess gen;
-  gen.start("ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=440:duration=10",
-                       dir.filePath("song.ogg")});
+  gen.start("ffmpeg", {"-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                       "sine=frequency=440:duration=10", dir.filePath("song.ogg")});
   QVERIFY(gen.waitForFinished(30000) && gen.exitCode() == 0);
   Fixture f;
   f.Fast();
@@ -577,7 +599,8 @@ void MainWindowTest::recordsWithMusic() {
   QVERIFY(QTest::qWaitFor([&] { return !cam->Running(); }, 20000));
   QCOMPARE(cam->Result(), 1);
   QProcess p;
-  p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0", dir.filePath("music.mp4")});
+  p.start("ffprobe", {"-v", "error", "-show_entries", "stream=codec_name", "-of", "csv=p=0",
+                      dir.filePath("music.mp4")});
   QVERIFY(p.waitForFinished(30000));
   QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), QString("h264\naac"));
   QVERIFY(f.boxes.isEmpty());
@@ -645,8 +668,9 @@ void MainWindowTest::recorderFailureIsShown() {
   w.cxButton8Click();
   recorder::TScreenCam* cam = w.ScreenCam();
   QVERIFY(QTest::qWaitFor([&] { return !f.boxes.isEmpty(); }, 5000));
-  QCOMPARE(f.boxes[0].text,
-           QString(recorder::kMsgCreate) + "\n" + dir.filePath("missing/folder/x.avi") + ": No such file or directory");
+  QCOMPARE(f.boxes[0].text, QString(recorder::kMsgCreate) + "\n" +
+                                dir.filePath("missing/folder/x.avi") +
+                                ": No such file or directory");
   QCOMPARE(f.boxes[0].caption, QString("Error"));
   QCOMPARE(f.boxes[0].icon, QMessageBox::Warning);
   QVERIFY(QTest::qWaitFor([&] { return !cam->Running(); }, 5000));
@@ -704,13 +728,22 @@ void MainWindowTest::exportMatchesTheCommandLine() {
     QVERIFY(d->Running());
     QVERIFY(QTest::qWaitFor([&] { return !d->Running(); }, 60000));
     QVERIFY2(d->Result() && d->Result()->ok, qPrintable(d->lblStatus->text()));
-    QVERIFY2(d->lblStatus->text().startsWith(QString("已导出 ") + name), qPrintable(d->lblStatus->text()));
+    QVERIFY2(d->lblStatus->text().startsWith(QString("已导出 ") + name),
+             qPrintable(d->lblStatus->text()));
     QVERIFY(d->btnOpenFolder->isVisible());
 
     const QString cli = dir.filePath(QString("cli.") + QFileInfo(name).suffix());
-    QStringList args{"render", dir.filePath("pics"), "-o", cli, "--size", "1280x720", "--order", "fixed",
-                     "--style", "42", "--step", "25", "--delay", "10", "-q"};
-    if (std::string(name) == "ui.mp4") args << "--fps" << "12";
+    QStringList args{"render",  dir.filePath("pics"),
+                     "-o",      cli,
+                     "--size",  "1280x720",
+                     "--order", "fixed",
+                     "--style", "42",
+                     "--step",  "25",
+                     "--delay", "10",
+                     "-q"};
+    if (std::string(name) == "ui.mp4")
+      args << "--fps"
+           << "12";
     QProcess p;
     p.start(QIFENG_BIN, args);
     QVERIFY(p.waitForFinished(60000));
@@ -738,8 +771,9 @@ void MainWindowTest::exportMatchesTheCommandLine() {
     d->grab().save(docs + "/export-done.png");
     t.restart();
     QProcess p;
-    p.start(QIFENG_BIN, {"render", dir.filePath("pics"), "-o", dir.filePath("cli.mp4"), "--size", "1920x1080", "--order",
-                         "fixed", "--style", "42", "--step", "25", "--delay", "10", "-q"});
+    p.start(QIFENG_BIN,
+            {"render", dir.filePath("pics"), "-o", dir.filePath("cli.mp4"), "--size", "1920x1080",
+             "--order", "fixed", "--style", "42", "--step", "25", "--delay", "10", "-q"});
     QVERIFY(p.waitForFinished(120000));
     qInfo("1080p MP4 of 12 pictures: export %lld ms, qifeng render %lld ms", ui, t.elapsed());
   }
@@ -796,8 +830,11 @@ void MainWindowTest::fullScreenByMouseAndKeys() {
   QTRY_COMPARE(w.SlidePlayer->geometry().top(), w.Scaled(96));
 
   // F11 enters and leaves; Esc leaves and otherwise does nothing.
-  const std::pair<Qt::Key, bool> keys[] = {
-      {Qt::Key_Escape, false}, {Qt::Key_F11, true}, {Qt::Key_Escape, false}, {Qt::Key_F11, true}, {Qt::Key_F11, false}};
+  const std::pair<Qt::Key, bool> keys[] = {{Qt::Key_Escape, false},
+                                           {Qt::Key_F11, true},
+                                           {Qt::Key_Escape, false},
+                                           {Qt::Key_F11, true},
+                                           {Qt::Key_F11, false}};
   for (const auto& [key, after] : keys) {
     QTest::keyClick(&w, key);
     QCOMPARE(full(), after);
@@ -858,7 +895,8 @@ void MainWindowTest::wholeFrameComposesForThePlayer() {
   // 动感 (motion) composes whole frames too, and the held picture moves on screen.
   QImage stripes(240, 180, QImage::Format_RGB32);
   for (int y = 0; y < 180; ++y)
-    for (int x = 0; x < 240; ++x) stripes.setPixel(x, y, (x / 6) % 2 ? qRgb(250, 250, 250) : qRgb(0, 0, 90));
+    for (int x = 0; x < 240; ++x)
+      stripes.setPixel(x, y, (x / 6) % 2 ? qRgb(250, 250, 250) : qRgb(0, 0, 90));
   QVERIFY(stripes.save(dir.filePath("p000.png")));
   QVERIFY(stripes.save(dir.filePath("p001.png")));
   QCOMPARE(w.cbMotion->currentIndex(), 0);

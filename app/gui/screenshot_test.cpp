@@ -53,7 +53,8 @@ void CheckGlyphs(const QImage& img, const char* name, int x, int y, int n) {
     }
   }
   Check(inked, QString("%1: every glyph has ink").arg(name));
-  Check(distinct, QString("%1: the glyphs differ from each other (no missing-glyph boxes)").arg(name));
+  Check(distinct,
+        QString("%1: the glyphs differ from each other (no missing-glyph boxes)").arg(name));
 }
 
 }  // namespace
@@ -94,12 +95,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   QByteArray number;
-  while (!number.contains('\n') && server.state() == QProcess::Running && server.waitForReadyRead(60000))
+  while (!number.contains('\n') && server.state() == QProcess::Running &&
+         server.waitForReadyRead(60000))
     number += server.readAllStandardOutput();
   bool numbered = false;
   const int display = number.trimmed().toInt(&numbered);
   if (!numbered) {
-    std::printf("FAIL: Xvfb names no display (%s)\n", qPrintable(QString::fromUtf8(server.readAllStandardError())));
+    std::printf("FAIL: Xvfb names no display (%s)\n",
+                qPrintable(QString::fromUtf8(server.readAllStandardError())));
     return 1;
   }
   const QString disp = QString(":%1").arg(display);
@@ -132,7 +135,8 @@ int main(int argc, char** argv) {
     shot = QImage(shotPath);
     if (shot.isNull()) continue;
     const QImage player = shot.copy(0, 96, shot.width(), shot.height() - 96);
-    picture = Count(player, kLeft) >= kPicW * kPicH / 2 * 9 / 10 && Count(player, kRight) >= kPicW * kPicH / 2 * 9 / 10;
+    picture = Count(player, kLeft) >= kPicW * kPicH / 2 * 9 / 10 &&
+              Count(player, kRight) >= kPicW * kPicH / 2 * 9 / 10;
   }
   const QString keep = qEnvironmentVariable("QIFENG_SCREENSHOT");
   if (!keep.isEmpty() && !shot.isNull()) shot.save(keep);

@@ -70,7 +70,8 @@ void StopMomentsTest::stoppedAtRandomMoments_data() {
   QTest::addColumn<QString>("how");
   for (const char* how : {"stop in a transition", "stop between transitions", "close the window",
                           "second create video"})
-    for (int i = 0; i < 2; ++i) QTest::newRow(QByteArray(how) + " " + QByteArray::number(i + 1)) << QString(how);
+    for (int i = 0; i < 2; ++i)
+      QTest::newRow(QByteArray(how) + " " + QByteArray::number(i + 1)) << QString(how);
 }
 
 void StopMomentsTest::stoppedAtRandomMoments() {
@@ -79,7 +80,8 @@ void StopMomentsTest::stoppedAtRandomMoments() {
   WritePictures(dir.path(), 6);
   auto w = std::make_unique<TF_QUINTARO>();
   QList<QString> boxes;
-  w->MessageBoxFn = [&](const QString& t, const QString&, QMessageBox::StandardButtons, QMessageBox::Icon) {
+  w->MessageBoxFn = [&](const QString& t, const QString&, QMessageBox::StandardButtons,
+                        QMessageBox::Icon) {
     boxes.push_back(t);
     return int(QMessageBox::Ok);
   };

@@ -68,7 +68,9 @@ class Clock {
   // Drives the clock until pred() holds or limitMs have passed on this clock; returns pred().
   // The virtual clock also stops when nothing is left to run.
   virtual bool RunUntil(const std::function<bool()>& pred, uint32_t limitMs) = 0;
-  void RunFor(uint32_t ms) { RunUntil([] { return false; }, ms); }
+  void RunFor(uint32_t ms) {
+    RunUntil([] { return false; }, ms);
+  }
 
   // Lockstep workers (a no-op under the real clock). Enlist on the thread that starts the
   // worker, before it starts: from then on the worker counts as running. The worker then

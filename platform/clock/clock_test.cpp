@@ -145,10 +145,12 @@ TEST(VirtualClock, EnlistedWorkerRunsInLockstep) {
       }
       note("end");
     });
-    c.RunUntil([&] {
-      std::lock_guard lk(m);
-      return !log.empty() && log.back().ends_with("end");
-    }, 1000);
+    c.RunUntil(
+        [&] {
+          std::lock_guard lk(m);
+          return !log.empty() && log.back().ends_with("end");
+        },
+        1000);
     c.Advance(20);
     worker.join();
     c.KillTimer(t);

@@ -32,10 +32,8 @@ RealClock::~RealClock() {
       t->killed = true;
     }
     t->cv.notify_all();
-    if (t->th.get_id() == std::this_thread::get_id())
-      t->th.detach();
-    else if (t->th.joinable())
-      t->th.join();
+    if (t->th.get_id() == std::this_thread::get_id()) t->th.detach();
+    else if (t->th.joinable()) t->th.join();
   }
 }
 
@@ -100,17 +98,13 @@ void RealClock::KillTimer(TimerId id) {
   t->cv.notify_all();
   // From inside its own callback the thread cannot be joined: it ends on its own after the
   // callback returns, keeping t alive through its capture.
-  if (t->th.get_id() == std::this_thread::get_id())
-    t->th.detach();
-  else
-    t->th.join();
+  if (t->th.get_id() == std::this_thread::get_id()) t->th.detach();
+  else t->th.join();
 }
 
 void RealClock::Sleep(uint32_t ms) {
-  if (ms == 0)
-    std::this_thread::yield();
-  else
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (ms == 0) std::this_thread::yield();
+  else std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
 void RealClock::SetDispatcher(std::function<void(Task)> d) {

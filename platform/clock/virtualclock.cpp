@@ -8,7 +8,7 @@ thread_local ParticipantId VirtualClock::tlsWorker_ = 0;
 namespace {
 constexpr uint32_t kPeriodMin = 1, kPeriodMax = 1000000;
 constexpr int kMaxForward = 16;
-}
+}  // namespace
 
 VirtualClock::VirtualClock(uint32_t start) : now_(start), start_(start) {}
 VirtualClock::~VirtualClock() = default;
@@ -47,7 +47,9 @@ void VirtualClock::KillTimer(TimerId id) {
 }
 
 // Under this clock a GUI timer is a timer like any other: all of them run on the driver.
-TimerId VirtualClock::SetGuiTimer(uint32_t interval, Task cb) { return SetTimer(interval, 0, std::move(cb)); }
+TimerId VirtualClock::SetGuiTimer(uint32_t interval, Task cb) {
+  return SetTimer(interval, 0, std::move(cb));
+}
 void VirtualClock::KillGuiTimer(TimerId id) { KillTimer(id); }
 
 void VirtualClock::Post(Task t) {
@@ -109,7 +111,8 @@ bool VirtualClock::WakesFirst(const Worker& w, ParticipantId self) const {
   for (auto& [id, t] : timers_)
     if (t.next <= w.wake) return false;
   for (auto& [id, o] : workers_)
-    if (id != self && (o.state == Worker::Running || (o.state == Worker::Sleeping && o.wake <= w.wake)))
+    if (id != self &&
+        (o.state == Worker::Running || (o.state == Worker::Sleeping && o.wake <= w.wake)))
       return false;
   return true;
 }
@@ -177,10 +180,8 @@ bool VirtualClock::RunOne(std::unique_lock<std::mutex>& lk, uint64_t deadline) {
   const Kind kind = Next(lk, deadline, &key);
   driving_ = false;
   switch (kind) {
-    case kNone:
-      return false;
-    case kWaited:
-      return true;
+    case kNone: return false;
+    case kWaited: return true;
     case kPosted: {
       auto it = posted_.begin();
       if (it->first.first > now_) now_ = it->first.first;
@@ -231,8 +232,7 @@ bool VirtualClock::Step() {
 void VirtualClock::Advance(uint32_t ms) {
   std::unique_lock lk(m_);
   const uint64_t mark = now_ + ms;
-  while (RunOne(lk, mark)) {
-  }
+  while (RunOne(lk, mark)) {}
   if (now_ < mark) now_ = mark;
 }
 

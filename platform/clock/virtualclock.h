@@ -77,7 +77,7 @@ class VirtualClock : public Clock {
   uint64_t now_;
   const uint64_t start_;
   uint64_t seq_ = 0;
-  bool driving_ = false;   // a driver is inside RunOne, waiting for the workers or running
+  bool driving_ = false;  // a driver is inside RunOne, waiting for the workers or running
   uint64_t deadline_ = 0;  // the latest time that driver may reach
   std::map<std::pair<uint64_t, uint64_t>, Task> posted_;  // (time, seq)
   std::map<TimerId, Timer> timers_;

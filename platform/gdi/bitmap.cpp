@@ -62,7 +62,9 @@ void ChargeHandles(uint32_t n) {
   for (uint32_t i = 0; i < n; ++i) NewHandle();
 }
 
-ScratchScope::ScratchScope(Bitmap& scratch) : saved_(tScratchOverride) { tScratchOverride = &scratch; }
+ScratchScope::ScratchScope(Bitmap& scratch) : saved_(tScratchOverride) {
+  tScratchOverride = &scratch;
+}
 ScratchScope::~ScratchScope() { tScratchOverride = saved_; }
 
 namespace {
@@ -152,7 +154,8 @@ struct Axis {
 };
 
 // o[i] = s[m[i]]; the pointers do not alias, so the loop keeps its indices in registers.
-void GatherRow(uint32_t* __restrict o, const uint32_t* __restrict s, const int32_t* __restrict m, size_t n) {
+void GatherRow(uint32_t* __restrict o, const uint32_t* __restrict s, const int32_t* __restrict m,
+               size_t n) {
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     const uint32_t a = s[m[i]], b = s[m[i + 1]], c = s[m[i + 2]], d = s[m[i + 3]];
@@ -247,7 +250,8 @@ void StretchImpl(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
     const auto [r0, r1] = std::minmax_element(rows.begin(), rows.end());
     const auto [c0, c1] = std::minmax_element(cols.begin(), cols.end());
     const size_t n = size_t(*c1 - *c0 + 1) * 4;
-    for (int32_t sy = *r0; sy <= *r1; ++sy) std::memcpy(scratch->Scanline(sy) + *c0, srcIn.Scanline(sy) + *c0, n);
+    for (int32_t sy = *r0; sy <= *r1; ++sy)
+      std::memcpy(scratch->Scanline(sy) + *c0, srcIn.Scanline(sy) + *c0, n);
     src = scratch;
   }
   ForEachVisible(dst, d, [&](const Rect& r) {
@@ -260,8 +264,7 @@ void StretchImpl(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const 
       }
       const uint32_t* s = src->Scanline(rows[size_t(yy - top)]);
       const int32_t* m = cols.data() - left;
-      if constexpr (kPlain)
-        GatherRow(o + r.Left, s, m + r.Left, size_t(r.Width()));
+      if constexpr (kPlain) GatherRow(o + r.Left, s, m + r.Left, size_t(r.Width()));
       else
         for (int32_t xx = r.Left; xx < r.Right; ++xx) o[xx] = op(o[xx], s[m[xx]]);
     }
@@ -330,8 +333,8 @@ void VisibleRects(const Bitmap& dc, const Rect& r, std::vector<Rect>& out) {
 }
 }  // namespace detail
 
-void BitBlt(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Bitmap& src,
-            int32_t sx, int32_t sy) {
+void BitBlt(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Bitmap& src, int32_t sx,
+            int32_t sy) {
   if (w <= 0 || h <= 0) return;
   const Point v = dst.State().viewport;
   x += v.x;
@@ -409,13 +412,13 @@ void BitBlt(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Bitma
     const size_t bytes = size_t(r.Width()) * 4;
     if (r.Left == 0 && r.Width() == dst.Width() && dx == 0 && src.Width() == dst.Width()) {
       // Whole rows on both sides are contiguous in memory (rows bottom-up).
-      std::memcpy(dst.Scanline(r.Bottom - 1), src.Scanline(r.Bottom - 1 + dy), bytes * size_t(r.Height()));
+      std::memcpy(dst.Scanline(r.Bottom - 1), src.Scanline(r.Bottom - 1 + dy),
+                  bytes * size_t(r.Height()));
       return;
     }
     for (int32_t yy = r.Bottom - 1; yy >= r.Top; --yy)
       CopyRow(dst.Scanline(yy) + r.Left, src.Scanline(yy + dy) + r.Left + dx, size_t(r.Width()));
   });
-
 }
 
 void StretchBlt(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Bitmap& src,

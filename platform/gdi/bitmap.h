@@ -135,8 +135,8 @@ class ScratchScope {
 };
 
 // Block and stretched copies (SRCCOPY).
-void BitBlt(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Bitmap& src,
-            int32_t sx, int32_t sy);
+void BitBlt(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Bitmap& src, int32_t sx,
+            int32_t sy);
 void StretchBlt(Bitmap& dst, int32_t x, int32_t y, int32_t w, int32_t h, const Bitmap& src,
                 int32_t sx, int32_t sy, int32_t sw, int32_t sh);
 // Draws all of src at (x, y) at its size (a canvas Draw).

@@ -146,10 +146,10 @@ TEST(StretchBlt, SelfSourceSqueezesAndShifts) {
   struct Case {
     int32_t x, y, w, h, sx, sy, sw, sh;
   } cases[] = {
-      {10, 0, 30, 30, 0, 0, 40, 30},  {0, 0, 30, 30, 0, 0, 40, 30},   {0, 8, 40, 22, 0, 0, 40, 30},
-      {0, 0, 40, 22, 0, 0, 40, 30},   {0, 29, 40, 1, 0, 0, 40, 30},   {3, 2, 40, 25, 0, 0, 40, 30},
-      {0, 4, 40, 26, 0, 0, 40, 26},   {39, 0, -40, 30, 0, 0, 40, 30}, {0, 5, 40, 20, 0, 29, 40, -30},
-      {-5, 0, 50, 30, 0, 0, 40, 30},  {0, 0, 40, 30, 5, 0, 30, 30},   {0, 0, 40, 30, 0, 0, 30, 30},
+      {10, 0, 30, 30, 0, 0, 40, 30}, {0, 0, 30, 30, 0, 0, 40, 30},   {0, 8, 40, 22, 0, 0, 40, 30},
+      {0, 0, 40, 22, 0, 0, 40, 30},  {0, 29, 40, 1, 0, 0, 40, 30},   {3, 2, 40, 25, 0, 0, 40, 30},
+      {0, 4, 40, 26, 0, 0, 40, 26},  {39, 0, -40, 30, 0, 0, 40, 30}, {0, 5, 40, 20, 0, 29, 40, -30},
+      {-5, 0, 50, 30, 0, 0, 40, 30}, {0, 0, 40, 30, 5, 0, 30, 30},   {0, 0, 40, 30, 0, 0, 30, 30},
   };
   for (const Case& c : cases)
     for (bool clip : {false, true}) {
@@ -161,8 +161,8 @@ TEST(StretchBlt, SelfSourceSqueezesAndShifts) {
       }
       StretchBlt(b, c.x, c.y, c.w, c.h, b, c.sx, c.sy, c.sw, c.sh);
       StretchBlt(want, c.x, c.y, c.w, c.h, ref, c.sx, c.sy, c.sw, c.sh);
-      EXPECT_TRUE(testsupport::Equal(b, want)) << c.x << "," << c.y << " " << c.w << "x" << c.h
-                                               << (clip ? " clipped" : "");
+      EXPECT_TRUE(testsupport::Equal(b, want))
+          << c.x << "," << c.y << " " << c.w << "x" << c.h << (clip ? " clipped" : "");
     }
 }
 
@@ -220,8 +220,7 @@ TEST(Clip, SavedDCRestoresItsOwnStateOnEveryPath) {
     SaveDC(d);  // left unrestored inside the scope
     ExcludeClipRect(d, 5, 5, 10, 10);
     throw std::runtime_error("draw failed");
-  } catch (const std::runtime_error&) {
-  }
+  } catch (const std::runtime_error&) {}
   EXPECT_EQ(box(), (Rect{0, 0, 20, 20}));
   EXPECT_FALSE(RestoreDC(d, -1));  // both saved states are gone
   {
@@ -246,10 +245,10 @@ TEST(Rects, UnionAndIntersect) {
   };
   const Case cases[] = {
       {{0, 0, 10, 10}, {5, 5, 20, 8}, {0, 0, 20, 10}, {5, 5, 10, 8}},
-      {{0, 0, 4, 4}, {6, 6, 9, 9}, {0, 0, 9, 9}, {}},                   // apart
-      {{2, 2, 2, 9}, {4, 4, 6, 6}, {4, 4, 6, 6}, {}},                   // an empty one adds nothing
-      {{4, 4, 6, 6}, {9, 9, 1, 1}, {4, 4, 6, 6}, {}},                   // inverted counts as empty
-      {{3, 3, 3, 3}, {7, 7, 7, 8}, {}, {}},                             // both empty
+      {{0, 0, 4, 4}, {6, 6, 9, 9}, {0, 0, 9, 9}, {}},  // apart
+      {{2, 2, 2, 9}, {4, 4, 6, 6}, {4, 4, 6, 6}, {}},  // an empty one adds nothing
+      {{4, 4, 6, 6}, {9, 9, 1, 1}, {4, 4, 6, 6}, {}},  // inverted counts as empty
+      {{3, 3, 3, 3}, {7, 7, 7, 8}, {}, {}},  // both empty
       {{-5, -5, 0, 0}, {-1, -1, 3, 3}, {-5, -5, 3, 3}, {-1, -1, 0, 0}},  // negative coordinates
   };
   for (const Case& c : cases) {

@@ -5,25 +5,28 @@
 using namespace gdi;
 
 TEST(MulDiv, RoundsHalvesAwayFromZero) {
-  struct Case { int32_t a, b, c, want; };
+  struct Case {
+    int32_t a, b, c, want;
+  };
   const Case cases[] = {
       {1024, 413, 768, 551},  // 550.67
       {600, 413, 1200, 207},  // 206.5 rounds up
-      {5, 1, 2, 3},           // 2.5
-      {-5, 1, 2, -3},         // -2.5 away from zero
+      {5, 1, 2, 3},  // 2.5
+      {-5, 1, 2, -3},  // -2.5 away from zero
       {5, 1, -2, -3},
       {-5, -1, 2, 3},
-      {256, 1, 100, 3},       // 2.56
+      {256, 1, 100, 3},  // 2.56
       {256, 50, 100, 128},
       {256, 99, 100, 253},
       {640, 99, 100, 634},
-      {634, 480, 640, 476},   // 475.5
-      {-49, 82, 50, -80},     // -80.36
+      {634, 480, 640, 476},  // 475.5
+      {-49, 82, 50, -80},  // -80.36
       {-25, 82, 50, -41},
       {7, 0, 3, 0},
       {100000, 100000, 100000, 100000},  // product past 32 bits
   };
-  for (const Case& k : cases) EXPECT_EQ(MulDiv(k.a, k.b, k.c), k.want) << k.a << "*" << k.b << "/" << k.c;
+  for (const Case& k : cases)
+    EXPECT_EQ(MulDiv(k.a, k.b, k.c), k.want) << k.a << "*" << k.b << "/" << k.c;
 }
 
 TEST(MulDiv, DivisorZeroAndOverflowGiveMinusOne) {

@@ -10,10 +10,15 @@ using namespace gdi;
 TEST(Random, SequenceFromSeedZero) {
   RandSeedGuard keep;
   SetRandSeed(0);
-  const struct { int32_t n, value; uint32_t state; } want[] = {
-      {100, 0, 1u}, {100, 3, 134775814u}, {100, 86, 3698175007u},
-      {0, 0, 870078620u},  // Random(0) returns 0 and still advances
-      {1000, 272, 1172187917u}, {7, 4, 2884733762u}};
+  const struct {
+    int32_t n, value;
+    uint32_t state;
+  } want[] = {{100, 0, 1u},
+              {100, 3, 134775814u},
+              {100, 86, 3698175007u},
+              {0, 0, 870078620u},  // Random(0) returns 0 and still advances
+              {1000, 272, 1172187917u},
+              {7, 4, 2884733762u}};
   for (const auto& w : want) {
     EXPECT_EQ(Random(w.n), w.value);
     EXPECT_EQ(RandSeed(), w.state);

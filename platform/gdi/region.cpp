@@ -145,7 +145,9 @@ Region CreateRectRgn(int32_t l, int32_t t, int32_t r, int32_t b) {
   Normalise(t, b);
   return Region::FromRect({l, t, r, b});
 }
-Region CreateRectRgnIndirect(const Rect& r) { return CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom); }
+Region CreateRectRgnIndirect(const Rect& r) {
+  return CreateRectRgn(r.Left, r.Top, r.Right, r.Bottom);
+}
 
 Region CreateRoundRectRgn(int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew, int32_t eh) {
   Normalise(l, r);
@@ -177,10 +179,8 @@ Region CreateRoundRectRgn(int32_t l, int32_t t, int32_t r, int32_t b, int32_t ew
       z = right + dx;
     }
     spans[0] = PixelSpan(a, z);
-    if (spans[0].second <= spans[0].first)
-      sb.Row(int32_t(y), {});
-    else
-      sb.Row(int32_t(y), spans);
+    if (spans[0].second <= spans[0].first) sb.Row(int32_t(y), {});
+    else sb.Row(int32_t(y), spans);
   }
   return sb.Build();
 }
@@ -239,10 +239,8 @@ Region CreatePolygonRgn(std::span<const Point> pts, int fillMode) {
       if (in && xs[i + 1].first > xs[i].first) {
         int32_t a = int32_t(std::clamp<int64_t>(xs[i].first, -kLimit, kLimit));
         int32_t b = int32_t(std::clamp<int64_t>(xs[i + 1].first, -kLimit, kLimit));
-        if (!spans.empty() && spans.back().second == a)
-          spans.back().second = b;
-        else
-          spans.push_back({a, b});
+        if (!spans.empty() && spans.back().second == a) spans.back().second = b;
+        else spans.push_back({a, b});
       }
     }
     sb.Row(int32_t(y), spans);

@@ -43,8 +43,8 @@ class Region {
 
   bool IsEmpty() const;
   bool Contains(int32_t x, int32_t y) const;
-  Rect Box() const;                  // bounding box; all zeros when empty
-  std::vector<Rect> Rects() const;   // banded rectangles, top to bottom, left to right
+  Rect Box() const;  // bounding box; all zeros when empty
+  std::vector<Rect> Rects() const;  // banded rectangles, top to bottom, left to right
   size_t RectCount() const;
   void Offset(int32_t dx, int32_t dy);
   bool operator==(const Region& o) const;

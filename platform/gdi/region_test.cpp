@@ -101,13 +101,15 @@ TEST(Region, ShapesAgreeWithPixelCentreReference) {
     const int l = coord(-20, 40), t = coord(-20, 40), r = coord(-20, 60), b = coord(-20, 60);
     const int ew = coord(-10, 70), eh = coord(-10, 70);
     const Rect win{-25, -25, 65, 65};
-    bad += Mismatches(CreateEllipticRgn(l, t, r, b),
-                      [&](int x, int y) {
-                        return RefEllipse(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b), x, y);
-                      },
-                      win);
-    bad += Mismatches(CreateRoundRectRgn(l, t, r, b, ew, eh),
-                      [&](int x, int y) { return RefRoundRect(l, t, r, b, ew, eh, x, y); }, win);
+    bad += Mismatches(
+        CreateEllipticRgn(l, t, r, b),
+        [&](int x, int y) {
+          return RefEllipse(std::min(l, r), std::min(t, b), std::max(l, r), std::max(t, b), x, y);
+        },
+        win);
+    bad += Mismatches(
+        CreateRoundRectRgn(l, t, r, b, ew, eh),
+        [&](int x, int y) { return RefRoundRect(l, t, r, b, ew, eh, x, y); }, win);
   }
   EXPECT_EQ(bad, 0);
 }
@@ -119,10 +121,12 @@ TEST(Region, PolygonsAgreeWithWindingReference) {
     const int n = std::uniform_int_distribution<int>(3, 9)(rng);
     std::vector<Point> pts;
     for (int k = 0; k < n; ++k)
-      pts.push_back({std::uniform_int_distribution<int>(-10, 50)(rng), std::uniform_int_distribution<int>(-10, 50)(rng)});
+      pts.push_back({std::uniform_int_distribution<int>(-10, 50)(rng),
+                     std::uniform_int_distribution<int>(-10, 50)(rng)});
     for (int fill : {WINDING, ALTERNATE}) {
       Region rg = CreatePolygonRgn(pts, fill);
-      bad += Mismatches(rg, [&](int x, int y) { return RefPolygon(pts, fill, x, y); }, {-12, -12, 52, 52});
+      bad += Mismatches(rg, [&](int x, int y) { return RefPolygon(pts, fill, x, y); },
+                        {-12, -12, 52, 52});
     }
   }
   EXPECT_EQ(bad, 0);
@@ -134,7 +138,8 @@ TEST(Region, PolygonAndComplementPartitionTheRectangle) {
   for (int i = 0; i < 300; ++i) {
     std::vector<Point> pts;
     for (int k = 0; k < 6; ++k)
-      pts.push_back({std::uniform_int_distribution<int>(-5, 45)(rng), std::uniform_int_distribution<int>(-5, 35)(rng)});
+      pts.push_back({std::uniform_int_distribution<int>(-5, 45)(rng),
+                     std::uniform_int_distribution<int>(-5, 35)(rng)});
     Region poly = CreatePolygonRgn(pts);
     Region inside, outside, both, all;
     CombineRgn(inside, frame, poly, RGN_AND);
@@ -154,7 +159,8 @@ TEST(Region, CombineFollowsSetAlgebra) {
   auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   auto someRects = [&] {
     std::vector<Rect> v;
-    for (int k = rnd(0, 6); k > 0; --k) v.push_back({rnd(0, 30), rnd(0, 30), rnd(0, 35), rnd(0, 35)});
+    for (int k = rnd(0, 6); k > 0; --k)
+      v.push_back({rnd(0, 30), rnd(0, 30), rnd(0, 35), rnd(0, 35)});
     return v;
   };
   auto member = [](const std::vector<Rect>& v, int x, int y) {
@@ -193,8 +199,8 @@ TEST(Region, CombineFollowsSetAlgebra) {
 
 TEST(Region, ExtCreateRegionUnitesAndSkipsInvertedRectangles) {
   // Header: dwSize, iType, nCount, nRgnSize, rcBound; then the rectangles.
-  const int32_t buf[8 + 12] = {32, 1, 3, 48, 0, 0, 0, 0,
-                               0, 0, 10, 10,  5, 5, 15, 15,  30, 30, 20, 40};
+  const int32_t buf[8 + 12] = {32, 1,  3, 48, 0,  0,  0,  0,  0,  0,
+                               10, 10, 5, 5,  15, 15, 30, 30, 20, 40};
   Region r = ExtCreateRegion(nullptr, sizeof buf, buf);
   ASSERT_FALSE(r.IsNull());
   EXPECT_TRUE(r.Contains(12, 12));

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <vector>
 #include <system_error>
+#include <vector>
 
 #include "platform/media/sinks.h"
 #include "platform/vfw/avirecording.h"
@@ -59,7 +59,8 @@ class AviSink : public VideoSink {
   // The specified text, then the file and the system's reason on a line of their own.
   bool Fail() {
     error_ = std::string(vfw::kCreateFailed.text) + "\n" + path_;
-    if (const int e = vfw::LastFileError()) error_ += ": " + std::error_code(e, std::generic_category()).message();
+    if (const int e = vfw::LastFileError())
+      error_ += ": " + std::error_code(e, std::generic_category()).message();
     return false;
   }
   vfw::AviRecording avi_;
@@ -71,7 +72,9 @@ class AviSink : public VideoSink {
 
 }  // namespace
 
-std::unique_ptr<VideoSink> MakeAviSink(const SinkSettings& s) { return std::make_unique<AviSink>(s); }
+std::unique_ptr<VideoSink> MakeAviSink(const SinkSettings& s) {
+  return std::make_unique<AviSink>(s);
+}
 
 std::unique_ptr<VideoSink> MakeSink(const SinkSettings& s) {
   if (s.container == Container::Avi) return MakeAviSink(s);

@@ -68,7 +68,9 @@ Beats FindBeats(const MusicTrack& music) {
   const double snapped = beats.empty() ? 0 : double(on.size()) / double(beats.size());
   // Where the sound has clear onsets, the beats are those on them; elsewhere the tracker's.
   if (snapped >= 0.6) beats = on;
-  beats.erase(std::unique(beats.begin(), beats.end(), [](double a, double b) { return b - a < 0.1; }), beats.end());
+  beats.erase(
+      std::unique(beats.begin(), beats.end(), [](double a, double b) { return b - a < 0.1; }),
+      beats.end());
 
   // The tracker needs a few beats to lock on and to follow a change of tempo: the beats it
   // has not given yet are walked from its first and last along the onsets that keep the beat
@@ -91,7 +93,8 @@ Beats FindBeats(const MusicTrack& music) {
         auto it = std::upper_bound(onsets.begin(), onsets.end(), last + 0.25 * p);
         if (it != onsets.end()) {
           const double q = *it - last;
-          if (q < 2.5 * p && nearest(*it + q, 0.06 * q) >= 0 && nearest(*it + 2 * q, 0.08 * q) >= 0) o = *it;
+          if (q < 2.5 * p && nearest(*it + q, 0.06 * q) >= 0 && nearest(*it + 2 * q, 0.08 * q) >= 0)
+            o = *it;
         }
       }
       if (o < 0 || o <= last + 0.25 * p) {

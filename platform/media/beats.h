@@ -9,8 +9,8 @@ class MusicTrack;
 
 struct Beats {
   std::vector<double> times;  // seconds from the song's start, rising
-  double bpm = 0;             // the tempo most of the song keeps
-  bool steady = false;        // a beat a listener would tap along to was found
+  double bpm = 0;  // the tempo most of the song keeps
+  bool steady = false;  // a beat a listener would tap along to was found
   double confidence = 0, snapped = 0, even = 0;  // what steady was judged by
 };
 

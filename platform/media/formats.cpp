@@ -12,7 +12,8 @@ std::optional<Container> ContainerOf(const std::string& path) {
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return std::nullopt;
   std::string ext = path.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   if (ext == "avi") return Container::Avi;
   if (ext == "mp4" || ext == "m4v" || ext == "mov") return Container::Mp4;
   if (ext == "webm" || ext == "mkv") return Container::WebM;
@@ -24,7 +25,8 @@ std::string MuxerOf(const std::string& path) {
   const std::optional<Container> c = ContainerOf(path);
   if (!c) return "";
   std::string ext = path.substr(path.find_last_of('.') + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char ch) { return char(std::tolower(ch)); });
   if (ext == "mov") return "mov";
   if (ext == "mkv") return "matroska";
   switch (*c) {
@@ -53,7 +55,8 @@ const char* ContainerName(Container c) {
 int DefaultCrf(Container c) { return c == Container::WebM ? 24 : 20; }
 
 bool IsPreset(const std::string& p) {
-  for (const char* n : {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower", "veryslow"})
+  for (const char* n : {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow",
+                        "slower", "veryslow"})
     if (p == n) return true;
   return false;
 }

@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
-#include <cstdarg>
 #include <vector>
 
 #include "platform/media/sinks.h"
@@ -72,7 +72,8 @@ std::string AvError(int e) {
 
 // libvpx's speed (cpu-used) nearest to a libx264 preset.
 int VpxSpeed(const std::string& preset) {
-  static const char* names[] = {"veryslow", "slower", "slow", "medium", "fast", "faster", "veryfast", "superfast", "ultrafast"};
+  static const char* names[] = {"veryslow", "slower",   "slow",      "medium",   "fast",
+                                "faster",   "veryfast", "superfast", "ultrafast"};
   static const int speed[] = {0, 1, 2, 4, 5, 6, 7, 8, 8};
   for (size_t i = 0; i < std::size(names); ++i)
     if (preset == names[i]) return speed[i];
@@ -99,8 +100,9 @@ class Spool {
     fs::path p = fs::weakly_canonical(fs::path(besides), ec);
     if (ec) p = fs::path(besides);
     const char* tmp = std::getenv("TMPDIR");
-    for (const std::string& dir : {p.has_parent_path() ? p.parent_path().string() : std::string("."),
-                                   std::string(tmp && *tmp ? tmp : "/tmp")}) {
+    for (const std::string& dir :
+         {p.has_parent_path() ? p.parent_path().string() : std::string("."),
+          std::string(tmp && *tmp ? tmp : "/tmp")}) {
       fd_ = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
       if (fd_ < 0) {
         std::string tmpl = dir + "/.qifeng-spool.XXXXXX";
@@ -180,9 +182,9 @@ class LibavSink : public VideoSink {
   AVStream* ast_ = nullptr;
   AVPacket* pkt_ = nullptr;
   SwsContext* sws_ = nullptr;
-  FramePtr frame_;               // the last frame converted (repeated through skipped positions)
+  FramePtr frame_;  // the last frame converted (repeated through skipped positions)
   std::vector<uint8_t> padded_;  // BGRX rows of the padded size, when the size is odd
-  int64_t last_ = -1;            // the last position written
+  int64_t last_ = -1;  // the last position written
 
   // Sound.
   AVAudioFifo* fifo_ = nullptr;
@@ -208,8 +210,10 @@ bool LibavSink::Open(const std::string& path, const uint8_t* sample) {
   if (!sample) return Fail("no frame to set the video up from");
   vfw::BITMAPINFOHEADER h;
   std::memcpy(&h, sample, sizeof h);
-  if ((h.BitCount != 32 && h.BitCount != 24) || h.Compression != vfw::BI_RGB || h.Width <= 0 || h.Height == 0)
-    return Fail("frames of " + std::to_string(h.BitCount) + " bits cannot be written as " + ContainerName(s_.container));
+  if ((h.BitCount != 32 && h.BitCount != 24) || h.Compression != vfw::BI_RGB || h.Width <= 0 ||
+      h.Height == 0)
+    return Fail("frames of " + std::to_string(h.BitCount) + " bits cannot be written as " +
+                ContainerName(s_.container));
   inW_ = h.Width;
   inH_ = h.Height < 0 ? -h.Height : h.Height;
   inBits_ = h.BitCount;
@@ -222,7 +226,10 @@ bool LibavSink::Open(const std::string& path, const uint8_t* sample) {
   height_ = gif ? inH_ : inH_ + (inH_ & 1);
 
   std::string muxer = s_.muxer;
-  if (muxer.empty()) muxer = s_.container == Container::Mp4 ? "mp4" : s_.container == Container::WebM ? "webm" : "gif";
+  if (muxer.empty())
+    muxer = s_.container == Container::Mp4    ? "mp4"
+            : s_.container == Container::WebM ? "webm"
+                                              : "gif";
   int r = avformat_alloc_output_context2(&fmt_, nullptr, muxer.c_str(), path.c_str());
   if (r < 0 || !fmt_) return Fail("the " + muxer + " muxer is not available: " + AvError(r));
   fmt_->flags |= AVFMT_FLAG_BITEXACT;
@@ -247,7 +254,10 @@ bool LibavSink::Open(const std::string& path, const uint8_t* sample) {
 bool LibavSink::OpenVideo() {
   const bool gif = s_.container == Container::Gif;
   std::string name = s_.encoder;
-  if (name.empty()) name = s_.container == Container::Mp4 ? "libx264" : s_.container == Container::WebM ? "libvpx-vp9" : "gif";
+  if (name.empty())
+    name = s_.container == Container::Mp4    ? "libx264"
+           : s_.container == Container::WebM ? "libvpx-vp9"
+                                             : "gif";
   const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
   if (!codec)
     return Fail(std::string("the ") + ContainerName(s_.container) + " encoder " + name +
@@ -300,12 +310,14 @@ bool LibavSink::OpenVideo() {
     frame_->color_range = AVCOL_RANGE_MPEG;
     frame_->sample_aspect_ratio = AVRational{1, 1};
     if (av_frame_get_buffer(frame_.get(), 0) < 0) return Fail("out of memory");
-    const AVPixelFormat src = width_ != inW_ || height_ != inH_ || inBits_ == 32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGR24;
-    sws_ = sws_getContext(width_, height_, src, width_, height_, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    const AVPixelFormat src =
+        width_ != inW_ || height_ != inH_ || inBits_ == 32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGR24;
+    sws_ = sws_getContext(width_, height_, src, width_, height_, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
+                          nullptr, nullptr, nullptr);
     if (!sws_) return Fail("cannot convert the frames' colours");
     // RGB in full range to BT.709 YUV in limited range.
-    sws_setColorspaceDetails(sws_, sws_getCoefficients(SWS_CS_ITU709), 1, sws_getCoefficients(SWS_CS_ITU709), 0, 0,
-                             1 << 16, 1 << 16);
+    sws_setColorspaceDetails(sws_, sws_getCoefficients(SWS_CS_ITU709), 1,
+                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
     if (width_ != inW_ || height_ != inH_) {
       padded_.resize(size_t(width_) * size_t(height_) * 4);
       uint32_t* p = reinterpret_cast<uint32_t*>(padded_.data());
@@ -351,13 +363,16 @@ bool LibavSink::OpenGifGraphs() {
   if (!palGraph_) return Fail("out of memory");
   palGraph_->nb_threads = 1;
   char args[128];
-  std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1", inW_, inH_,
-                int(AV_PIX_FMT_BGRA), s_.fps);
+  std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1",
+                inW_, inH_, int(AV_PIX_FMT_BGRA), s_.fps);
   AVFilterContext* gen = nullptr;
-  if (avfilter_graph_create_filter(&palIn_, avfilter_get_by_name("buffer"), "in", args, nullptr, palGraph_) < 0 ||
+  if (avfilter_graph_create_filter(&palIn_, avfilter_get_by_name("buffer"), "in", args, nullptr,
+                                   palGraph_) < 0 ||
       avfilter_graph_create_filter(&gen, avfilter_get_by_name("palettegen"), "gen",
-                                   "max_colors=256:reserve_transparent=0:stats_mode=full", nullptr, palGraph_) < 0 ||
-      avfilter_graph_create_filter(&palOut_, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, palGraph_) < 0 ||
+                                   "max_colors=256:reserve_transparent=0:stats_mode=full", nullptr,
+                                   palGraph_) < 0 ||
+      avfilter_graph_create_filter(&palOut_, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                   nullptr, palGraph_) < 0 ||
       avfilter_link(palIn_, 0, gen, 0) < 0 || avfilter_link(gen, 0, palOut_, 0) < 0 ||
       avfilter_graph_config(palGraph_, nullptr) < 0)
     return Fail("cannot set up the GIF's palette (libavfilter palettegen)");
@@ -379,7 +394,8 @@ void LibavSink::ToBgra(const uint8_t* pixels, uint8_t* out) const {
       }
     } else {
       for (int x = 0; x < inW_; ++x) {
-        d[4 * x] = s[3 * x], d[4 * x + 1] = s[3 * x + 1], d[4 * x + 2] = s[3 * x + 2], d[4 * x + 3] = 0xFF;
+        d[4 * x] = s[3 * x], d[4 * x + 1] = s[3 * x + 1], d[4 * x + 2] = s[3 * x + 2],
+              d[4 * x + 3] = 0xFF;
       }
     }
   }
@@ -398,7 +414,8 @@ bool LibavSink::Convert(const uint8_t* pixels) {
       uint8_t* d = padded_.data() + size_t(y) * size_t(width_) * 4;
       if (inBits_ == 32) std::memcpy(d, s, size_t(inW_) * 4);
       else
-        for (int x = 0; x < inW_; ++x) d[4 * x] = s[3 * x], d[4 * x + 1] = s[3 * x + 1], d[4 * x + 2] = s[3 * x + 2];
+        for (int x = 0; x < inW_; ++x)
+          d[4 * x] = s[3 * x], d[4 * x + 1] = s[3 * x + 1], d[4 * x + 2] = s[3 * x + 2];
     }
     src = padded_.data();
     stride = int64_t(width_) * 4;
@@ -438,7 +455,8 @@ bool LibavSink::WriteFrame(const void* pixels, int64_t position) {
     if (prev < 0 || bgra_ != prevBgra_) {
       // A new picture: into the spool and the palette's statistics.
       at = spool_.End();
-      if (!spool_.Write(bgra_.data(), bgra_.size())) return Fail("cannot write " + path_ + ": " + std::strerror(errno));
+      if (!spool_.Write(bgra_.data(), bgra_.size()))
+        return Fail("cannot write " + path_ + ": " + std::strerror(errno));
       FramePtr f(av_frame_alloc());
       if (!f) return Fail("out of memory");
       f->format = AV_PIX_FMT_BGRA;
@@ -473,7 +491,8 @@ bool LibavSink::WriteFrame(const void* pixels, int64_t position) {
 
 bool LibavSink::WriteAudio(const float* samples, int64_t count) {
   if (!headerWritten_ || failed_) return Fail("the file is not open");
-  if (!aenc_) return Fail(std::string("this ") + ContainerName(s_.container) + " file has no sound stream");
+  if (!aenc_)
+    return Fail(std::string("this ") + ContainerName(s_.container) + " file has no sound stream");
   if (count <= 0) return true;
   void* data[1] = {const_cast<float*>(samples)};
   if (av_audio_fifo_write(fifo_, data, int(count)) < count) return Fail("out of memory");
@@ -485,17 +504,20 @@ bool LibavSink::EncodeAudioFrames(bool last) {
   const int ch = s_.audioChannels;
   while (av_audio_fifo_size(fifo_) >= size || (last && av_audio_fifo_size(fifo_) > 0)) {
     const int n = std::min(size, av_audio_fifo_size(fifo_));
-    std::vector<float> buf(size_t(size) * size_t(ch), 0.0f);  // a short last frame is padded with silence
+    std::vector<float> buf(size_t(size) * size_t(ch),
+                           0.0f);  // a short last frame is padded with silence
     void* data[1] = {buf.data()};
     av_audio_fifo_read(fifo_, data, n);
-    const bool small = aenc_->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+    const bool small = aenc_->codec->capabilities &
+                       (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     const int samples = n < size && small ? n : size;
     AVFrame* f = aframe_.get();
     av_frame_unref(f);
     f->format = aenc_->sample_fmt;
     f->nb_samples = samples;
     f->sample_rate = aenc_->sample_rate;
-    if (av_channel_layout_copy(&f->ch_layout, &aenc_->ch_layout) < 0 || av_frame_get_buffer(f, 0) < 0)
+    if (av_channel_layout_copy(&f->ch_layout, &aenc_->ch_layout) < 0 ||
+        av_frame_get_buffer(f, 0) < 0)
       return Fail("out of memory");
     if (aenc_->sample_fmt == AV_SAMPLE_FMT_FLTP) {
       for (int c = 0; c < ch; ++c) {
@@ -522,25 +544,31 @@ bool LibavSink::GifFinish() {
   // The palette, from every distinct frame.
   if (av_buffersrc_add_frame(palIn_, nullptr) < 0) return Fail("cannot make the GIF's palette");
   FramePtr palette(av_frame_alloc());
-  if (!palette || av_buffersink_get_frame(palOut_, palette.get()) < 0) return Fail("cannot make the GIF's palette");
+  if (!palette || av_buffersink_get_frame(palOut_, palette.get()) < 0)
+    return Fail("cannot make the GIF's palette");
 
   AVFilterGraph* g = avfilter_graph_alloc();
   if (!g) return Fail("out of memory");
-  std::unique_ptr<AVFilterGraph, void (*)(AVFilterGraph*)> guard(g, [](AVFilterGraph* p) { avfilter_graph_free(&p); });
+  std::unique_ptr<AVFilterGraph, void (*)(AVFilterGraph*)> guard(
+      g, [](AVFilterGraph* p) { avfilter_graph_free(&p); });
   g->nb_threads = 1;
   char args[128], pargs[128];
-  std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1", inW_, inH_,
-                int(AV_PIX_FMT_BGRA), s_.fps);
-  std::snprintf(pargs, sizeof pargs, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1", palette->width,
-                palette->height, palette->format, s_.fps);
+  std::snprintf(args, sizeof args, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1",
+                inW_, inH_, int(AV_PIX_FMT_BGRA), s_.fps);
+  std::snprintf(pargs, sizeof pargs, "video_size=%dx%d:pix_fmt=%d:time_base=1/%d:pixel_aspect=1/1",
+                palette->width, palette->height, palette->format, s_.fps);
   AVFilterContext *in = nullptr, *pin = nullptr, *use = nullptr, *out = nullptr;
-  if (avfilter_graph_create_filter(&in, avfilter_get_by_name("buffer"), "in", args, nullptr, g) < 0 ||
-      avfilter_graph_create_filter(&pin, avfilter_get_by_name("buffer"), "pal", pargs, nullptr, g) < 0 ||
+  if (avfilter_graph_create_filter(&in, avfilter_get_by_name("buffer"), "in", args, nullptr, g) <
+          0 ||
+      avfilter_graph_create_filter(&pin, avfilter_get_by_name("buffer"), "pal", pargs, nullptr, g) <
+          0 ||
       avfilter_graph_create_filter(&use, avfilter_get_by_name("paletteuse"), "use",
-                                   "dither=sierra2_4a:diff_mode=rectangle:alpha_threshold=0", nullptr, g) < 0 ||
-      avfilter_graph_create_filter(&out, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, g) < 0 ||
-      avfilter_link(in, 0, use, 0) < 0 || avfilter_link(pin, 0, use, 1) < 0 || avfilter_link(use, 0, out, 0) < 0 ||
-      avfilter_graph_config(g, nullptr) < 0)
+                                   "dither=sierra2_4a:diff_mode=rectangle:alpha_threshold=0",
+                                   nullptr, g) < 0 ||
+      avfilter_graph_create_filter(&out, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                   nullptr, g) < 0 ||
+      avfilter_link(in, 0, use, 0) < 0 || avfilter_link(pin, 0, use, 1) < 0 ||
+      avfilter_link(use, 0, out, 0) < 0 || avfilter_graph_config(g, nullptr) < 0)
     return Fail("cannot set up the GIF's palette (libavfilter paletteuse)");
   palette->pts = 0;
   if (av_buffersrc_add_frame(pin, palette.get()) < 0 || av_buffersrc_add_frame(pin, nullptr) < 0)
@@ -566,7 +594,8 @@ bool LibavSink::GifFinish() {
     f->height = inH_;
     f->pts = int64_t(p);
     if (av_frame_get_buffer(f.get(), 0) < 0) return Fail("out of memory");
-    if (!spool_.Read(bgra_.data(), bgra_.size(), spoolAt_[p])) return Fail("cannot read back the GIF's frames");
+    if (!spool_.Read(bgra_.data(), bgra_.size(), spoolAt_[p]))
+      return Fail("cannot read back the GIF's frames");
     av_image_copy_plane(f->data[0], f->linesize[0], bgra_.data(), inW_ * 4, inW_ * 4, inH_);
     if (av_buffersrc_add_frame(in, f.get()) < 0) return Fail("cannot apply the GIF's palette");
     if (!drain()) return false;
@@ -586,7 +615,8 @@ bool LibavSink::Close() {
     if (ok && r < 0) ok = Fail("cannot write " + path_ + ": " + AvError(r));
   }
   if (fmt_ && fmt_->pb) {
-    if (ok && fmt_->pb->error < 0) ok = Fail("cannot write " + path_ + ": " + AvError(fmt_->pb->error));
+    if (ok && fmt_->pb->error < 0)
+      ok = Fail("cannot write " + path_ + ": " + AvError(fmt_->pb->error));
     if (avio_closep(&fmt_->pb) < 0 && ok) ok = Fail("cannot write " + path_);
   }
   Release();
@@ -615,6 +645,8 @@ void LibavSink::Release() {
 
 }  // namespace
 
-std::unique_ptr<VideoSink> MakeLibavSink(const SinkSettings& s) { return std::make_unique<LibavSink>(s); }
+std::unique_ptr<VideoSink> MakeLibavSink(const SinkSettings& s) {
+  return std::make_unique<LibavSink>(s);
+}
 
 }  // namespace media

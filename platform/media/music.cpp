@@ -46,7 +46,9 @@ void OpenSong(Decoder& d, const std::string& song) {
   auto fail = [&](const std::string& why) { throw std::runtime_error(song + ": " + why); };
   if (!d.pkt || !d.frame) fail("out of memory");
   int r = avformat_open_input(&d.fmt, song.c_str(), nullptr, nullptr);
-  if (r < 0) fail(r == AVERROR(ENOENT) ? "no such file" : "not a sound file that can be read (" + AvError(r) + ")");
+  if (r < 0)
+    fail(r == AVERROR(ENOENT) ? "no such file"
+                              : "not a sound file that can be read (" + AvError(r) + ")");
   r = avformat_find_stream_info(d.fmt, nullptr);
   if (r < 0) fail("not a sound file that can be read (" + AvError(r) + ")");
   const AVCodec* codec = nullptr;
@@ -80,12 +82,12 @@ void MusicTrack::Load(const std::vector<std::string>& songs, bool opusOnly) {
     AVChannelLayout in;
     if (d.dec->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || d.dec->ch_layout.nb_channels <= 0)
       av_channel_layout_default(&in, std::max(1, d.dec->ch_layout.nb_channels));
-    else
-      av_channel_layout_copy(&in, &d.dec->ch_layout);
-    int r = swr_alloc_set_opts2(&d.swr, &out, AV_SAMPLE_FMT_FLT, layout_.rate, &in, d.dec->sample_fmt,
-                                d.dec->sample_rate, 0, nullptr);
+    else av_channel_layout_copy(&in, &d.dec->ch_layout);
+    int r = swr_alloc_set_opts2(&d.swr, &out, AV_SAMPLE_FMT_FLT, layout_.rate, &in,
+                                d.dec->sample_fmt, d.dec->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&in);
-    if (r < 0 || swr_init(d.swr) < 0) throw std::runtime_error(song + ": cannot resample its sound");
+    if (r < 0 || swr_init(d.swr) < 0)
+      throw std::runtime_error(song + ": cannot resample its sound");
     const size_t before = samples_.size();
     std::vector<float> buf;
     auto convert = [&](const uint8_t** data, int n) {
@@ -94,7 +96,8 @@ void MusicTrack::Load(const std::vector<std::string>& songs, bool opusOnly) {
       buf.resize(size_t(room) * size_t(layout_.channels));
       uint8_t* o[1] = {reinterpret_cast<uint8_t*>(buf.data())};
       const int got = swr_convert(d.swr, o, room, data, n);
-      if (got > 0) samples_.insert(samples_.end(), buf.begin(), buf.begin() + long(got) * layout_.channels);
+      if (got > 0)
+        samples_.insert(samples_.end(), buf.begin(), buf.begin() + long(got) * layout_.channels);
     };
     auto drain = [&]() {
       while (avcodec_receive_frame(d.dec, d.frame) >= 0) {
@@ -111,7 +114,8 @@ void MusicTrack::Load(const std::vector<std::string>& songs, bool opusOnly) {
     avcodec_send_packet(d.dec, nullptr);
     drain();
     convert(nullptr, 0);
-    if (samples_.size() == before) throw std::runtime_error(song + ": no sound could be decoded from it");
+    if (samples_.size() == before)
+      throw std::runtime_error(song + ": no sound could be decoded from it");
   }
 }
 
@@ -132,7 +136,8 @@ void MusicTrack::Render(float* out, int64_t from, int64_t count, int64_t videoEn
     if (end >= 0 && t >= end) gain = 0.0f;
     if (loop && len > 0) s %= len;
     for (int c = 0; c < ch; ++c)
-      out[i * ch + c] = s < len && gain > 0 ? samples_[size_t(s) * size_t(ch) + size_t(c)] * gain : 0.0f;
+      out[i * ch + c] =
+          s < len && gain > 0 ? samples_[size_t(s) * size_t(ch) + size_t(c)] * gain : 0.0f;
   }
 }
 

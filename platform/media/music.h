@@ -34,7 +34,7 @@ class MusicTrack {
   bool loop = false;
   double fade = 2.0;
   int64_t fadeEnd = -1;  // sample where the fade reaches silence; -1: the video's end
-  int64_t skip = 0;      // samples of the songs passed over at the start
+  int64_t skip = 0;  // samples of the songs passed over at the start
 
   // Writes the music under the video up to sample `end` (its length so far) to the sink.
   // While the video's end is not known (last false) the fade's length is held back; with last

@@ -46,10 +46,10 @@ struct SinkSettings {
   int threads = 0;  // compressor threads, 0: the compressor's choice
 
   // H.264 and VP9.
-  int crf = -1;                  // -1: DefaultCrf
+  int crf = -1;  // -1: DefaultCrf
   std::string preset = "medium";  // libx264's names; VP9 takes the nearest speed
-  uint32_t padColor = 0;         // 0x00RRGGBB, fills the column or row added to odd sizes
-  std::string encoder;           // libavcodec's video encoder; empty: the format's own
+  uint32_t padColor = 0;  // 0x00RRGGBB, fills the column or row added to odd sizes
+  std::string encoder;  // libavcodec's video encoder; empty: the format's own
 
   // Sound: 0 channels for none. Samples are 32-bit float, interleaved.
   int audioRate = 0;

@@ -21,9 +21,10 @@ std::vector<uint8_t> Solid(int w, int h, uint32_t rgb) {
 TEST(MediaFormats, ExtensionsChooseTheContainer) {
   using media::Container;
   const std::pair<const char*, std::optional<Container>> cases[] = {
-      {"a.avi", Container::Avi},  {"A.AVI", Container::Avi},  {"x/y.mp4", Container::Mp4}, {"b.M4V", Container::Mp4},
-      {"c.mov", Container::Mp4},  {"d.webm", Container::WebM}, {"e.mkv", Container::WebM}, {"f.gif", Container::Gif},
-      {"g.flv", std::nullopt},    {"noext", std::nullopt},     {"dir.mp4/name", std::nullopt}, {".mp4", Container::Mp4},
+      {"a.avi", Container::Avi},  {"A.AVI", Container::Avi},      {"x/y.mp4", Container::Mp4},
+      {"b.M4V", Container::Mp4},  {"c.mov", Container::Mp4},      {"d.webm", Container::WebM},
+      {"e.mkv", Container::WebM}, {"f.gif", Container::Gif},      {"g.flv", std::nullopt},
+      {"noext", std::nullopt},    {"dir.mp4/name", std::nullopt}, {".mp4", Container::Mp4},
   };
   for (const auto& [name, want] : cases) EXPECT_EQ(media::ContainerOf(name), want) << name;
   EXPECT_EQ(media::MuxerOf("c.MOV"), "mov");
@@ -35,19 +36,23 @@ TEST(MediaFormats, ExtensionsChooseTheContainer) {
 // Positions skipped between writes (and before the first) show the frame before them, so the
 // stream keeps a constant rate: red at 2 and blue at 5 make five red frames, then blue.
 TEST(MediaSink, SkippedPositionsRepeatTheFrameBefore) {
-  for (media::Container c : {media::Container::Mp4, media::Container::WebM, media::Container::Gif}) {
+  for (media::Container c :
+       {media::Container::Mp4, media::Container::WebM, media::Container::Gif}) {
     SCOPED_TRACE(media::ContainerName(c));
     testsupport::TempDir dir;
     media::SinkSettings s;
     s.container = c;
     s.fps = 10;
-    const std::string out = dir.File(c == media::Container::Gif ? "g.gif" : c == media::Container::Mp4 ? "m.mp4" : "w.webm");
+    const std::string out = dir.File(c == media::Container::Gif   ? "g.gif"
+                                     : c == media::Container::Mp4 ? "m.mp4"
+                                                                  : "w.webm");
     auto sink = media::MakeSink(s);
     const auto red = Solid(32, 16, 0xFF0000), blue = Solid(32, 16, 0x0000FF);
     ASSERT_TRUE(sink->Open(out, red.data())) << sink->Error();
     ASSERT_TRUE(sink->WriteFrame(media::DibPixels(red.data()), 2));
     ASSERT_TRUE(sink->WriteFrame(media::DibPixels(blue.data()), 5));
-    EXPECT_FALSE(sink->WriteFrame(media::DibPixels(blue.data()), 5)) << "a position not after the last";
+    EXPECT_FALSE(sink->WriteFrame(media::DibPixels(blue.data()), 5))
+        << "a position not after the last";
     ASSERT_TRUE(sink->Close()) << sink->Error();
     const auto frames = vfwtest::FfmpegFrames(out, 32, 16, nullptr);
     ASSERT_EQ(frames.size(), 6u);
@@ -69,7 +74,8 @@ TEST(MediaSink, RefusalsAreClear) {
     std::string error;
   };
   const Case cases[] = {
-      {media::Container::Mp4, "no-such-encoder", 0, "the MP4 encoder no-such-encoder is not in this libavcodec"},
+      {media::Container::Mp4, "no-such-encoder", 0,
+       "the MP4 encoder no-such-encoder is not in this libavcodec"},
       {media::Container::Gif, "", 2, "a GIF file has no sound"},
   };
   for (const Case& k : cases) {

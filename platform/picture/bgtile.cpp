@@ -23,7 +23,9 @@ double Noise(int x, int y, int cells, uint32_t seed) {
   const int x0 = int(fx), y0 = int(fy);
   const double tx = fx - x0, ty = fy - y0;
   const auto smooth = [](double t) { return t * t * (3 - 2 * t); };
-  const auto v = [&](int i, int j) { return (Hash(uint32_t(i % cells), uint32_t(j % cells), seed) & 0xFFFF) / 65535.0; };
+  const auto v = [&](int i, int j) {
+    return (Hash(uint32_t(i % cells), uint32_t(j % cells), seed) & 0xFFFF) / 65535.0;
+  };
   const double a = v(x0, y0), b = v(x0 + 1, y0), c = v(x0, y0 + 1), d = v(x0 + 1, y0 + 1);
   const double sx = smooth(tx), sy = smooth(ty);
   return (a + (b - a) * sx) * (1 - sy) + (c + (d - c) * sx) * sy;
@@ -35,10 +37,13 @@ gdi::Bitmap MakeBackgroundTile() {
   gdi::Bitmap b(kN, kN);
   for (int y = 0; y < kN; ++y)
     for (int x = 0; x < kN; ++x) {
-      const double cloud = 0.55 * Noise(x, y, 4, 1) + 0.3 * Noise(x, y, 16, 2) + 0.15 * Noise(x, y, 64, 3);
+      const double cloud =
+          0.55 * Noise(x, y, 4, 1) + 0.3 * Noise(x, y, 16, 2) + 0.15 * Noise(x, y, 64, 3);
       const double grain = (Hash(uint32_t(x), uint32_t(y), 4) & 0xFF) / 255.0 - 0.5;
       const double v = 12 + 18 * cloud + 6 * grain;
-      const auto ch = [&](double add) { return uint32_t(std::clamp(std::lround(v + add), 8L, 40L)); };
+      const auto ch = [&](double add) {
+        return uint32_t(std::clamp(std::lround(v + add), 8L, 40L));
+      };
       b.SetPixel(x, y, ch(0) << 16 | ch(0.5) << 8 | ch(2.5));  // a faint blue cast
     }
   return b;

@@ -10,9 +10,13 @@
 
 namespace picture::detail {
 
-void Fail(const std::string& name, const std::string& what) { throw PictureError(name + ": " + what); }
+void Fail(const std::string& name, const std::string& what) {
+  throw PictureError(name + ": " + what);
+}
 
-std::string Dims(int64_t w, int64_t h) { return std::to_string(w) + " \u00D7 " + std::to_string(h); }
+std::string Dims(int64_t w, int64_t h) {
+  return std::to_string(w) + " \u00D7 " + std::to_string(h);
+}
 
 void CheckSize(const std::string& name, int64_t w, int64_t h) {
   if (w < 0 || h < 0) Fail(name, "the picture gives a negative size");
@@ -65,8 +69,8 @@ void Input::Check() const {
   if (options.cancel && options.cancel->load(std::memory_order_relaxed))
     throw DecodeCancelled(name + ": decoding interrupted");
   if (ThreadCpuSeconds() - cpuStart_ > options.cpuSeconds)
-    picture::detail::Fail(name, "decoding took more than the limit of " + Seconds(options.cpuSeconds) +
-                                    " s of processor time");
+    picture::detail::Fail(name, "decoding took more than the limit of " +
+                                    Seconds(options.cpuSeconds) + " s of processor time");
 }
 
 void Input::Fail(const std::string& what) const {
@@ -122,10 +126,12 @@ QSize ScaledSize(int w, int h, const DecodeOptions& o) {
   const bool wide = double(bh) / h > double(bw) / w;
   if (!o.cover) {
     if (w <= bw && h <= bh) return {w, h};
-    return wide ? QSize(bw, std::max(1, gdi::MulDiv(h, bw, w))) : QSize(std::max(1, gdi::MulDiv(w, bh, h)), bh);
+    return wide ? QSize(bw, std::max(1, gdi::MulDiv(h, bw, w)))
+                : QSize(std::max(1, gdi::MulDiv(w, bh, h)), bh);
   }
   if (w <= bw || h <= bh) return {w, h};
-  return wide ? QSize(std::max(1, gdi::MulDiv(w, bh, h)), bh) : QSize(bw, std::max(1, gdi::MulDiv(h, bw, w)));
+  return wide ? QSize(std::max(1, gdi::MulDiv(w, bh, h)), bh)
+              : QSize(bw, std::max(1, gdi::MulDiv(h, bw, w)));
 }
 
 QImage Oriented(const QImage& img, int o) {

@@ -90,7 +90,7 @@ std::shared_ptr<const TGraphic> FromImage(const QImage& img, const std::string& 
 
 // EXIF: where a file's TIFF-structured block is, and what it says.
 QByteArray FindExif(const QByteArray& bytes);
-int ExifOrientation(const QByteArray& tiff);         // 1 when there is none
+int ExifOrientation(const QByteArray& tiff);  // 1 when there is none
 std::string ExifDateTaken(const QByteArray& tiff);  // "" when there is none
 
 // Metafiles checked before the libraries see them (metafile_check.cpp).

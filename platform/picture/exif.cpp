@@ -13,7 +13,8 @@ namespace {
 class Tiff {
  public:
   explicit Tiff(const QByteArray& b) : b_(b) {
-    ok_ = b.size() >= 8 && ((b.startsWith("II*") && b[3] == 0) || (b.startsWith("MM") && b[2] == 0 && b[3] == '*'));
+    ok_ = b.size() >= 8 &&
+          ((b.startsWith("II*") && b[3] == 0) || (b.startsWith("MM") && b[2] == 0 && b[3] == '*'));
     le_ = ok_ && b[0] == 'I';
   }
   bool Ok() const { return ok_; }
@@ -56,7 +57,7 @@ std::string ExifDateTaken(const QByteArray& block) {
   const qsizetype sub = t.Find(t.FirstIfd(), 0x8769);  // the Exif directory
   if (sub < 0) return {};
   const qsizetype e = t.Find(t.U32(sub + 8), 0x9003);  // DateTimeOriginal
-  if (e < 0 || t.U16(e + 2) != 2) return {};         // ASCII
+  if (e < 0 || t.U16(e + 2) != 2) return {};  // ASCII
   const uint32_t n = t.U32(e + 4);
   if (n < 19) return {};
   const qsizetype at = t.U32(e + 8);
@@ -65,7 +66,8 @@ std::string ExifDateTaken(const QByteArray& block) {
   // "YYYY:MM:DD HH:MM:SS"
   for (int i = 0; i < 19; ++i) {
     const bool sep = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
-    if (sep ? s[size_t(i)] != (i == 10 ? ' ' : ':') : !std::isdigit(static_cast<unsigned char>(s[size_t(i)])))
+    if (sep ? s[size_t(i)] != (i == 10 ? ' ' : ':')
+            : !std::isdigit(static_cast<unsigned char>(s[size_t(i)])))
       return {};
   }
   return s;
@@ -86,7 +88,8 @@ QByteArray FindExif(const QByteArray& b) {
       }
       if (marker == 0xDA || marker == 0xD9) break;
       const qsizetype len = Be16(b, at + 2);
-      if (marker == 0xE1 && len >= 8 && at + 2 + len <= b.size() && std::memcmp(b.constData() + at + 4, "Exif\0\0", 6) == 0)
+      if (marker == 0xE1 && len >= 8 && at + 2 + len <= b.size() &&
+          std::memcmp(b.constData() + at + 4, "Exif\0\0", 6) == 0)
         return b.mid(at + 10, len - 8);
       at += 2 + len;
     }
@@ -137,10 +140,12 @@ std::optional<DateTaken> ReadDateTaken(const std::string& path) {
   if (s.empty()) return std::nullopt;
   DateTaken d;
   d.text = s;
-  d.year = std::stoi(s.substr(0, 4)), d.month = std::stoi(s.substr(5, 2)), d.day = std::stoi(s.substr(8, 2));
-  d.hour = std::stoi(s.substr(11, 2)), d.minute = std::stoi(s.substr(14, 2)), d.second = std::stoi(s.substr(17, 2));
-  if (d.year == 0 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 || d.minute > 59 ||
-      d.second > 60)
+  d.year = std::stoi(s.substr(0, 4)), d.month = std::stoi(s.substr(5, 2)),
+  d.day = std::stoi(s.substr(8, 2));
+  d.hour = std::stoi(s.substr(11, 2)), d.minute = std::stoi(s.substr(14, 2)),
+  d.second = std::stoi(s.substr(17, 2));
+  if (d.year == 0 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour > 23 ||
+      d.minute > 59 || d.second > 60)
     return std::nullopt;  // "0000:00:00 00:00:00" is how cameras write "unknown"
   std::tm tm{};
   tm.tm_year = d.year - 1900, tm.tm_mon = d.month - 1, tm.tm_mday = d.day;

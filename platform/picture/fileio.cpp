@@ -40,7 +40,8 @@ int OpenRegular(const std::string& path, const std::string& name, off_t& size) {
   struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    Fail(name, S_ISDIR(st.st_mode) ? "it is a folder, not a picture file" : "it is not a regular file");
+    Fail(name,
+         S_ISDIR(st.st_mode) ? "it is a folder, not a picture file" : "it is not a regular file");
   }
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -48,7 +49,8 @@ int OpenRegular(const std::string& path, const std::string& name, off_t& size) {
   return fd;
 }
 
-QByteArray Read(const std::string& path, qsizetype limit, bool whole, const std::atomic<bool>* cancel) {
+QByteArray Read(const std::string& path, qsizetype limit, bool whole,
+                const std::atomic<bool>* cancel) {
   const std::string name = BaseName(path);
   off_t size = 0;
   Fd fd(OpenRegular(path, name, size));
@@ -62,8 +64,10 @@ QByteArray Read(const std::string& path, qsizetype limit, bool whole, const std:
   }
   qsizetype got = 0;
   while (got < want) {
-    if (cancel && cancel->load(std::memory_order_relaxed)) throw DecodeCancelled(name + ": decoding interrupted");
-    const ssize_t n = ::read(fd.get(), b.data() + got, size_t(std::min<qsizetype>(want - got, 1 << 20)));
+    if (cancel && cancel->load(std::memory_order_relaxed))
+      throw DecodeCancelled(name + ": decoding interrupted");
+    const ssize_t n =
+        ::read(fd.get(), b.data() + got, size_t(std::min<qsizetype>(want - got, 1 << 20)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) Fail(name, std::string("the file cannot be read (") + std::strerror(errno) + ")");
     if (n == 0) break;  // shrank since fstat
@@ -79,6 +83,8 @@ QByteArray ReadFile(const std::string& path, const std::atomic<bool>* cancel) {
   return Read(path, qsizetype(kMaxFileBytes), true, cancel);
 }
 
-QByteArray ReadFileHead(const std::string& path, qsizetype limit) { return Read(path, limit, false, nullptr); }
+QByteArray ReadFileHead(const std::string& path, qsizetype limit) {
+  return Read(path, limit, false, nullptr);
+}
 
 }  // namespace picture::detail

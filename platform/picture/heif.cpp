@@ -24,14 +24,18 @@ struct Image {
   heif_image* img = nullptr;
 };
 
-std::string Why(const heif_error& e) { return e.message && *e.message ? e.message : "unknown error"; }
+std::string Why(const heif_error& e) {
+  return e.message && *e.message ? e.message : "unknown error";
+}
 
 // Opens the primary image; throws on a file libheif cannot read.
 void Open(Context& c, const std::string& name, const QByteArray& bytes) {
   if (!c.ctx) throw std::bad_alloc();
   heif_context_set_maximum_image_size_limit(c.ctx, kMaxPictureSide);
-  heif_error e = heif_context_read_from_memory_without_copy(c.ctx, bytes.constData(), size_t(bytes.size()), nullptr);
-  if (e.code == heif_error_Invalid_input && e.subcode == heif_suberror_End_of_data) Fail(name, "the file is cut short");
+  heif_error e = heif_context_read_from_memory_without_copy(c.ctx, bytes.constData(),
+                                                            size_t(bytes.size()), nullptr);
+  if (e.code == heif_error_Invalid_input && e.subcode == heif_suberror_End_of_data)
+    Fail(name, "the file is cut short");
   if (e.code != heif_error_Ok) Fail(name, "the HEIF data is corrupt (" + Why(e) + ")");
   e = heif_context_get_primary_image_handle(c.ctx, &c.handle);
   if (e.code != heif_error_Ok) Fail(name, "the HEIF data is corrupt (" + Why(e) + ")");
@@ -54,14 +58,16 @@ std::shared_ptr<const TGraphic> Decode(const Input& in, const char* decoder) {
   heif_decoding_options* opt = heif_decoding_options_alloc();
   opt->convert_hdr_to_8bit = 1;
   opt->decoder_id = decoder;
-  const heif_error e = heif_decode_image(c.handle, &img.img, heif_colorspace_RGB,
-                                         alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, opt);
+  const heif_error e =
+      heif_decode_image(c.handle, &img.img, heif_colorspace_RGB,
+                        alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, opt);
   heif_decoding_options_free(opt);
   in.Check();
   if (e.code == heif_error_Memory_allocation_error) FailMemory(name, w, h);
   if (e.code == heif_error_Unsupported_feature || e.code == heif_error_Unsupported_filetype)
     Fail(name, "this kind of HEIF picture cannot be decoded here (" + Why(e) + ")");
-  if (e.code == heif_error_Invalid_input && e.subcode == heif_suberror_End_of_data) Fail(name, "the file is cut short");
+  if (e.code == heif_error_Invalid_input && e.subcode == heif_suberror_End_of_data)
+    Fail(name, "the file is cut short");
   if (e.code != heif_error_Ok) Fail(name, "the HEIF data is corrupt (" + Why(e) + ")");
   int stride = 0;
   const uint8_t* plane = heif_image_get_plane_readonly(img.img, heif_channel_interleaved, &stride);

@@ -41,17 +41,20 @@ QByteArray EmfWith(const QByteArray& record) {
   return emf;
 }
 
-QByteArray Record(uint32_t type, const QByteArray& params) { return Le32(type) + Le32(8 + params.size()) + params; }
+QByteArray Record(uint32_t type, const QByteArray& params) {
+  return Le32(type) + Le32(8 + params.size()) + params;
+}
 
 // A WMF (no placeable header) whose records are given, an end record after them.
 QByteArray WmfOf(const std::vector<QByteArray>& records, uint32_t maxRecordOverride = 0) {
   QByteArray body;
   uint32_t largest = 3;
-  for (const QByteArray& r : records) body += r, largest = std::max(largest, uint32_t(r.size() / 2));
+  for (const QByteArray& r : records)
+    body += r, largest = std::max(largest, uint32_t(r.size() / 2));
   body += Le32(3) + Le16(0);
   const uint32_t words = 9 + uint32_t(body.size() / 2);
-  return Le16(1) + Le16(9) + Le16(0x0300) + Le32(words) + Le16(0) + Le32(maxRecordOverride ? maxRecordOverride : largest) +
-         Le16(0) + body;
+  return Le16(1) + Le16(9) + Le16(0x0300) + Le32(words) + Le16(0) +
+         Le32(maxRecordOverride ? maxRecordOverride : largest) + Le16(0) + body;
 }
 QByteArray WmfRecord(uint32_t fn, const std::vector<int>& params) {
   QByteArray r = Le32(3 + uint32_t(params.size())) + Le16(fn);
@@ -102,18 +105,26 @@ TEST_F(Hostile, MetafilesAreCheckedBeforeTheLibrariesSeeThem) {
   } cases[] = {
       {"desc-at-end.emf", descAtEnd, "its description lies outside it"},
       {"desc-long.emf", descPastHeader, "its description lies outside it"},
-      {"font12.emf", EmfWith(Record(82, Le32(1))), "is 12 bytes, shorter than its kind needs (104)"},
-      {"polygon.emf", EmfWith(Record(3, QByteArray(16, '\0') + Le32(1000) + QByteArray(8, '\0'))), "holds less than its points"},
-      {"polypoly.emf", EmfWith(Record(8, QByteArray(16, '\0') + Le32(1) + Le32(5) + Le32(5))), "holds less than its points"},
-      {"text.emf", EmfWith(Record(84, QByteArray(28, '\0') + Le32(0) + Le32(0) + Le32(500) + Le32(76) +
-                                             QByteArray(24, '\0'))), "holds less than its text"},
-      {"bitmap.emf", EmfWith(Record(81, QByteArray(40, '\0') + Le32(80) + Le32(40) + Le32(120) + Le32(4000) +
-                                            QByteArray(16, '\0'))), "holds less than its bitmap"},
+      {"font12.emf", EmfWith(Record(82, Le32(1))),
+       "is 12 bytes, shorter than its kind needs (104)"},
+      {"polygon.emf", EmfWith(Record(3, QByteArray(16, '\0') + Le32(1000) + QByteArray(8, '\0'))),
+       "holds less than its points"},
+      {"polypoly.emf", EmfWith(Record(8, QByteArray(16, '\0') + Le32(1) + Le32(5) + Le32(5))),
+       "holds less than its points"},
+      {"text.emf",
+       EmfWith(Record(84, QByteArray(28, '\0') + Le32(0) + Le32(0) + Le32(500) + Le32(76) +
+                              QByteArray(24, '\0'))),
+       "holds less than its text"},
+      {"bitmap.emf",
+       EmfWith(Record(81, QByteArray(40, '\0') + Le32(80) + Le32(40) + Le32(120) + Le32(4000) +
+                              QByteArray(16, '\0'))),
+       "holds less than its bitmap"},
       {"maxrecord.wmf", WmfOf({}, 0x7FFFFFFF), "its largest record is 2147483647 words"},
       {"short-record.wmf", WmfOf({WmfRecord(0x041B, {1, 2})}), "shorter than its kind needs (7)"},
       {"polygon.wmf", WmfOf({WmfRecord(0x0324, {200, 0, 0})}), "holds less than its points"},
       {"textout.wmf", WmfOf({WmfRecord(0x0521, {300, 0x4141, 0, 0})}), "holds less than its text"},
-      {"bad-header.wmf", Le16(1) + Le16(7) + Le16(0x0300) + QByteArray(34, '\0'), "not a WMF metafile file"},
+      {"bad-header.wmf", Le16(1) + Le16(7) + Le16(0x0300) + QByteArray(34, '\0'),
+       "not a WMF metafile file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -123,7 +134,8 @@ TEST_F(Hostile, MetafilesAreCheckedBeforeTheLibrariesSeeThem) {
   }
   // The fixtures themselves pass the checks.
   EXPECT_EQ(LoadGraphic(Put("ok.emf", EmfWith(Record(37, Le32(0x80000008)))))->Width(), 40);
-  EXPECT_NO_THROW(LoadGraphic(Put("ok.wmf", WmfOf({WmfRecord(0x020C, {30, 40}), WmfRecord(0x041B, {30, 40, 10, 10})}))));
+  EXPECT_NO_THROW(LoadGraphic(
+      Put("ok.wmf", WmfOf({WmfRecord(0x020C, {30, 40}), WmfRecord(0x041B, {30, 40, 10, 10})}))));
 }
 
 long PeakRssKb() {
@@ -135,7 +147,8 @@ long PeakRssKb() {
 // 40 text chunks of 8 KB, each inflating to 8 MB: never inflated, so memory stays flat.
 TEST_F(Hostile, PngTextChunksCostNoMemory) {
   const QByteArray zeros(8 << 20, '\0');
-  const QByteArray ztxt = fixtures::PngChunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(zeros, 9).mid(4));
+  const QByteArray ztxt =
+      fixtures::PngChunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(zeros, 9).mid(4));
   std::vector<QByteArray> chunks(40, ztxt);
   const QByteArray png = PngOf(8, 8, 8, 0, QByteArray(8 * 9, '\0'), chunks);
   ASSERT_LT(png.size(), 1 << 20);
@@ -146,16 +159,17 @@ TEST_F(Hostile, PngTextChunksCostNoMemory) {
   EXPECT_LT(PeakRssKb() - before, 64 * 1024) << "KB more at peak";
   // Other metadata counts against its limit.
   const QByteArray big = fixtures::PngChunk("prVt", QByteArray(9 << 20, 'x'));
-  const std::string err = ErrorOf(Put("meta.png", PngOf(8, 8, 8, 0, QByteArray(72, '\0'), {big, big})));
-  EXPECT_NE(err.find("meta.png: its metadata is more than the limit of 16 MB"), std::string::npos) << err;
+  const std::string err =
+      ErrorOf(Put("meta.png", PngOf(8, 8, 8, 0, QByteArray(72, '\0'), {big, big})));
+  EXPECT_NE(err.find("meta.png: its metadata is more than the limit of 16 MB"), std::string::npos)
+      << err;
 }
 
 // A 0 x 0 PNG is refused by our checks, before libpng can print a line of its own.
 TEST_F(Hostile, EmptyPngIsRefusedWithoutAStrayLine) {
   static QStringList messages;
-  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-    messages << m;
-  });
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& m) { messages << m; });
   const std::string err = ErrorOf(Put("zero.png", PngOf(0, 0, 8, 0, {})));
   qInstallMessageHandler(previous);
   EXPECT_EQ(err, "zero.png: the PNG header is corrupt (it gives 0 \u00D7 0 pixels)");
@@ -195,7 +209,8 @@ TEST_F(Hostile, DecodesStopOnTheirTimeLimitAndOnCancel) {
   const std::string p = Put("big.jpg", ProgressiveJpeg(1600, 1200));
   DecodeOptions o;
   o.cpuSeconds = 1e-6;
-  EXPECT_EQ(ErrorOf(p, o), "big.jpg: decoding took more than the limit of 1e-06 s of processor time");
+  EXPECT_EQ(ErrorOf(p, o),
+            "big.jpg: decoding took more than the limit of 1e-06 s of processor time");
   std::atomic<bool> cancel{true};
   DecodeOptions c;
   c.cancel = &cancel;
@@ -237,7 +252,10 @@ TEST_F(Hostile, NamesAreOpenedByTheirBytes) {
   const QByteArray png = fixtures::Encode(fixtures::Quadrants(6, 4), "PNG");
   std::ofstream(p, std::ios::binary).write(png.constData(), png.size());
   EXPECT_EQ(LoadGraphic(p)->Width(), 6);
-  EXPECT_EQ(ErrorOf(folder + "/n\xE9" "ant.png"), std::string("n\xE9" "ant.png: the file cannot be opened (No such file or directory)"));
+  EXPECT_EQ(ErrorOf(folder + "/n\xE9"
+                             "ant.png"),
+            std::string("n\xE9"
+                        "ant.png: the file cannot be opened (No such file or directory)"));
 }
 
 // Damaged files print nothing of the libraries' own on the terminal: the error says it all.
@@ -251,9 +269,11 @@ TEST_F(Hostile, DamagedFilesLeaveNoStrayLines) {
   ASSERT_GE(dup2(fd, 2), 0);
   int refused = 0;
   for (int i = 0; i < 12; ++i) {
-    for (const auto& [name, bytes] : {std::pair<std::string, QByteArray>{"d.png", png}, {"d.avif", avif}}) {
+    for (const auto& [name, bytes] :
+         {std::pair<std::string, QByteArray>{"d.png", png}, {"d.avif", avif}}) {
       try {
-        LoadGraphic(Put(std::to_string(i) + name, fixtures::Corrupt(bytes, 0.3 + 0.05 * i, 3 + i, uint32_t(i))));
+        LoadGraphic(Put(std::to_string(i) + name,
+                        fixtures::Corrupt(bytes, 0.3 + 0.05 * i, 3 + i, uint32_t(i))));
       } catch (const PictureError&) {
         ++refused;
       }

@@ -28,14 +28,14 @@ struct QtRead {
   QByteArray (*check)(const std::string& name, const QByteArray& bytes) = nullptr;
   // Settings of the reader before it reads (the image of a directory to read, ...).
   void (*prepare)(QImageReader& reader, const Input& in) = nullptr;
-  bool exif = false;             // turned upright by its EXIF orientation
-  bool scaled = true;            // decoded at the size shown when larger
+  bool exif = false;  // turned upright by its EXIF orientation
+  bool scaled = true;  // decoded at the size shown when larger
   bool warningsAreDamage = false;  // the library reports recoverable damage only as warnings
 };
 
 struct Format {
   Kind kind;
-  const char* name;     // in errors: "the PNG data is corrupt"
+  const char* name;  // in errors: "the PNG data is corrupt"
   const char* article;  // "not a PNG file"
   std::vector<std::string> extensions;
   bool (*sniff)(const QByteArray&);
@@ -50,9 +50,13 @@ bool Starts(const QByteArray& b, const char* sig, int n) {
 bool SniffPng(const QByteArray& b) { return Starts(b, "\x89PNG\r\n\x1A\n", 8); }
 bool SniffJpeg(const QByteArray& b) { return Starts(b, "\xFF\xD8\xFF", 3); }
 bool SniffBmp(const QByteArray& b) { return Starts(b, "BM", 2) && b.size() >= 18; }
-bool SniffIco(const QByteArray& b) { return Starts(b, "\0\0\1\0", 4) && b.size() >= 6 && Le16(b, 4) > 0; }
+bool SniffIco(const QByteArray& b) {
+  return Starts(b, "\0\0\1\0", 4) && b.size() >= 6 && Le16(b, 4) > 0;
+}
 bool SniffGif(const QByteArray& b) { return Starts(b, "GIF87a", 6) || Starts(b, "GIF89a", 6); }
-bool SniffWebp(const QByteArray& b) { return Starts(b, "RIFF", 4) && b.size() >= 16 && std::memcmp(b.constData() + 8, "WEBP", 4) == 0; }
+bool SniffWebp(const QByteArray& b) {
+  return Starts(b, "RIFF", 4) && b.size() >= 16 && std::memcmp(b.constData() + 8, "WEBP", 4) == 0;
+}
 bool SniffTiff(const QByteArray& b) { return Starts(b, "II*\0", 4) || Starts(b, "MM\0*", 4); }
 bool SniffWmf(const QByteArray& b) {
   if (Starts(b, "\xD7\xCD\xC6\x9A", 4)) return true;
@@ -111,14 +115,17 @@ QByteArray CheckPng(const std::string& name, const QByteArray& b) {
     for (int i = 4; i < 8; ++i) {
       const char c = b[at + i];
       if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
-        Fail(name, "the PNG data is corrupt (a chunk at byte " + std::to_string(at) + " is malformed)");
+        Fail(name,
+             "the PNG data is corrupt (a chunk at byte " + std::to_string(at) + " is malformed)");
     }
     if (len > 0x7FFFFFFFu) Fail(name, "the PNG data is corrupt (a chunk length is out of range)");
     const QByteArray type(b.constData() + at + 4, 4);
     if (first) {
-      if (type != "IHDR" || len != 13 || at + 8 + 13 > b.size()) Fail(name, "the PNG header is corrupt");
+      if (type != "IHDR" || len != 13 || at + 8 + 13 > b.size())
+        Fail(name, "the PNG header is corrupt");
       const uint32_t w = Be32(b, at + 8), h = Be32(b, at + 12);
-      if (w == 0 || h == 0) Fail(name, "the PNG header is corrupt (it gives " + Dims(w, h) + " pixels)");
+      if (w == 0 || h == 0)
+        Fail(name, "the PNG header is corrupt (it gives " + Dims(w, h) + " pixels)");
       CheckSize(name, w, h);
       first = false;
     }
@@ -128,7 +135,8 @@ QByteArray CheckPng(const std::string& name, const QByteArray& b) {
     else if (type[0] >= 'a' && type[0] <= 'z' && type != "tRNS") {
       ancillary += qsizetype(len);
       if (ancillary > kMaxMetadataBytes)
-        Fail(name, "its metadata is more than the limit of " + std::to_string(kMaxMetadataBytes >> 20) + " MB");
+        Fail(name, "its metadata is more than the limit of " +
+                       std::to_string(kMaxMetadataBytes >> 20) + " MB");
     }
     at += 12 + qsizetype(len);
   }
@@ -153,12 +161,14 @@ QByteArray CheckBmp(const std::string& name, const QByteArray& b) {
     w = Le16(b, 18), h = Le16(b, 20), bpp = Le16(b, 24);
   } else {
     if (b.size() < 34) Fail(name, kCutShort);
-    w = int32_t(Le32(b, 18)), h = int32_t(Le32(b, 22)), bpp = Le16(b, 28), compression = Le32(b, 30);
+    w = int32_t(Le32(b, 18)), h = int32_t(Le32(b, 22)), bpp = Le16(b, 28),
+    compression = Le32(b, 30);
   }
   if (h < 0) h = -h;
   if (w <= 0 || h <= 0) Fail(name, "the bitmap gives no size (" + Dims(w, h) + ")");
   CheckSize(name, w, h);
-  if (bpp == 0 || bpp > 32) Fail(name, "the bitmap data is corrupt (" + std::to_string(bpp) + " bits per pixel)");
+  if (bpp == 0 || bpp > 32)
+    Fail(name, "the bitmap data is corrupt (" + std::to_string(bpp) + " bits per pixel)");
   if (off >= uint32_t(b.size())) Fail(name, kCutShort);
   if (compression == 0 || compression == 3 || compression == 6) {
     const int64_t stride = (w * bpp + 31) / 32 * 4;
@@ -170,9 +180,12 @@ QByteArray CheckBmp(const std::string& name, const QByteArray& b) {
       const uint32_t count = uint8_t(b[at]), value = uint8_t(b[at + 1]);
       at += 2;
       if (count != 0) continue;
-      if (value == 1) return b;              // end of bitmap
-      if (value == 0) continue;              // end of line
-      if (value == 2) { at += 2; continue; }  // delta
+      if (value == 1) return b;  // end of bitmap
+      if (value == 0) continue;  // end of line
+      if (value == 2) {
+        at += 2;
+        continue;
+      }  // delta
       const qsizetype bytes = compression == 1 ? value : (value + 1) / 2;
       at += (bytes + 1) & ~qsizetype(1);
     }
@@ -184,7 +197,9 @@ QByteArray CheckBmp(const std::string& name, const QByteArray& b) {
 // kMaxJpegScans scans and at most kMaxMetadataBytes in application and comment segments.
 QByteArray CheckJpeg(const std::string& name, const QByteArray& b) {
   qsizetype end = b.size();
-  while (end > 2 && (b[end - 1] == '\0' || b[end - 1] == '\n' || b[end - 1] == '\r' || b[end - 1] == ' ')) --end;
+  while (end > 2 &&
+         (b[end - 1] == '\0' || b[end - 1] == '\n' || b[end - 1] == '\r' || b[end - 1] == ' '))
+    --end;
   const bool ends = (end >= 4 && uint8_t(b[end - 2]) == 0xFF && uint8_t(b[end - 1]) == 0xD9) ||
                     b.lastIndexOf(QByteArray("\xFF\xD9", 2)) > 2;
   if (!ends) Fail(name, kCutShort);
@@ -199,7 +214,8 @@ QByteArray CheckJpeg(const std::string& name, const QByteArray& b) {
       continue;
     }
     const uint8_t m = uint8_t(p[at + 1]);
-    if (m == 0xFF || m == 0x00 || (m >= 0xD0 && m <= 0xD7) || m == 0x01) {  // fill, stuffing, restarts
+    if (m == 0xFF || m == 0x00 || (m >= 0xD0 && m <= 0xD7) ||
+        m == 0x01) {  // fill, stuffing, restarts
       at += m == 0xFF ? 1 : 2;
       continue;
     }
@@ -208,7 +224,8 @@ QByteArray CheckJpeg(const std::string& name, const QByteArray& b) {
     if ((m >= 0xE0 && m <= 0xEF) || m == 0xFE) {
       meta += len;
       if (meta > kMaxMetadataBytes)
-        Fail(name, "its metadata is more than the limit of " + std::to_string(kMaxMetadataBytes >> 20) + " MB");
+        Fail(name, "its metadata is more than the limit of " +
+                       std::to_string(kMaxMetadataBytes >> 20) + " MB");
     }
     if (m == 0xDA && ++scans > kMaxJpegScans)
       Fail(name, "the JPEG has more than " + std::to_string(kMaxJpegScans) + " scans (the limit)");
@@ -286,10 +303,13 @@ void PrepareIco(QImageReader& reader, const Input& in) {
   uint32_t bestBits = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const qsizetype e = 6 + 16 * qsizetype(i);
-    const int64_t w = uint8_t(bytes[e]) ? uint8_t(bytes[e]) : 256, h = uint8_t(bytes[e + 1]) ? uint8_t(bytes[e + 1]) : 256;
-    const uint32_t bits = Le16(bytes, e + 6), size = Le32(bytes, e + 8), offset = Le32(bytes, e + 12);
+    const int64_t w = uint8_t(bytes[e]) ? uint8_t(bytes[e]) : 256,
+                  h = uint8_t(bytes[e + 1]) ? uint8_t(bytes[e + 1]) : 256;
+    const uint32_t bits = Le16(bytes, e + 6), size = Le32(bytes, e + 8),
+                   offset = Le32(bytes, e + 12);
     if (int64_t(offset) + size > bytes.size()) Fail(name, kCutShort);
-    if (w * h > bestArea || (w * h == bestArea && bits > bestBits)) best = int(i), bestArea = w * h, bestBits = bits;
+    if (w * h > bestArea || (w * h == bestArea && bits > bestBits))
+      best = int(i), bestArea = w * h, bestBits = bits;
   }
   if (best < 0 || !reader.jumpToImage(best)) Fail(name, "the icon holds no readable image");
 }
@@ -301,7 +321,8 @@ std::shared_ptr<const TGraphic> DecodeQt(const Input& in, const Format& f) {
   const QByteArray data = q.check ? q.check(name, bytes) : bytes;
   const int orientation = q.exif ? ExifOrientation(FindExif(bytes)) : 1;
   if (!QImageReader::supportedImageFormats().contains(q.format))
-    Fail(name, std::string(f.name) + " pictures cannot be read here (Qt's " + q.format + " plugin is not installed)");
+    Fail(name, std::string(f.name) + " pictures cannot be read here (Qt's " + q.format +
+                   " plugin is not installed)");
 
   GuardedBuffer buf(in, data);
   // Warnings come while the header is read too, so capture over the reader's whole life.
@@ -315,11 +336,14 @@ std::shared_ptr<const TGraphic> DecodeQt(const Input& in, const Format& f) {
   const QSize size = reader.size();
   QSize target;
   if (size.isValid()) {
-    if (size.isEmpty()) Fail(name, std::string("the ") + f.name + " header is corrupt (it gives " + Dims(size.width(), size.height()) + " pixels)");
+    if (size.isEmpty())
+      Fail(name, std::string("the ") + f.name + " header is corrupt (it gives " +
+                     Dims(size.width(), size.height()) + " pixels)");
     CheckSize(name, size.width(), size.height());
     const QSize upright = Transposes(orientation) ? size.transposed() : size;
     target = ScaledSize(upright.width(), upright.height(), in.options);
-    if (q.scaled && target != upright) reader.setScaledSize(Transposes(orientation) ? target.transposed() : target);
+    if (q.scaled && target != upright)
+      reader.setScaledSize(Transposes(orientation) ? target.transposed() : target);
     else target = QSize();
   }
   if (q.scaled) reader.setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 16);
@@ -336,12 +360,14 @@ std::shared_ptr<const TGraphic> DecodeQt(const Input& in, const Format& f) {
         capture.list.join(' ').contains("allocat", Qt::CaseInsensitive))
       FailMemory(name, size.width(), size.height());
     if (!warnings.isEmpty() && warnings.join(' ').contains("Premature end")) Fail(name, kCutShort);
-    const std::string why = warnings.isEmpty() ? Plain(reader.errorString()) : Plain(warnings.first());
+    const std::string why =
+        warnings.isEmpty() ? Plain(reader.errorString()) : Plain(warnings.first());
     Fail(name, std::string("the ") + f.name + " data is corrupt (" + why + ")");
   }
   img = Oriented(img, orientation);
   if (img.isNull()) FailMemory(name, size.width(), size.height());
-  if (target.isValid() && img.size() != target) img = img.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (target.isValid() && img.size() != target)
+    img = img.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   CheckSize(name, img.width(), img.height());
   return FromImage(img, name);
 }
@@ -371,15 +397,44 @@ std::shared_ptr<const TGraphic> Own(const Input& in, const Format&) {
 const std::vector<Format>& Formats() {
   static const std::vector<Format> formats = {
       {Kind::Png, "PNG", "a PNG", {"png"}, SniffPng, DecodePng},
-      {Kind::Jpeg, "JPEG", "a JPEG", {"jpg", "jpeg", "jpe", "jfif"}, SniffJpeg, DecodeQt,
+      {Kind::Jpeg,
+       "JPEG",
+       "a JPEG",
+       {"jpg", "jpeg", "jpe", "jfif"},
+       SniffJpeg,
+       DecodeQt,
        {"jpeg", CheckJpeg, nullptr, true, true, true}},
-      {Kind::Bmp, "Windows bitmap", "a Windows bitmap", {"bmp", "dib"}, SniffBmp, DecodeQt, {"bmp", CheckBmp}},
+      {Kind::Bmp,
+       "Windows bitmap",
+       "a Windows bitmap",
+       {"bmp", "dib"},
+       SniffBmp,
+       DecodeQt,
+       {"bmp", CheckBmp}},
       {Kind::Gif, "GIF", "a GIF", {"gif"}, SniffGif, DecodeQt, {"gif", CheckGif}},
-      {Kind::Webp, "WebP", "a WebP", {"webp"}, SniffWebp, DecodeQt, {"webp", CheckWebp, nullptr, true}},
-      {Kind::Tiff, "TIFF", "a TIFF", {"tif", "tiff"}, SniffTiff, DecodeQt, {"tiff", nullptr, PrepareTiff, true}},
+      {Kind::Webp,
+       "WebP",
+       "a WebP",
+       {"webp"},
+       SniffWebp,
+       DecodeQt,
+       {"webp", CheckWebp, nullptr, true}},
+      {Kind::Tiff,
+       "TIFF",
+       "a TIFF",
+       {"tif", "tiff"},
+       SniffTiff,
+       DecodeQt,
+       {"tiff", nullptr, PrepareTiff, true}},
       {Kind::Heif, "HEIF", "a HEIF", {"heic", "heif", "hif"}, SniffHeif, Own<DecodeHeif>},
       {Kind::Avif, "AVIF", "an AVIF", {"avif"}, SniffAvif, Own<DecodeAvif>},
-      {Kind::Ico, "icon", "an icon", {"ico"}, SniffIco, DecodeQt, {"ico", nullptr, PrepareIco, false, false}},
+      {Kind::Ico,
+       "icon",
+       "an icon",
+       {"ico"},
+       SniffIco,
+       DecodeQt,
+       {"ico", nullptr, PrepareIco, false, false}},
       {Kind::Wmf, "WMF metafile", "a WMF metafile", {"wmf"}, SniffWmf, Own<DecodeWmf>},
       {Kind::Emf, "EMF metafile", "an EMF metafile", {"emf"}, SniffEmf, Own<DecodeEmf>},
       {Kind::Svg, "SVG", "an SVG", {"svg"}, SniffSvg, Own<DecodeSvg>},
@@ -410,8 +465,9 @@ const Format& Admit(const std::string& name) {
   if (!f) {
     const std::string base = BaseName(name);
     const size_t dot = base.rfind('.');
-    Fail(name, dot == std::string::npos || dot == 0 ? "the file has no extension, so its picture format is unknown"
-                                                    : "\"" + base.substr(dot + 1) + "\" is not a picture format that can be loaded");
+    Fail(name, dot == std::string::npos || dot == 0
+                   ? "the file has no extension, so its picture format is unknown"
+                   : "\"" + base.substr(dot + 1) + "\" is not a picture format that can be loaded");
   }
   return *f;
 }
@@ -426,7 +482,8 @@ std::shared_ptr<const TGraphic> Decode(const Input& in, const Format& named) {
       Fail(in.name, "not enough memory for " + in.name);
     }
   }
-  Fail(in.name, std::string("not ") + named.article + " file (its contents are of no picture format known here)");
+  Fail(in.name, std::string("not ") + named.article +
+                    " file (its contents are of no picture format known here)");
 }
 
 }  // namespace
@@ -447,11 +504,12 @@ const std::vector<std::string>& PictureExtensions() {
 
 bool HasPictureExtension(const std::string& name) { return ByExtension(name) != nullptr; }
 
-std::shared_ptr<const TGraphic> DecodeGraphic(const std::string& name, const void* data, size_t size,
-                                              const DecodeOptions& options) {
+std::shared_ptr<const TGraphic> DecodeGraphic(const std::string& name, const void* data,
+                                              size_t size, const DecodeOptions& options) {
   const Format& named = Admit(name);
   if (size > size_t(kMaxFileBytes)) Fail(name, "the file is larger than 1 GB");
-  const Input in(name, QByteArray::fromRawData(static_cast<const char*>(data), qsizetype(size)), options);
+  const Input in(name, QByteArray::fromRawData(static_cast<const char*>(data), qsizetype(size)),
+                 options);
   return Decode(in, named);
 }
 

@@ -11,8 +11,8 @@
 namespace {
 
 // One name per format: the contents decide the decoder, the name only admits the file.
-const char* const kNames[] = {"f.png", "f.jpg", "f.bmp", "f.ico", "f.wmf", "f.emf", "f.gif",
-                              "f.webp", "f.tif", "f.heic", "f.avif", "f.svg"};
+const char* const kNames[] = {"f.png", "f.jpg",  "f.bmp", "f.ico",  "f.wmf",  "f.emf",
+                              "f.gif", "f.webp", "f.tif", "f.heic", "f.avif", "f.svg"};
 constexpr int kNameCount = int(std::size(kNames));
 
 QByteArray Be32(uint32_t v) {
@@ -35,19 +35,20 @@ std::vector<std::pair<int, QByteArray>> HostileSeeds(const QImage& q) {
     return QByteArray("\x89PNG\r\n\x1A\n", 8) + PngChunk("IHDR", ihdr) + extra +
            PngChunk("IDAT", qCompress(raw, 9).mid(4)) + PngChunk("IEND", {});
   };
-  const QByteArray ztxt = PngChunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(1 << 20, '\0'), 9).mid(4));
+  const QByteArray ztxt = PngChunk(
+      "zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(1 << 20, '\0'), 9).mid(4));
   out.push_back({0, png(4, 4, QByteArray(20, '\0'), ztxt + ztxt + ztxt)});  // text bomb
-  out.push_back({0, png(0, 0, {}, {})});                                    // 0 x 0
+  out.push_back({0, png(0, 0, {}, {})});  // 0 x 0
   QByteArray emf = Emf(40, 30, {});
   emf.replace(60, 4, Le32(40));
-  emf.replace(64, 4, Le32(uint32_t(emf.size() - 4)));                       // description at the end
+  emf.replace(64, 4, Le32(uint32_t(emf.size() - 4)));  // description at the end
   out.push_back({5, emf});
   QByteArray font = Emf(40, 30, {});
-  font.insert(font.size() - 20, Le32(82) + Le32(12) + Le32(1));            // 12-byte font record
+  font.insert(font.size() - 20, Le32(82) + Le32(12) + Le32(1));  // 12-byte font record
   font.replace(48, 4, Le32(uint32_t(font.size())));
   out.push_back({5, font});
   QByteArray wmf = Wmf(40, 30, {}, 0);
-  wmf.replace(12, 4, Le32(0x7FFFFFFF));                                     // largest record 8 GB
+  wmf.replace(12, 4, Le32(0x7FFFFFFF));  // largest record 8 GB
   out.push_back({4, wmf});
   QByteArray jpeg = Encode(q, "JPEG", 80);
   const qsizetype sos = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
@@ -63,7 +64,8 @@ void WriteSeeds(const std::string& dir) {
   const QImage q = Quadrants(24, 16);
   QImage alpha(12, 10, QImage::Format_ARGB32);
   alpha.fill(qRgba(200, 30, 90, 120));
-  const std::vector<MetaRect> rects = {{2, 2, 20, 12, qRgb(255, 0, 0)}, {10, 5, 30, 25, qRgb(0, 0, 255)}};
+  const std::vector<MetaRect> rects = {{2, 2, 20, 12, qRgb(255, 0, 0)},
+                                       {10, 5, 30, 25, qRgb(0, 0, 255)}};
   const std::pair<int, QByteArray> seeds[] = {
       {0, Encode(q, "PNG")},
       {0, Encode(alpha, "PNG")},
@@ -109,13 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string name = kNames[data[0] % kNameCount];
   try {
     auto g = DecodeGraphic(name, data + 1, size - 1);
-    if (g->Width() < 0 || g->Height() < 0 || g->Width() > kMaxPictureSide || g->Height() > kMaxPictureSide)
+    if (g->Width() < 0 || g->Height() < 0 || g->Width() > kMaxPictureSide ||
+        g->Height() > kMaxPictureSide)
       abort();
     if (!g->Empty()) {
       gdi::Bitmap b(std::min(g->Width(), 64), std::min(g->Height(), 64));
       g->Draw(b, 0, 0);
     }
-  } catch (const PictureError&) {
-  }
+  } catch (const PictureError&) {}
   return 0;
 }

@@ -47,19 +47,23 @@ const WmfFonts* Fonts() {
         break;
       }
     if (f->dir.empty()) return f;
-    const char* families[][2] = {{"Times", "Serif"}, {"Helvetica", "Sans"}, {"Courier", "SansMono"},
-                                 {"AvantGarde", "Sans"}, {"Bookman", "Serif"}, {"NewCenturySchlbk", "Serif"},
-                                 {"Palatino", "Serif"}, {"Helvetica-Narrow", "SansCondensed"}};
+    const char* families[][2] = {{"Times", "Serif"},      {"Helvetica", "Sans"},
+                                 {"Courier", "SansMono"}, {"AvantGarde", "Sans"},
+                                 {"Bookman", "Serif"},    {"NewCenturySchlbk", "Serif"},
+                                 {"Palatino", "Serif"},   {"Helvetica-Narrow", "SansCondensed"}};
     for (auto& fam : families) {
       const bool serif = std::string(fam[1]).find("Serif") != std::string::npos;
       const std::string base = std::string("DejaVu") + fam[1];
       const char* upright[] = {"-Roman", "", "-Book", "-Light", "-Medium", "-Regular"};
-      for (const char* u : upright) f->names.push_back(std::string(fam[0]) + u), f->names.push_back(base + ".ttf");
+      for (const char* u : upright)
+        f->names.push_back(std::string(fam[0]) + u), f->names.push_back(base + ".ttf");
       for (const char* s : {"-Italic", "-Oblique", "-BookOblique", "-LightItalic", "-MediumItalic"})
-        f->names.push_back(std::string(fam[0]) + s), f->names.push_back(base + (serif ? "-Italic.ttf" : "-Oblique.ttf"));
+        f->names.push_back(std::string(fam[0]) + s),
+            f->names.push_back(base + (serif ? "-Italic.ttf" : "-Oblique.ttf"));
       for (const char* s : {"-Bold", "-Demi", "-Black"})
         f->names.push_back(std::string(fam[0]) + s), f->names.push_back(base + "-Bold.ttf");
-      for (const char* s : {"-BoldItalic", "-BoldOblique", "-DemiOblique", "-DemiItalic", "-BlackItalic"})
+      for (const char* s :
+           {"-BoldItalic", "-BoldOblique", "-DemiOblique", "-DemiItalic", "-BlackItalic"})
         f->names.push_back(std::string(fam[0]) + s),
             f->names.push_back(base + (serif ? "-BoldItalic.ttf" : "-BoldOblique.ttf"));
     }
@@ -96,11 +100,13 @@ class WmfApi {
 std::shared_ptr<const TGraphic> DecodeWmf(const Input& in) {
   const std::string& name = in.name;
   const QByteArray& bytes = in.bytes;
-  const bool placeable = bytes.size() >= 4 && uint8_t(bytes[0]) == 0xD7 && uint8_t(bytes[1]) == 0xCD;
+  const bool placeable =
+      bytes.size() >= 4 && uint8_t(bytes[0]) == 0xD7 && uint8_t(bytes[1]) == 0xCD;
   if (bytes.size() < (placeable ? 22 + 18 : 18)) Fail(name, "the file is cut short");
   CheckWmf(name, bytes);
   const WmfFonts* fonts = Fonts();
-  if (fonts->dir.empty()) Fail(name, "WMF pictures cannot be drawn here: the DejaVu fonts are not installed");
+  if (fonts->dir.empty())
+    Fail(name, "WMF pictures cannot be drawn here: the DejaVu fonts are not installed");
 
   std::vector<unsigned char> data(bytes.begin(), bytes.end());
   QByteArray svg;
@@ -113,8 +119,8 @@ std::shared_ptr<const TGraphic> DecodeWmf(const Input& in) {
     opt.fontdirs = const_cast<char**>(fonts->dirs.data());
     opt.font.wmf = const_cast<wmfFontMap*>(fonts->none);
     opt.font.ps = const_cast<wmfMapping*>(fonts->ps.data());
-    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_FONTDIRS | WMF_OPT_FONTMAP |
-                                WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
+    const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_FONTDIRS |
+                                WMF_OPT_FONTMAP | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
     wmf_error_t e = wmf_api_create(&a.api, flags, &opt);
     if (e != wmf_E_None) Fail(name, WmfError(e));
     e = wmf_mem_open(a.api, data.data(), long(data.size()));
@@ -124,7 +130,8 @@ std::shared_ptr<const TGraphic> DecodeWmf(const Input& in) {
     if (e != wmf_E_None) Fail(name, WmfError(e));
 
     if (placeable) {
-      const int l = MfShort(bytes, 6), t = MfShort(bytes, 8), r = MfShort(bytes, 10), b = MfShort(bytes, 12);
+      const int l = MfShort(bytes, 6), t = MfShort(bytes, 8), r = MfShort(bytes, 10),
+                b = MfShort(bytes, 12);
       const int inch = uint16_t(MfShort(bytes, 14));
       if (inch == 0) Fail(name, "the WMF header is corrupt (0 units per inch)");
       if (r < l || b < t) Fail(name, "the WMF header is corrupt (its bounds are inverted)");
@@ -166,11 +173,14 @@ std::shared_ptr<const TGraphic> DecodeEmf(const Input& in) {
   const QByteArray& bytes = in.bytes;
   CheckEmf(name, bytes);
   const int64_t bl = MfLong(bytes, 8), bt = MfLong(bytes, 12);
-  const int64_t fl = MfLong(bytes, 24), ft = MfLong(bytes, 28), fr = MfLong(bytes, 32), fb = MfLong(bytes, 36);
-  const int64_t devW = MfLong(bytes, 72), devH = MfLong(bytes, 76), mmW = MfLong(bytes, 80), mmH = MfLong(bytes, 84);
+  const int64_t fl = MfLong(bytes, 24), ft = MfLong(bytes, 28), fr = MfLong(bytes, 32),
+                fb = MfLong(bytes, 36);
+  const int64_t devW = MfLong(bytes, 72), devH = MfLong(bytes, 76), mmW = MfLong(bytes, 80),
+                mmH = MfLong(bytes, 84);
   if (fr < fl || fb < ft) Fail(name, "the EMF header is corrupt (its frame is inverted)");
   const double pxW = double(fr - fl) * 96.0 / 2540.0, pxH = double(fb - ft) * 96.0 / 2540.0;
-  if (pxW > kMaxPictureSide + 1 || pxH > kMaxPictureSide + 1) CheckSize(name, int64_t(pxW), int64_t(pxH));
+  if (pxW > kMaxPictureSide + 1 || pxH > kMaxPictureSide + 1)
+    CheckSize(name, int64_t(pxW), int64_t(pxH));
   const int w = Pixels(pxW), h = Pixels(pxH);
   CheckSize(name, w, h);
   if (w == 0 || h == 0) return Transparent(w, h);
@@ -198,9 +208,12 @@ std::shared_ptr<const TGraphic> DecodeEmf(const Input& in) {
   }
   // The converter's canvas is the header's bounds, in reference-device pixels.
   const double fx = double(fl) * 96.0 / 2540.0, fy = double(ft) * 96.0 / 2540.0;
-  return FromImage(RenderSvg(name, svg, w, h, [&](QSizeF doc) {
-    return QRectF(double(bl) * sx - fx, double(bt) * sy - fy, doc.width() * sx, doc.height() * sy);
-  }), name);
+  return FromImage(RenderSvg(name, svg, w, h,
+                             [&](QSizeF doc) {
+                               return QRectF(double(bl) * sx - fx, double(bt) * sy - fy,
+                                             doc.width() * sx, doc.height() * sy);
+                             }),
+                   name);
 }
 
 }  // namespace picture::detail

@@ -25,6 +25,8 @@ std::shared_ptr<const TGraphic> GraphicFromBitmap(const gdi::Bitmap& bmp) {
   return std::make_shared<TBitmapGraphic>(bmp.Clone(), false);
 }
 
-std::shared_ptr<const TGraphic> GraphicFromImage(const QImage& img) { return detail::FromImage(img); }
+std::shared_ptr<const TGraphic> GraphicFromImage(const QImage& img) {
+  return detail::FromImage(img);
+}
 
 }  // namespace picture

@@ -117,10 +117,11 @@ constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
 // A truncated, corrupt, empty, oversized or unknown file raises PictureError "<file name>:
 // <what is wrong>"; no partial picture is ever made. Only regular files are opened, and
 // never blocks on a device or pipe. Thread-safe.
-std::shared_ptr<const TGraphic> LoadGraphic(const std::string& path, const DecodeOptions& options = {});
+std::shared_ptr<const TGraphic> LoadGraphic(const std::string& path,
+                                            const DecodeOptions& options = {});
 // The same for bytes already in memory; `name` gives the extension and the name in errors.
-std::shared_ptr<const TGraphic> DecodeGraphic(const std::string& name, const void* data, size_t size,
-                                              const DecodeOptions& options = {});
+std::shared_ptr<const TGraphic> DecodeGraphic(const std::string& name, const void* data,
+                                              size_t size, const DecodeOptions& options = {});
 
 // The file extensions of the formats above, lower case, without the dot.
 const std::vector<std::string>& PictureExtensions();
@@ -146,13 +147,13 @@ std::shared_ptr<const TGraphic> GraphicFromImage(const QImage& img);
 }  // namespace picture
 
 // The picture types by their short names, as the player and the program use them.
+using picture::DecodeGraphic;
 using picture::DecodeOptions;
 using picture::GraphicFromBitmap;
 using picture::GraphicFromImage;
 using picture::kMaxPicturePixels;
 using picture::kMaxPictureSide;
 using picture::LoadGraphic;
-using picture::DecodeGraphic;
 using picture::PictureError;
 using picture::TBitmapGraphic;
 using picture::TGraphic;

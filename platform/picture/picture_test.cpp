@@ -40,7 +40,8 @@ std::array<uint32_t, 4> Quads(const gdi::Bitmap& b) {
 void ExpectQuads(const gdi::Bitmap& b, std::array<uint32_t, 4> want, int tol) {
   const auto got = Quads(b);
   for (int i = 0; i < 4; ++i)
-    EXPECT_TRUE(Near(got[i], want[i], tol)) << "quadrant " << i << ": " << std::hex << got[i] << " want " << want[i];
+    EXPECT_TRUE(Near(got[i], want[i], tol))
+        << "quadrant " << i << ": " << std::hex << got[i] << " want " << want[i];
 }
 
 std::string ErrorOf(const std::string& path) {
@@ -68,8 +69,11 @@ TEST_F(PictureTest, RasterFormatsLoadWithTheirSizeAndPixels) {
     const char* name;
     const char* format;
     int tol;
-  } cases[] = {{"a.png", "PNG", 0}, {"b.JPG", "JPEG", 12}, {"c.jpeg", "JPEG", 12},
-               {"d.Bmp", "BMP", 0}, {"e.ICO", "ICO", 0}};
+  } cases[] = {{"a.png", "PNG", 0},
+               {"b.JPG", "JPEG", 12},
+               {"c.jpeg", "JPEG", 12},
+               {"d.Bmp", "BMP", 0},
+               {"e.ICO", "ICO", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto g = LoadGraphic(Put(c.name, fixtures::Encode(src, c.format, 95)));
@@ -88,17 +92,20 @@ TEST_F(PictureTest, TransparentPixelsShowWhatWasThere) {
   img.setPixel(3, 0, qRgba(255, 255, 255, 0));
   for (const char* name : {"t.png", "t.ico"}) {
     SCOPED_TRACE(name);
-    const QByteArray bytes = std::string(name) == "t.png" ? fixtures::Encode(img, "PNG") : fixtures::Icon({img});
+    const QByteArray bytes =
+        std::string(name) == "t.png" ? fixtures::Encode(img, "PNG") : fixtures::Icon({img});
     const gdi::Bitmap b = Drawn(*LoadGraphic(Put(name, bytes)));
     EXPECT_EQ(b.Pixel(0, 0) & 0xFFFFFF, kRed);
     EXPECT_EQ(b.Pixel(1, 0) & 0xFFFFFF, kFill);
-    EXPECT_TRUE(Near(b.Pixel(2, 0), 0x091AAB, 2)) << std::hex << b.Pixel(2, 0);  // half blue over kFill
+    EXPECT_TRUE(Near(b.Pixel(2, 0), 0x091AAB, 2))
+        << std::hex << b.Pixel(2, 0);  // half blue over kFill
     EXPECT_EQ(b.Pixel(3, 0) & 0xFFFFFF, kFill);
   }
 }
 
 TEST_F(PictureTest, IconShowsItsLargestImage) {
-  QImage small(16, 16, QImage::Format_ARGB32), big(48, 40, QImage::Format_ARGB32), mid(32, 32, QImage::Format_ARGB32);
+  QImage small(16, 16, QImage::Format_ARGB32), big(48, 40, QImage::Format_ARGB32),
+      mid(32, 32, QImage::Format_ARGB32);
   small.fill(qRgb(255, 0, 0)), big.fill(qRgb(0, 255, 0)), mid.fill(qRgb(0, 0, 255));
   auto g = LoadGraphic(Put("multi.ico", fixtures::Icon({small, big, mid})));
   ASSERT_EQ(g->Width(), 48);
@@ -128,7 +135,8 @@ TEST_F(PictureTest, JpegIsTurnedUprightByItsExifOrientation) {
 }
 
 TEST_F(PictureTest, WmfDrawsAtItsPlaceableSizeAndLeavesTheRestTransparent) {
-  const std::vector<MetaRect> rects = {{10, 10, 50, 40, qRgb(255, 0, 0)}, {60, 20, 90, 70, qRgb(0, 0, 255)}};
+  const std::vector<MetaRect> rects = {{10, 10, 50, 40, qRgb(255, 0, 0)},
+                                       {60, 20, 90, 70, qRgb(0, 0, 255)}};
   struct Case {
     int inch, ox, oy, w, h;
   } cases[] = {{96, 0, 0, 100, 80}, {192, 0, 0, 50, 40}, {96, -30, 500, 100, 80}};
@@ -150,15 +158,17 @@ TEST_F(PictureTest, WmfDrawsAtItsPlaceableSizeAndLeavesTheRestTransparent) {
 }
 
 TEST_F(PictureTest, WmfWithoutPlaceableHeaderShowsItsDrawing) {
-  auto g = LoadGraphic(Put("plain.wmf", fixtures::Wmf(100, 80, {{0, 0, 40, 30, qRgb(0, 255, 0)}}, 0)));
+  auto g =
+      LoadGraphic(Put("plain.wmf", fixtures::Wmf(100, 80, {{0, 0, 40, 30, qRgb(0, 255, 0)}}, 0)));
   ASSERT_FALSE(g->Empty());
   const gdi::Bitmap b = Drawn(*g);
   EXPECT_EQ(b.Pixel(b.Width() / 2, b.Height() / 2) & 0xFFFFFF, kGreen);
 }
 
 TEST_F(PictureTest, EmfDrawsAtItsFrameSizeAndLeavesTheRestTransparent) {
-  auto g = LoadGraphic(Put("m.emf", fixtures::Emf(100, 80, {{10, 10, 50, 40, qRgb(255, 0, 0)},
-                                                            {60, 20, 90, 70, qRgb(0, 0, 255)}})));
+  auto g = LoadGraphic(Put("m.emf", fixtures::Emf(100, 80,
+                                                  {{10, 10, 50, 40, qRgb(255, 0, 0)},
+                                                   {60, 20, 90, 70, qRgb(0, 0, 255)}})));
   ASSERT_EQ(g->Width(), 100);
   ASSERT_EQ(g->Height(), 80);
   const gdi::Bitmap b = Drawn(*g);
@@ -183,12 +193,15 @@ TEST_F(PictureTest, BrokenFilesGiveClearErrors) {
   const QImage src = fixtures::Quadrants(64, 48);
   const QByteArray png = fixtures::Encode(src, "PNG"), jpg = fixtures::Encode(src, "JPEG", 90),
                    bmp = fixtures::Encode(src, "BMP"), ico = fixtures::Encode(src, "ICO");
-  const QByteArray wmf = fixtures::Wmf(100, 80, {{10, 10, 50, 40, qRgb(255, 0, 0)}, {60, 20, 90, 70, 0}});
-  const QByteArray emf = fixtures::Emf(100, 80, {{10, 10, 50, 40, qRgb(255, 0, 0)}, {60, 20, 90, 70, 0}});
+  const QByteArray wmf =
+      fixtures::Wmf(100, 80, {{10, 10, 50, 40, qRgb(255, 0, 0)}, {60, 20, 90, 70, 0}});
+  const QByteArray emf =
+      fixtures::Emf(100, 80, {{10, 10, 50, 40, qRgb(255, 0, 0)}, {60, 20, 90, 70, 0}});
   const QByteArray noise = fixtures::RandomBytes(3000, 7);
   const QByteArray gif = fixtures::Gif(src), webp = fixtures::Encode(src, "WEBP", 90),
                    tif = fixtures::Encode(src, "TIFF"), heic = fixtures::Heif(src, false),
-                   avif = fixtures::Heif(src, true), svg = fixtures::Svg(64, 48, {{0, 0, 32, 24, qRgb(255, 0, 0)}});
+                   avif = fixtures::Heif(src, true),
+                   svg = fixtures::Svg(64, 48, {{0, 0, 32, 24, qRgb(255, 0, 0)}});
   struct Case {
     std::string name;
     QByteArray bytes;
@@ -233,7 +246,8 @@ TEST_F(PictureTest, BrokenFilesGiveClearErrors) {
     EXPECT_EQ(err.rfind(c.name + ": ", 0), 0u) << err;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
   }
-  EXPECT_NE(ErrorOf(dir.File("missing.png")).find("missing.png: the file cannot be opened"), std::string::npos);
+  EXPECT_NE(ErrorOf(dir.File("missing.png")).find("missing.png: the file cannot be opened"),
+            std::string::npos);
 }
 
 uint32_t Crc32(const QByteArray& b) {
@@ -269,9 +283,12 @@ TEST_F(PictureTest, OversizedPicturesAreRefusedBeforeDecoding) {
     QByteArray bytes;
     std::string says;
   } cases[] = {
-      {"wide.png", PngHeaderOnly(16384, 1), "16384 \u00D7 1 pixels is larger than the 16383-pixel limit"},
-      {"many.png", PngHeaderOnly(15000, 14000), "15000 \u00D7 14000 pixels is more than the limit of 200 million pixels"},
-      {"wide.jpg", fixtures::Encode(QImage(16384, 8, QImage::Format_RGB32), "JPEG"), "16384 \u00D7 8 pixels is larger than the 16383-pixel limit"},
+      {"wide.png", PngHeaderOnly(16384, 1),
+       "16384 \u00D7 1 pixels is larger than the 16383-pixel limit"},
+      {"many.png", PngHeaderOnly(15000, 14000),
+       "15000 \u00D7 14000 pixels is more than the limit of 200 million pixels"},
+      {"wide.jpg", fixtures::Encode(QImage(16384, 8, QImage::Format_RGB32), "JPEG"),
+       "16384 \u00D7 8 pixels is larger than the 16383-pixel limit"},
       {"wide.bmp", bmp, "20000 \u00D7 8 pixels is larger than the 16383-pixel limit"},
       {"wide.wmf", wmf, "20000 \u00D7 10 pixels is larger"},
       {"wide.emf", fixtures::Emf(16500, 10, {}), "pixels is larger than the 16383-pixel limit"},
@@ -283,7 +300,10 @@ TEST_F(PictureTest, OversizedPicturesAreRefusedBeforeDecoding) {
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
   }
   // The largest side still loads.
-  EXPECT_EQ(LoadGraphic(Put("edge.png", fixtures::Encode(QImage(16383, 1, QImage::Format_RGB32), "PNG")))->Width(), 16383);
+  EXPECT_EQ(
+      LoadGraphic(Put("edge.png", fixtures::Encode(QImage(16383, 1, QImage::Format_RGB32), "PNG")))
+          ->Width(),
+      16383);
 }
 
 TEST_F(PictureTest, PictureNotifiesChangesAndKeepsItsGraphicWhenLoadingFails) {
@@ -318,10 +338,13 @@ std::vector<Sample> NewFormatSamples(const QImage& src) {
           {"c.tif", fixtures::Encode(src, "TIFF"), 0},
           {"d.heic", fixtures::Heif(src, false), 40},
           {"e.avif", fixtures::Heif(src, true), 40},
-          {"f.svg", fixtures::Svg(src.width(), src.height(), {{0, 0, src.width() / 2, src.height() / 2, qRgb(255, 0, 0)},
-                                                             {src.width() / 2, 0, src.width(), src.height() / 2, qRgb(0, 255, 0)},
-                                                             {0, src.height() / 2, src.width() / 2, src.height(), qRgb(0, 0, 255)},
-                                                             {src.width() / 2, src.height() / 2, src.width(), src.height(), qRgb(255, 255, 255)}}),
+          {"f.svg",
+           fixtures::Svg(src.width(), src.height(),
+                         {{0, 0, src.width() / 2, src.height() / 2, qRgb(255, 0, 0)},
+                          {src.width() / 2, 0, src.width(), src.height() / 2, qRgb(0, 255, 0)},
+                          {0, src.height() / 2, src.width() / 2, src.height(), qRgb(0, 0, 255)},
+                          {src.width() / 2, src.height() / 2, src.width(), src.height(),
+                           qRgb(255, 255, 255)}}),
            0}};
 }
 
@@ -362,11 +385,19 @@ TEST_F(PictureTest, EveryFormatWithAnOrientationComesOutUpright) {
 TEST_F(PictureTest, ContentsDecideTheFormat) {
   const QImage src = fixtures::Quadrants(40, 30);
   const Sample cases[] = {
-      {"png.jpg", fixtures::Encode(src, "PNG"), 0},          {"jpg.png", fixtures::Encode(src, "JPEG", 95), 12},
-      {"bmp.ico", fixtures::Encode(src, "BMP"), 0},          {"webp.png", fixtures::Encode(src, "WEBP", 100), 24},
-      {"heic.jpg", fixtures::Heif(src, false), 40},          {"gif.bmp", fixtures::Gif(src), 0},
-      {"svg.png", fixtures::Svg(40, 30, {{0, 0, 20, 15, qRgb(255, 0, 0)}, {20, 0, 40, 15, qRgb(0, 255, 0)},
-                                         {0, 15, 20, 30, qRgb(0, 0, 255)}, {20, 15, 40, 30, qRgb(255, 255, 255)}}), 0},
+      {"png.jpg", fixtures::Encode(src, "PNG"), 0},
+      {"jpg.png", fixtures::Encode(src, "JPEG", 95), 12},
+      {"bmp.ico", fixtures::Encode(src, "BMP"), 0},
+      {"webp.png", fixtures::Encode(src, "WEBP", 100), 24},
+      {"heic.jpg", fixtures::Heif(src, false), 40},
+      {"gif.bmp", fixtures::Gif(src), 0},
+      {"svg.png",
+       fixtures::Svg(40, 30,
+                     {{0, 0, 20, 15, qRgb(255, 0, 0)},
+                      {20, 0, 40, 15, qRgb(0, 255, 0)},
+                      {0, 15, 20, 30, qRgb(0, 0, 255)},
+                      {20, 15, 40, 30, qRgb(255, 255, 255)}}),
+       0},
   };
   for (const Sample& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,7 +406,8 @@ TEST_F(PictureTest, ContentsDecideTheFormat) {
     ASSERT_EQ(g->Height(), 30);
     ExpectQuads(Drawn(*g), {kRed, kGreen, kBlue, kWhite}, c.tol);
   }
-  const std::string emf = Put("emf.wmf", fixtures::Emf(100, 80, {{10, 10, 50, 40, qRgb(255, 0, 0)}}));
+  const std::string emf =
+      Put("emf.wmf", fixtures::Emf(100, 80, {{10, 10, 50, 40, qRgb(255, 0, 0)}}));
   EXPECT_EQ(Drawn(*LoadGraphic(emf)).Pixel(30, 25) & 0xFFFFFF, kRed);
 }
 
@@ -391,16 +423,66 @@ TEST_F(PictureTest, LargePicturesDecodeAtTheSizeShown) {
     int w, h;
     std::array<uint32_t, 4> quads;
   } cases[] = {
-      {"fit.jpg", fixtures::Encode(src, "JPEG", 95), 100, 100, false, 100, 75, {kRed, kGreen, kBlue, kWhite}},
-      {"cover.jpg", fixtures::Encode(src, "JPEG", 95), 100, 100, true, 133, 100, {kRed, kGreen, kBlue, kWhite}},
-      {"turned.jpg", fixtures::WithExifOrientation(fixtures::Encode(src, "JPEG", 95), 6), 100, 100, false, 75, 100,
+      {"fit.jpg",
+       fixtures::Encode(src, "JPEG", 95),
+       100,
+       100,
+       false,
+       100,
+       75,
+       {kRed, kGreen, kBlue, kWhite}},
+      {"cover.jpg",
+       fixtures::Encode(src, "JPEG", 95),
+       100,
+       100,
+       true,
+       133,
+       100,
+       {kRed, kGreen, kBlue, kWhite}},
+      {"turned.jpg",
+       fixtures::WithExifOrientation(fixtures::Encode(src, "JPEG", 95), 6),
+       100,
+       100,
+       false,
+       75,
+       100,
        {kBlue, kRed, kWhite, kGreen}},
-      {"fit.png", fixtures::Encode(src, "PNG"), 160, 90, false, 120, 90, {kRed, kGreen, kBlue, kWhite}},
-      {"fit.heic", fixtures::Heif(src, false), 200, 200, false, 200, 150, {kRed, kGreen, kBlue, kWhite}},
-      {"fit.svg", fixtures::Svg(400, 300, {{0, 0, 200, 150, qRgb(255, 0, 0)}, {200, 0, 400, 150, qRgb(0, 255, 0)},
-                                           {0, 150, 200, 300, qRgb(0, 0, 255)}, {200, 150, 400, 300, qRgb(255, 255, 255)}}),
-       80, 80, false, 80, 60, {kRed, kGreen, kBlue, kWhite}},
-      {"small.png", fixtures::Encode(src, "PNG"), 400, 300, false, 400, 300, {kRed, kGreen, kBlue, kWhite}},
+      {"fit.png",
+       fixtures::Encode(src, "PNG"),
+       160,
+       90,
+       false,
+       120,
+       90,
+       {kRed, kGreen, kBlue, kWhite}},
+      {"fit.heic",
+       fixtures::Heif(src, false),
+       200,
+       200,
+       false,
+       200,
+       150,
+       {kRed, kGreen, kBlue, kWhite}},
+      {"fit.svg",
+       fixtures::Svg(400, 300,
+                     {{0, 0, 200, 150, qRgb(255, 0, 0)},
+                      {200, 0, 400, 150, qRgb(0, 255, 0)},
+                      {0, 150, 200, 300, qRgb(0, 0, 255)},
+                      {200, 150, 400, 300, qRgb(255, 255, 255)}}),
+       80,
+       80,
+       false,
+       80,
+       60,
+       {kRed, kGreen, kBlue, kWhite}},
+      {"small.png",
+       fixtures::Encode(src, "PNG"),
+       400,
+       300,
+       false,
+       400,
+       300,
+       {kRed, kGreen, kBlue, kWhite}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -425,12 +507,15 @@ TEST_F(PictureTest, LargePicturesDecodeAtTheSizeShown) {
 TEST_F(PictureTest, ReductionIsFiltered) {
   QImage checker(256, 256, QImage::Format_RGB32);
   for (int y = 0; y < 256; ++y)
-    for (int x = 0; x < 256; ++x) checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    for (int x = 0; x < 256; ++x)
+      checker.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
   for (const char* name : {"c.png", "c.jpg"}) {
     SCOPED_TRACE(name);
     DecodeOptions o;
     o.boundWidth = o.boundHeight = 64;
-    const gdi::Bitmap b = Drawn(*LoadGraphic(Put(name, fixtures::Encode(checker, std::string(name) == "c.png" ? "PNG" : "JPEG", 100)), o));
+    const gdi::Bitmap b = Drawn(*LoadGraphic(
+        Put(name, fixtures::Encode(checker, std::string(name) == "c.png" ? "PNG" : "JPEG", 100)),
+        o));
     ASSERT_EQ(b.Width(), 64);
     EXPECT_TRUE(Near(b.Pixel(31, 31), 0x808080, 40)) << std::hex << b.Pixel(31, 31);
   }
@@ -451,13 +536,16 @@ TEST_F(PictureTest, DateTakenComesFromExif) {
     EXPECT_EQ(d->month, 7);
     EXPECT_EQ(d->second, 59);
     std::tm tm{};
-    tm.tm_year = 123, tm.tm_mon = 6, tm.tm_mday = 14, tm.tm_hour = 18, tm.tm_min = 5, tm.tm_sec = 59, tm.tm_isdst = -1;
+    tm.tm_year = 123, tm.tm_mon = 6, tm.tm_mday = 14, tm.tm_hour = 18, tm.tm_min = 5,
+    tm.tm_sec = 59, tm.tm_isdst = -1;
     EXPECT_EQ(d->seconds, std::mktime(&tm));
   }
   EXPECT_FALSE(picture::ReadDateTaken(Put("none.jpg", fixtures::Encode(src, "JPEG"))));
-  EXPECT_FALSE(picture::ReadDateTaken(Put("orient.jpg", fixtures::WithExifOrientation(fixtures::Encode(src, "JPEG"), 6))));
-  EXPECT_FALSE(picture::ReadDateTaken(Put("zero.jpg", fixtures::WithExif(fixtures::Encode(src, "JPEG"),
-                                                                       fixtures::ExifBlock(1, "0000:00:00 00:00:00")))));
+  EXPECT_FALSE(picture::ReadDateTaken(
+      Put("orient.jpg", fixtures::WithExifOrientation(fixtures::Encode(src, "JPEG"), 6))));
+  EXPECT_FALSE(picture::ReadDateTaken(
+      Put("zero.jpg", fixtures::WithExif(fixtures::Encode(src, "JPEG"),
+                                         fixtures::ExifBlock(1, "0000:00:00 00:00:00")))));
   EXPECT_FALSE(picture::ReadDateTaken(dir.File("missing.jpg")));
 }
 
@@ -465,12 +553,17 @@ TEST_F(PictureTest, DateTakenComesFromExif) {
 TEST_F(PictureTest, PngPixelsAreThoseQtReads) {
   QImage rgba(37, 23, QImage::Format_ARGB32);
   for (int y = 0; y < 23; ++y)
-    for (int x = 0; x < 37; ++x) rgba.setPixel(x, y, qRgba(x * 7, y * 11, (x * y) & 255, (x + y) * 5 & 255));
+    for (int x = 0; x < 37; ++x)
+      rgba.setPixel(x, y, qRgba(x * 7, y * 11, (x * y) & 255, (x + y) * 5 & 255));
   QImage indexed = rgba.convertToFormat(QImage::Format_Indexed8);
   indexed.setColor(0, qRgba(0, 0, 0, 0));
-  const QImage kinds[] = {rgba, rgba.convertToFormat(QImage::Format_RGB32), rgba.convertToFormat(QImage::Format_Grayscale8),
-                          rgba.convertToFormat(QImage::Format_Grayscale16), rgba.convertToFormat(QImage::Format_RGBA64),
-                          rgba.convertToFormat(QImage::Format_Mono), indexed};
+  const QImage kinds[] = {rgba,
+                          rgba.convertToFormat(QImage::Format_RGB32),
+                          rgba.convertToFormat(QImage::Format_Grayscale8),
+                          rgba.convertToFormat(QImage::Format_Grayscale16),
+                          rgba.convertToFormat(QImage::Format_RGBA64),
+                          rgba.convertToFormat(QImage::Format_Mono),
+                          indexed};
   int i = 0;
   for (const QImage& k : kinds) {
     SCOPED_TRACE(i);
@@ -503,8 +596,8 @@ TEST(BackgroundTile, IsANearBlackSeamlessTexture) {
     seam += std::abs(lum(127, y) - lum(0, y)) + std::abs(lum(y, 127) - lum(y, 0));
   }
   EXPECT_LT(sum / (128 * 128), 40);  // near black
-  EXPECT_GE(hi - lo, 8u);            // a texture, not a flat fill
-  EXPECT_LT(seam, 3 * inner);        // edges meet as smoothly as neighbours inside
+  EXPECT_GE(hi - lo, 8u);  // a texture, not a flat fill
+  EXPECT_LT(seam, 3 * inner);  // edges meet as smoothly as neighbours inside
 }
 
 }  // namespace

@@ -83,7 +83,8 @@ QImage ReadPng(const Input& in, const QByteArray& data, bool& alpha) {
   if (!alpha) png_set_filler(p.png, 0xFF, PNG_FILLER_AFTER);
   png_set_interlace_handling(p.png);
   png_read_update_info(p.png, p.info);
-  if (png_get_rowbytes(p.png, p.info) != size_t(w) * 4) Fail(in.name, "the PNG data is corrupt (an unexpected row format)");
+  if (png_get_rowbytes(p.png, p.info) != size_t(w) * 4)
+    Fail(in.name, "the PNG data is corrupt (an unexpected row format)");
   img = QImage(int(w), int(h), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
   if (img.isNull()) FailMemory(in.name, w, h);
   rows.resize(h);

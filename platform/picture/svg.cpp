@@ -15,7 +15,8 @@ QImage RenderSvg(const std::string& name, const QByteArray& svgIn, int w, int h,
   // Without a GUI application Qt has no fonts and may not touch text at all.
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     svg = QString::fromUtf8(svg)
-              .remove(QRegularExpression("<text\\b.*?</text>", QRegularExpression::DotMatchesEverythingOption))
+              .remove(QRegularExpression("<text\\b.*?</text>",
+                                         QRegularExpression::DotMatchesEverythingOption))
               .toUtf8();
   QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
   if (img.isNull()) FailMemory(name, w, h);
@@ -42,7 +43,8 @@ std::shared_ptr<const TGraphic> DecodeSvg(const Input& in) {
     WarningCapture capture;
     QSvgRenderer renderer(in.bytes);
     if (!renderer.isValid()) {
-      const std::string why = capture.list.isEmpty() ? "" : " (" + capture.list.first().trimmed().toStdString() + ")";
+      const std::string why =
+          capture.list.isEmpty() ? "" : " (" + capture.list.first().trimmed().toStdString() + ")";
       Fail(name, "the SVG data is corrupt" + why);
     }
     natural = renderer.defaultSize();
@@ -52,9 +54,8 @@ std::shared_ptr<const TGraphic> DecodeSvg(const Input& in) {
   if (natural.isEmpty()) return std::make_shared<TBitmapGraphic>(gdi::Bitmap(0, 0), true);
   const QSize size = ScaledSize(natural.width(), natural.height(), in.options);
   in.Check();
-  const QImage img = RenderSvg(name, in.bytes, size.width(), size.height(), [&](QSizeF) {
-    return QRectF(0, 0, size.width(), size.height());
-  });
+  const QImage img = RenderSvg(name, in.bytes, size.width(), size.height(),
+                               [&](QSizeF) { return QRectF(0, 0, size.width(), size.height()); });
   return FromImage(img, name);
 }
 

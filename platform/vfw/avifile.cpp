@@ -57,8 +57,7 @@ constexpr int64_t kReserveStep = 4 << 20;
 void AVIFileInit() { g_initCount.fetch_add(1); }
 void AVIFileExit() {
   int n = g_initCount.load();
-  while (n > 0 && !g_initCount.compare_exchange_weak(n, n - 1)) {
-  }
+  while (n > 0 && !g_initCount.compare_exchange_weak(n, n - 1)) {}
 }
 
 struct AviFile {
@@ -74,9 +73,9 @@ struct AviFile {
   AVFormatContext* ctx = nullptr;
   AVIOContext* pb = nullptr;
   AVStream* st = nullptr;
-  AVStream* ast = nullptr;       // the sound stream, when there is one
+  AVStream* ast = nullptr;  // the sound stream, when there is one
   bool audioFormatSet = false;
-  int64_t audioNext = 0;         // the next sound sample position
+  int64_t audioNext = 0;  // the next sound sample position
   AVISTREAMINFO info{};
   bool headerWritten = false;
   int64_t lastPosition = -1;
@@ -133,7 +132,8 @@ struct AviFile {
     return false;
   }
 
-  HRESULT Mux(const void* buffer, int32_t size, int64_t position, int64_t duration, int index, bool key) {
+  HRESULT Mux(const void* buffer, int32_t size, int64_t position, int64_t duration, int index,
+              bool key) {
     AVPacket* pkt = av_packet_alloc();
     if (!pkt) return AVIERR_MEMORY;
     pkt->data = static_cast<uint8_t*>(const_cast<void*>(buffer));
@@ -277,8 +277,9 @@ struct AudioStream : AviStream {
     if (file->headerWritten || file->audioFormatSet) return AVIERR_UNSUPPORTED;
     WAVEFORMATEX w;
     std::memcpy(&w, format, sizeof w);
-    if (w.FormatTag != WAVE_FORMAT_PCM || w.BitsPerSample != 16 || w.Channels < 1 || w.Channels > 8 ||
-        w.SamplesPerSec < 1000 || w.SamplesPerSec > 384000 || w.BlockAlign != 2 * w.Channels)
+    if (w.FormatTag != WAVE_FORMAT_PCM || w.BitsPerSample != 16 || w.Channels < 1 ||
+        w.Channels > 8 || w.SamplesPerSec < 1000 || w.SamplesPerSec > 384000 ||
+        w.BlockAlign != 2 * w.Channels)
       return AVIERR_BADFORMAT;
     AVCodecParameters* p = file->ast->codecpar;
     p->codec_type = AVMEDIA_TYPE_AUDIO;
@@ -298,7 +299,8 @@ struct AudioStream : AviStream {
     std::lock_guard lock(file->m);
     AviFile& f = *file;
     if (!f.headerWritten) return AVIERR_NOFORMAT;
-    if (!buffer || size <= 0 || size % blockAlign || position != f.audioNext) return AVIERR_BADPARAM;
+    if (!buffer || size <= 0 || size % blockAlign || position != f.audioNext)
+      return AVIERR_BADPARAM;
     if (f.failed) return AVIERR_FILEWRITE;
     if (!f.Reserve(f.pos + size + 64 + kTrailerRoom)) {
       f.failed = true;
@@ -343,7 +345,8 @@ struct CompressedStream : AviStream {
     if (position < 0 || position <= lastPosition || !buffer) return AVIERR_BADPARAM;
     if (size < 0 || size_t(size) < encoder->InputImageSize()) return AVIERR_BADSIZE;
     bool key = encoder->Encode(static_cast<const uint8_t*>(buffer), packet);
-    HRESULT r = raw->Write(position, packet.data(), int32_t(packet.size()), key ? AVIIF_KEYFRAME : 0);
+    HRESULT r =
+        raw->Write(position, packet.data(), int32_t(packet.size()), key ? AVIIF_KEYFRAME : 0);
     if (r == AVIERR_OK) lastPosition = position;
     return r;
   }
@@ -370,8 +373,8 @@ HRESULT AVIFileOpen(PAVIFILE* file, const char* path, uint32_t mode, const void*
     av_free(buf);
     return AVIERR_MEMORY;
   }
-  f->pb = avio_alloc_context(buf, kBuffer, 1, f.get(), nullptr, &AviFile::WritePacket,
-                             &AviFile::Seek);
+  f->pb =
+      avio_alloc_context(buf, kBuffer, 1, f.get(), nullptr, &AviFile::WritePacket, &AviFile::Seek);
   if (!f->pb) {
     av_free(buf);
     return AVIERR_MEMORY;
@@ -428,7 +431,8 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* compressed, PAVISTREAM source,
     return AVIERR_BADPARAM;
   msvc::Settings s;
   s.quality = int(o->Quality);
-  s.keyFrameEvery = o->Flags & AVICOMPRESSF_KEYFRAMES ? int(std::min(o->KeyFrameEvery, 1u << 30)) : 0;
+  s.keyFrameEvery =
+      o->Flags & AVICOMPRESSF_KEYFRAMES ? int(std::min(o->KeyFrameEvery, 1u << 30)) : 0;
   *compressed = new (std::nothrow) CompressedStream(source, s);
   return *compressed ? AVIERR_OK : AVIERR_MEMORY;
 }
@@ -457,7 +461,8 @@ HRESULT AVIStreamWrite(PAVISTREAM stream, int32_t position, int32_t samples, con
                        int32_t* bytesWritten) {
   if (samplesWritten) *samplesWritten = 0;
   if (bytesWritten) *bytesWritten = 0;
-  if (!stream || samples < 1 || (samples != 1 && !dynamic_cast<AudioStream*>(stream))) return AVIERR_BADPARAM;
+  if (!stream || samples < 1 || (samples != 1 && !dynamic_cast<AudioStream*>(stream)))
+    return AVIERR_BADPARAM;
   HRESULT r = stream->Write(position, buffer, bufferSize, flags);
   if (r == AVIERR_OK) {
     if (samplesWritten) *samplesWritten = 1;

@@ -22,7 +22,8 @@ using vfwtest::Probe;
 std::vector<TimedFrame> At(const std::vector<std::vector<uint8_t>>& dibs,
                            const std::vector<int32_t>& positions) {
   std::vector<TimedFrame> f;
-  for (size_t i = 0; i < positions.size(); ++i) f.push_back({dibs[i % dibs.size()].data(), positions[i]});
+  for (size_t i = 0; i < positions.size(); ++i)
+    f.push_back({dibs[i % dibs.size()].data(), positions[i]});
   return f;
 }
 
@@ -61,8 +62,9 @@ TEST(AviFile, StreamIsOneMsvcVideoAtTenFramesASecond) {
     Shown shown;
     ASSERT_EQ(RecordFrames(file, At(dibs, {0, 1, 2}), shown.Fn()), 1);
     EXPECT_TRUE(shown.messages.empty());
-    std::string s = Probe(file, "-show_entries stream=codec_type,codec_name,codec_tag_string,"
-                                "width,height,r_frame_rate,avg_frame_rate,nb_frames");
+    std::string s = Probe(file,
+                          "-show_entries stream=codec_type,codec_name,codec_tag_string,"
+                          "width,height,r_frame_rate,avg_frame_rate,nb_frames");
     EXPECT_EQ(s, "codec_name=msvideo1\ncodec_type=video\ncodec_tag_string=MSVC\nwidth=" +
                      std::to_string(c.codedW) + "\nheight=" + std::to_string(c.codedH) +
                      "\nr_frame_rate=10/1\navg_frame_rate=10/1\nnb_frames=3\n");
@@ -258,7 +260,8 @@ TEST(AviFile, FullDiskKeepsTheFramesBefore) {
   ASSERT_GT(written, 10);
   ASSERT_LT(written, 1000);
   EXPECT_LE(std::filesystem::file_size(file), 300u << 10);
-  EXPECT_EQ(Probe(file, "-show_entries stream=nb_frames"), "nb_frames=" + std::to_string(written) + "\n");
+  EXPECT_EQ(Probe(file, "-show_entries stream=nb_frames"),
+            "nb_frames=" + std::to_string(written) + "\n");
   std::string warnings;
   EXPECT_EQ(vfwtest::FfmpegFrames(file, 64, 64, &warnings).size(), size_t(written));
   EXPECT_EQ(warnings, "");

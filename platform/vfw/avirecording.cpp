@@ -80,7 +80,8 @@ HRESULT AviRecording::WritePixels(const void* pixels, int32_t size, int32_t posi
 HRESULT AviRecording::WriteAudio(const int16_t* samples, int32_t count) {
   if (!audio_) return AVIERR_UNSUPPORTED;
   const int32_t bytes = count * 2 * settings_.audioChannels;
-  HRESULT r = AVIStreamWrite(audio_, int32_t(audioPos_), count, samples, bytes, 0, nullptr, nullptr);
+  HRESULT r =
+      AVIStreamWrite(audio_, int32_t(audioPos_), count, samples, bytes, 0, nullptr, nullptr);
   if (r == AVIERR_OK) audioPos_ += count;
   return r;
 }
@@ -100,8 +101,8 @@ void AviRecording::Close() {
 }
 
 int RecordFrames(const std::string& fileName, const std::vector<TimedFrame>& frames,
-                 const std::function<void(const Message&)>& show,
-                 const RecordingSettings& settings, uint32_t version) {
+                 const std::function<void(const Message&)>& show, const RecordingSettings& settings,
+                 uint32_t version) {
   if (!AviRecording::VersionCheck(version)) {
     if (show) show(kVersionTooOld);
     return 0;

@@ -203,9 +203,9 @@ inline void Fill(uint32_t* const ref[4], uint32_t c) {
 
 // The input under one row of blocks.
 struct RowInput {
-  const uint8_t* rows[4];   // the four input rows, the bottom one first
-  size_t offsets[4];        // where they start in the frame
-  int bpp, width;           // bytes per pixel, input width
+  const uint8_t* rows[4];  // the four input rows, the bottom one first
+  size_t offsets[4];  // where they start in the frame
+  int bpp, width;  // bytes per pixel, input width
   const uint32_t* palette;  // 8 bits: 0x00RRGGBB per index
 };
 
@@ -283,7 +283,7 @@ inline size_t LastDiff(const uint8_t* a, const uint8_t* b, size_t n) {
 struct Choice {
   Mode mode;
   int64_t cost, err;  // err: the error part of cost
-  int sr, sg, sb;     // channel sums
+  int sr, sg, sb;  // channel sums
   Split two, quad[4];
 };
 
@@ -293,8 +293,7 @@ Choice ChooseCoding(const Block& k, const Rates& rates, int64_t lam) {
   Choice c;
   int sq;
   Sums(k, c.sr, c.sg, c.sb, sq);
-  const int64_t e1 =
-      sq - (int64_t(c.sr) * c.sr + int64_t(c.sg) * c.sg + int64_t(c.sb) * c.sb) / 16;
+  const int64_t e1 = sq - (int64_t(c.sr) * c.sr + int64_t(c.sg) * c.sg + int64_t(c.sb) * c.sb) / 16;
   c.mode = Mode::Fill;
   c.err = 16 * (e1 + kRoundingError);
   c.cost = c.err + lam * rates.one;
@@ -319,8 +318,8 @@ Choice ChooseCoding(const Block& k, const Rates& rates, int64_t lam) {
 // would counts twice (it stays at least one more frame; in a hold, stays times: the frames
 // left until the next key frame, at most kHoldFrames), and what earlier skips left while the
 // block kept changing counts half. Only the skip that starts a run pays for its code.
-bool SkipPays(const Choice& c, int64_t skipErr, int64_t lam, bool hold, int64_t stays,
-              bool inRun, BlockDebt& debt) {
+bool SkipPays(const Choice& c, int64_t skipErr, int64_t lam, bool hold, int64_t stays, bool inRun,
+              BlockDebt& debt) {
   const int64_t excess = std::max<int64_t>(skipErr - c.err, 0);
   const int64_t skipBits = inRun ? 0 : kRunBits;
   const int64_t cost = (hold ? 2 * stays : 4) * excess + debt.sum + 2 * lam * skipBits;
@@ -451,8 +450,7 @@ std::string Encoder::SetInput(const void* format, size_t formatSize) {
   if (h.Planes != 1) return "the frames must have one plane";
   if (h.BitCount != 32 && h.BitCount != 24 && h.BitCount != 16 && h.BitCount != 8)
     return "frames of " + std::to_string(h.BitCount) + " bits per pixel are not taken";
-  if (h.Width <= 0 || h.Height == 0 || h.Width > 32768 || h.Height > 32768 ||
-      h.Height < -32768)
+  if (h.Width <= 0 || h.Height == 0 || h.Width > 32768 || h.Height > 32768 || h.Height < -32768)
     return "bad frame size";
   bits_ = h.BitCount;
   w_ = h.Width;
@@ -533,9 +531,7 @@ bool Encoder::EncodeFrame(const uint8_t* pixels, const uint8_t* last, bool hold,
   }
   int threads = settings_.threads;
   if (threads <= 0)
-    threads = size_t(cw_) * size_t(ch_) >= 640 * 480
-                  ? std::clamp(UsableCpus(), 1, 4)
-                  : 1;
+    threads = size_t(cw_) * size_t(ch_) >= 640 * 480 ? std::clamp(UsableCpus(), 1, 4) : 1;
   threads = std::clamp(threads, 1, std::max(rows, 1));
   if (threads == 1) {
     for (int by = 0; by < rows; ++by) EncodeRow(pixels, last, key, hold, by, rows_[by]);
@@ -543,7 +539,8 @@ bool Encoder::EncodeFrame(const uint8_t* pixels, const uint8_t* last, bool hold,
     std::atomic<int> next{0};
     if (!pool_ || pool_->Size() != threads) pool_ = std::make_unique<RowPool>(threads);
     pool_->Run([&] {
-      for (int by; (by = next.fetch_add(1)) < rows;) EncodeRow(pixels, last, key, hold, by, rows_[by]);
+      for (int by; (by = next.fetch_add(1)) < rows;)
+        EncodeRow(pixels, last, key, hold, by, rows_[by]);
     });
   }
   // Join the rows; skip runs carry over from one row into the next.
@@ -575,8 +572,8 @@ void Encoder::EncodeRow(const uint8_t* pixels, const uint8_t* last, bool key, bo
   // Frames over which the error a hold leaves is weighed: until the next key frame, at most
   // kHoldFrames.
   const int every = settings_.keyFrameEvery;
-  const int64_t stays = std::min<int64_t>(every > 0 ? every - (frame_ - 1) % every : kHoldFrames,
-                                          kHoldFrames);
+  const int64_t stays =
+      std::min<int64_t>(every > 0 ? every - (frame_ - 1) % every : kHoldFrames, kHoldFrames);
   const Rates rates = bits_ == 8 ? kRates8 : kRates16;
   const uint32_t* palette = bits_ == 8 ? palette_.data() : nullptr;
   // The input rows under this row of blocks (coded rows count from the bottom; the padding

@@ -57,9 +57,9 @@ struct BlockDebt {
 class RowPool;
 
 struct Settings {
-  int quality = kDefaultQuality;          // 0..10000
+  int quality = kDefaultQuality;  // 0..10000
   int keyFrameEvery = kDefaultKeyFrameEvery;  // 0: only the first frame is a key frame
-  int threads = 0;                        // 0: chosen by frame size and machine
+  int threads = 0;  // 0: chosen by frame size and machine
 };
 
 class Encoder {
@@ -97,7 +97,7 @@ class Encoder {
   std::unique_ptr<RowPool> pool_;
 
   Settings settings_;
-  int32_t w_ = 0, h_ = 0;    // input size
+  int32_t w_ = 0, h_ = 0;  // input size
   int32_t cw_ = 0, ch_ = 0;  // coded size, multiples of 4
   int bits_ = 0;
   bool topDown_ = false;
@@ -107,11 +107,11 @@ class Encoder {
   std::vector<uint32_t> ref_;  // what the decoder shows: coded size, bottom-up, 0x00RRGGBB
   std::vector<Row> rows_;
   std::vector<BlockDebt> debt_;
-  bool owing_ = false;            // some block shows such an error
-  std::vector<uint8_t> last_;     // the previous input frame
+  bool owing_ = false;  // some block shows such an error
+  std::vector<uint8_t> last_;  // the previous input frame
   bool haveLast_ = false;
   int64_t frame_ = 0;
-  int64_t lambda_ = 0;     // rate weight, in error units per bit, times 16
+  int64_t lambda_ = 0;  // rate weight, in error units per bit, times 16
 };
 
 // 15-bit RGB to 8 bits per channel as decoders widen it: (v << 3) | (v >> 2).

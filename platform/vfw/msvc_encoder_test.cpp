@@ -76,8 +76,9 @@ std::vector<std::vector<uint8_t>> Scene(int w, int h, int bits, int frames) {
         seed = seed * 1103515245u + 12345u;
         QRgb c = img.pixel(x, y);
         int d = int(seed >> 24) % 49 - 24;
-        img.setPixel(x, y, qRgb(std::clamp(qRed(c) + d, 0, 255), std::clamp(qGreen(c) - d, 0, 255),
-                                std::clamp(qBlue(c) + d / 2, 0, 255)));
+        img.setPixel(x, y,
+                     qRgb(std::clamp(qRed(c) + d, 0, 255), std::clamp(qGreen(c) - d, 0, 255),
+                          std::clamp(qBlue(c) + d / 2, 0, 255)));
       }
     out.push_back(DibOf(img, bits));
   }
@@ -191,7 +192,8 @@ TEST(MsvcEncoder, UnchangedBlocksAreSkippedBetweenKeyFrames) {
   EXPECT_EQ(c.packets[2], c.packets[1]);
   EXPECT_TRUE(c.keys[3]);
   EXPECT_EQ(c.decoded[3].size(), c.decoded[0].size());
-  for (size_t i = 0; i + 1 < c.packets[3].size(); i += 2) ASSERT_NE(c.packets[3][i + 1] & 0xFC, 0x84);
+  for (size_t i = 0; i + 1 < c.packets[3].size(); i += 2)
+    ASSERT_NE(c.packets[3][i + 1] & 0xFC, 0x84);
 }
 
 // Formats the encoder does not take.
@@ -202,9 +204,9 @@ TEST(MsvcEncoder, RefusesOtherFormats) {
     int32_t w, h;
     uint16_t planes;
   };
-  for (Case c : {Case{4, 0, 8, 8, 1}, Case{1, 0, 8, 8, 1}, Case{32, 1, 8, 8, 1},
-                 Case{32, 0, 0, 8, 1}, Case{32, 0, 8, 0, 1}, Case{32, 0, 40000, 8, 1},
-                 Case{24, 0, 8, 8, 2}}) {
+  for (Case c :
+       {Case{4, 0, 8, 8, 1}, Case{1, 0, 8, 8, 1}, Case{32, 1, 8, 8, 1}, Case{32, 0, 0, 8, 1},
+        Case{32, 0, 8, 0, 1}, Case{32, 0, 40000, 8, 1}, Case{24, 0, 8, 8, 2}}) {
     auto dib = vfw::MakeDib(8, 8, c.bits);
     vfw::BITMAPINFOHEADER h = Header(dib);
     h.Compression = c.compression, h.Width = c.w, h.Height = c.h, h.Planes = c.planes;
@@ -230,9 +232,12 @@ QImage NoisyGradient(int w, int h, QRgb from, QRgb to, uint32_t seed) {
       const int t = 255 * (x + y) / (w + h - 2);
       seed = seed * 1103515245u + 12345u;
       const int n = int(seed >> 27) - 16;  // -16..15
-      auto mix = [&](int a, int b) { return std::clamp((a * (255 - t) + b * t) / 255 + n / 3, 0, 255); };
-      img.setPixel(x, y, qRgb(mix(qRed(from), qRed(to)), mix(qGreen(from), qGreen(to)),
-                              mix(qBlue(from), qBlue(to))));
+      auto mix = [&](int a, int b) {
+        return std::clamp((a * (255 - t) + b * t) / 255 + n / 3, 0, 255);
+      };
+      img.setPixel(x, y,
+                   qRgb(mix(qRed(from), qRed(to)), mix(qGreen(from), qGreen(to)),
+                        mix(qBlue(from), qBlue(to))));
     }
   return img;
 }
@@ -351,8 +356,8 @@ TEST(MsvcEncoder, HeldFramesAreKnownAfterPartialChanges) {
   for (int bits : {32, 24}) {
     SCOPED_TRACE(bits);
     auto scene = Scene(61, 45, bits, 5);  // 16 x 12 blocks
-    std::vector<std::vector<uint8_t>> dibs = {scene[0], scene[2], scene[4], scene[4], scene[4],
-                                              scene[4], scene[0]};
+    std::vector<std::vector<uint8_t>> dibs = {scene[0], scene[2], scene[4], scene[4],
+                                              scene[4], scene[4], scene[0]};
     msvc::Settings s;
     s.keyFrameEvery = 0;
     Coded c = EncodeAll(dibs, s);

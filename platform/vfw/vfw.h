@@ -34,17 +34,17 @@ constexpr FOURCC kMsvcFourCC = MakeFourCC('M', 'S', 'V', 'C');
 
 enum : HRESULT {
   AVIERR_OK = 0,
-  AVIERR_UNSUPPORTED = -1,   // a mode, stream type or format change this layer does not do
-  AVIERR_BADFORMAT = -2,     // a bitmap format the compressor does not take
+  AVIERR_UNSUPPORTED = -1,  // a mode, stream type or format change this layer does not do
+  AVIERR_BADFORMAT = -2,  // a bitmap format the compressor does not take
   AVIERR_MEMORY = -3,
-  AVIERR_INTERNAL = -4,      // the container library refused a call
-  AVIERR_BADPARAM = -5,      // a null object, a bad value, a position not after the last
-  AVIERR_BADSIZE = -6,       // a buffer smaller than the format says
-  AVIERR_FILEWRITE = -7,     // writing the file failed (disk full, I/O error)
-  AVIERR_FILEOPEN = -8,      // the file cannot be created
+  AVIERR_INTERNAL = -4,  // the container library refused a call
+  AVIERR_BADPARAM = -5,  // a null object, a bad value, a position not after the last
+  AVIERR_BADSIZE = -6,  // a buffer smaller than the format says
+  AVIERR_FILEWRITE = -7,  // writing the file failed (disk full, I/O error)
+  AVIERR_FILEOPEN = -8,  // the file cannot be created
   AVIERR_NOCOMPRESSOR = -9,  // no compressor for the handler code
-  AVIERR_NOTINIT = -10,      // AVIFileInit has not been called
-  AVIERR_NOFORMAT = -11,     // a write before the format was set
+  AVIERR_NOTINIT = -10,  // AVIFileInit has not been called
+  AVIERR_NOFORMAT = -11,  // a write before the format was set
 };
 
 // The version of this layer: major.minor in the high 16 bits (1.10 and later are what
@@ -95,9 +95,9 @@ static_assert(sizeof(AVISTREAMINFO) == 140);
 // format or parameter blocks: FormatRef and ParamsRef must be 0 with sizes 0.
 struct AVICOMPRESSOPTIONS {
   FOURCC StreamType;
-  FOURCC Handler;          // the compressor: MakeFourCC('M', 'S', 'V', 'C')
+  FOURCC Handler;  // the compressor: MakeFourCC('M', 'S', 'V', 'C')
   uint32_t KeyFrameEvery;  // with AVICOMPRESSF_KEYFRAMES: a key frame every N frames
-  uint32_t Quality;        // 0..10000
+  uint32_t Quality;  // 0..10000
   uint32_t BytesPerSecond;
   uint32_t Flags;
   uint32_t FormatRef;
@@ -182,9 +182,9 @@ HRESULT AVIMakeCompressedStream(PAVISTREAM* compressed, PAVISTREAM source,
 HRESULT AVIStreamSetFormat(PAVISTREAM stream, int32_t position, const void* format,
                            int32_t formatSize);
 // Writes one sample at position, which must lie after the last written (a sound stream: any
-// number of sound samples at the sample position after the last, buffer holding them all); the positions in
-// between hold no frame of their own (a player shows the previous frame through them). On a
-// compressed stream the buffer is the bitmap's pixels (at least the format's image size) and
+// number of sound samples at the sample position after the last, buffer holding them all); the
+// positions in between hold no frame of their own (a player shows the previous frame through them).
+// On a compressed stream the buffer is the bitmap's pixels (at least the format's image size) and
 // the compressor chooses the key frames; on a raw stream it is a packet, a key frame when
 // flags has AVIIF_KEYFRAME. samplesWritten and bytesWritten may be null.
 HRESULT AVIStreamWrite(PAVISTREAM stream, int32_t position, int32_t samples, const void* buffer,

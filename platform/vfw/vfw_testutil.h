@@ -45,7 +45,8 @@ inline Proc Run(const std::string& cmd) {
 // The frames ffmpeg decodes from a file, one per frame stored, 24-bit RGB, top row first.
 inline std::vector<std::vector<uint8_t>> FfmpegFrames(const std::string& path, int w, int h,
                                                       std::string* warnings) {
-  Proc p = Run("ffmpeg -nostdin -v warning -i '" + path + "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
+  Proc p = Run("ffmpeg -nostdin -v warning -i '" + path +
+               "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
   if (warnings) *warnings = p.err;
   std::vector<std::vector<uint8_t>> frames;
   size_t n = size_t(w) * size_t(h) * 3;
@@ -81,8 +82,10 @@ inline std::vector<uint8_t> DibOf(const QImage& src, int bits) {
     for (int x = 0; x < img.width(); ++x) {
       int r = qRed(line[x]), g = qGreen(line[x]), b = qBlue(line[x]);
       switch (bits) {
-        case 32: o[4 * x] = uint8_t(b), o[4 * x + 1] = uint8_t(g), o[4 * x + 2] = uint8_t(r);
-                 o[4 * x + 3] = 0xAB; break;
+        case 32:
+          o[4 * x] = uint8_t(b), o[4 * x + 1] = uint8_t(g), o[4 * x + 2] = uint8_t(r);
+          o[4 * x + 3] = 0xAB;
+          break;
         case 24: o[3 * x] = uint8_t(b), o[3 * x + 1] = uint8_t(g), o[3 * x + 2] = uint8_t(r); break;
         case 16: {
           uint16_t v = uint16_t((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));

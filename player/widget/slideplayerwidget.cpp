@@ -25,7 +25,12 @@ void WidgetWindow::Invalidate(const gdi::Rect& r) {
     invalid_ = gdi::Union(invalid_, r);
   }
   QPointer<QWidget> w = w_;
-  QMetaObject::invokeMethod(w_, [w, r] { if (w) w->update(ToQ(r)); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      w_,
+      [w, r] {
+        if (w) w->update(ToQ(r));
+      },
+      Qt::QueuedConnection);
 }
 
 void WidgetWindow::InvalidateAll() { Invalidate({0, 0, ClientWidth(), ClientHeight()}); }
@@ -37,13 +42,22 @@ void WidgetWindow::Validate(const gdi::Rect& r) {
   }
   // The surface holds the new frame already; the GUI thread only has to show it.
   QPointer<QWidget> w = w_;
-  QMetaObject::invokeMethod(w_, [w, r] { if (w) w->update(ToQ(r)); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      w_,
+      [w, r] {
+        if (w) w->update(ToQ(r));
+      },
+      Qt::QueuedConnection);
 }
 
 void WidgetWindow::Post(const Message& m) {
   // Queued to the widget: when the widget is gone, the message goes with it.
   QMetaObject::invokeMethod(
-      w_, [this, m] { if (player_) player_->HandleMessage(m); }, Qt::QueuedConnection);
+      w_,
+      [this, m] {
+        if (player_) player_->HandleMessage(m);
+      },
+      Qt::QueuedConnection);
 }
 
 void WidgetWindow::ProcessMessages() {

@@ -35,13 +35,15 @@ class WidgetWindow : public IPlayerWindow {
   TCustomSlidePlayer* player_ = nullptr;
   gdi::Bitmap surface_;
   std::mutex m_;
-  gdi::Rect invalid_;    // asked to be painted by the core
+  gdi::Rect invalid_;  // asked to be painted by the core
   gdi::Rect presented_;  // already on the surface, only to be shown
 };
 
 }  // namespace player
 
-class TSlidePlayer : public QWidget, public player::WidgetWindow, public player::TCustomSlidePlayer {
+class TSlidePlayer : public QWidget,
+                     public player::WidgetWindow,
+                     public player::TCustomSlidePlayer {
   Q_OBJECT
 
  public:

@@ -74,7 +74,7 @@ TEST(SlidePlayerWidget, ThreadedTransitionReachesTheScreen) {
   EXPECT_EQ(At(shot, 40, 30), pic.Pixel(0, 0) & 0xFFFFFFu);
   EXPECT_EQ(At(shot, 79, 49), pic.Pixel(39, 19) & 0xFFFFFFu);
   EXPECT_EQ(At(shot, 39, 29), 0xFF0000u);  // the frame line
-  EXPECT_EQ(At(shot, 0, 0), 0x0000FFu);    // the background
+  EXPECT_EQ(At(shot, 0, 0), 0x0000FFu);  // the background
 
   // A resize recomputes the place and repaints it there.
   w.resize(200, 100);
