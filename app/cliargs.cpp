@@ -9,7 +9,7 @@
 
 #include "effects/registry.h"
 
-namespace cli {
+namespace app::cli {
 
 namespace {
 
@@ -210,4 +210,4 @@ std::string HelpText(const std::string& usage, const std::string& about,
   return out;
 }
 
-}  // namespace cli
+}  // namespace app::cli

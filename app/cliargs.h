@@ -10,7 +10,7 @@
 
 #include "app/commands.h"
 
-namespace cli {
+namespace app::cli {
 
 // -h or --help among a command's options: main() prints the command's help on standard
 // output and exits with 0.
@@ -143,4 +143,4 @@ void Parse(const Args& args, const Option<T> (&table)[N], T& target,
   }
 }
 
-}  // namespace cli
+}  // namespace app::cli

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app {
+
 // The parsers other commands build on (--effects lists among them).
 TEST(CliArgs, StyleListsAndSignedNumbers) {
   EXPECT_EQ(cli::ParseStyleList("3,dissolve,40,Expand from bottom,0", "--effects"),
@@ -51,3 +53,5 @@ TEST(CliArgs, HelpListsOptionsUnderTheHeadingsThatHaveThem) {
   EXPECT_THROW(cli::Parse({"--", "-n"}, table, t), UsageError);  // a word, and no words are taken
   EXPECT_THROW(cli::Parse({"-n", "5", "--oops", "--help"}, table, t), cli::HelpRequested);
 }
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include "app/commands.h"
 #include "effects/registry.h"
 
+namespace app {
+
 namespace {
 constexpr const char* kUsage = "usage: qifeng effects";
 constexpr const char* kAbout =
@@ -29,3 +31,5 @@ int CmdEffects(const Args& args) {
   }
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
+
+}  // namespace app

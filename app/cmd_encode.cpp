@@ -19,6 +19,8 @@
 #include "platform/media/sink.h"
 #include "platform/vfw/avirecording.h"
 
+namespace app {
+
 namespace {
 
 constexpr const char* kUsage =
@@ -214,3 +216,5 @@ int CmdEncode(const Args& args) {
               cli::Count(a.settings.playbackRate, "frame a second", "frames a second").c_str());
   return 0;
 }
+
+}  // namespace app

@@ -9,6 +9,8 @@
 #include "platform/vfw/vfw_testutil.h"
 #include "samples/picturegen.h"
 
+namespace app {
+
 namespace {
 
 // Raw BGRA frames, top row first: picture n of the demo set for each n.
@@ -102,3 +104,5 @@ TEST(CmdEncode, BadInputLeavesNoFile) {
 }
 
 }  // namespace
+
+}  // namespace app

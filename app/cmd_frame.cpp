@@ -12,6 +12,8 @@
 #include "platform/picture/picture.h"
 #include "player/offline.h"
 
+namespace app {
+
 void RemovePartialOutput(const std::string& path) {
   struct stat st;
   if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
@@ -116,3 +118,5 @@ int CmdFrame(const Args& args) {
   app::WritePictureFile(frame, a.out, a.format, {a.from, a.to});
   return 0;
 }
+
+}  // namespace app

@@ -9,6 +9,8 @@
 #include "player/offline.h"
 #include "tests/support/testsupport.h"
 
+namespace app {
+
 namespace {
 
 std::string WriteImage(const testsupport::TempDir& d, const std::string& name, int w, int h,
@@ -74,3 +76,5 @@ TEST(CmdTransition, NumberedPngsAndRawFrames) {
   EXPECT_EQ(px[3 * 200 + 2 * 20 + 7] & 0xFFFFFFu,
             testsupport::Pattern(20, 10, 2).Pixel(7, 2) & 0xFFFFFFu);
 }
+
+}  // namespace app

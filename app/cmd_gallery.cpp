@@ -22,6 +22,8 @@
 #include "player/offline.h"
 #include "samples/picturegen.h"
 
+namespace app {
+
 namespace {
 
 constexpr const char* kGalleryUsage = "usage: qifeng gallery -o DIR [--size WxH] [--from A --to B]";
@@ -180,3 +182,5 @@ int CmdGallery(const Args& args) {
   std::fprintf(stderr, "qifeng gallery: %s\n", printsafe::Name(index).c_str());
   return 0;
 }
+
+}  // namespace app

@@ -10,6 +10,8 @@
 #include "app/cliargs.h"
 #include "app/commands.h"
 
+namespace app {
+
 std::string GuiHelp() {
   return "usage: qifeng gui [Qt options]\n\n"
          "Starts qifeng-gui, the main window, which sits beside qifeng. It takes only Qt's own\n"
@@ -42,3 +44,5 @@ int CmdGui(const Args& args) {
   std::fprintf(stderr, "qifeng gui: %s: %s\n", path.c_str(), std::strerror(errno));
   return 1;
 }
+
+}  // namespace app

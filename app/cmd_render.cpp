@@ -19,6 +19,8 @@
 #include "app/tempoutput.h"
 #include "platform/media/sink.h"
 
+namespace app {
+
 namespace {
 
 std::atomic<bool> g_interrupted{false};
@@ -334,3 +336,5 @@ int CmdRender(const Args& args) {
   }
   return 0;
 }
+
+}  // namespace app

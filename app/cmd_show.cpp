@@ -11,6 +11,8 @@
 #include "app/playlist.h"
 #include "app/showfile.h"
 
+namespace app {
+
 namespace {
 constexpr const char* kUsage =
     "usage: qifeng show FOLDER [--sort name|date] [--recursive] > show.txt";
@@ -59,3 +61,5 @@ int CmdShow(const Args& args) {
     throw std::runtime_error(std::string("cannot write the show file: ") + std::strerror(errno));
   return 0;
 }
+
+}  // namespace app

@@ -20,6 +20,8 @@
 #include "app/tempoutput.h"
 #include "player/offline.h"
 
+namespace app {
+
 std::optional<NumberPattern> NumberPattern::Parse(const std::string& name, const std::string& opt) {
   NumberPattern p;
   bool found = false, other = false;
@@ -204,3 +206,5 @@ int CmdTransition(const Args& args) {
   if (tmp) tmp->Commit();
   return 0;
 }
+
+}  // namespace app

@@ -9,6 +9,8 @@
 
 #include "app/picturefile.h"
 
+namespace app {
+
 using Args = std::vector<std::string>;
 
 struct Command {
@@ -65,9 +67,11 @@ struct TransitionArgs {
 // Throws UsageError for bad or missing options (frame: --progress/--handle/--randseed;
 // transition: --step).
 TransitionArgs ParseTransitionArgs(const Args& args, bool frame);
+}  // namespace app
 namespace player {
 struct OfflineTransition;
 }
+namespace app {
 player::OfflineTransition LoadTransition(const TransitionArgs& a);  // throws on bad pictures
 // Removes what a failed command left at path, when it is a regular file (never a device).
 void RemovePartialOutput(const std::string& path);
@@ -75,3 +79,5 @@ void RemovePartialOutput(const std::string& path);
 // The table main() dispatches on.
 extern const Command kCommands[];
 extern const int kCommandCount;
+
+}  // namespace app

@@ -5,6 +5,8 @@
 #include "app/playlist.h"
 #include "app/tempoutput.h"
 
+namespace app {
+
 TExportJob::TExportJob(RenderOptions options, ProgressFn progress, DoneFn done)
     : options_(std::move(options)), progress_(std::move(progress)), doneFn_(std::move(done)) {
   thread_ = std::thread([this] { Run(); });
@@ -42,3 +44,5 @@ void TExportJob::Run() {
   done_ = true;
   if (doneFn_) doneFn_(r);
 }
+
+}  // namespace app

@@ -10,6 +10,8 @@
 
 #include "app/render.h"
 
+namespace app {
+
 class TExportJob {
  public:
   // Both are called on the job's thread.
@@ -37,3 +39,5 @@ class TExportJob {
   std::atomic<bool> done_{false};
   std::thread thread_;
 };
+
+}  // namespace app

@@ -11,6 +11,8 @@
 #define QIFENG_VERSION "unknown"
 #endif
 
+namespace app {
+
 const Command kCommands[] = {
     {"effects", "list the transition effects, number and name", CmdEffects, EffectsHelp},
     {"frame", "one frame of a transition as a picture", CmdFrame, FrameHelp},
@@ -24,6 +26,10 @@ const Command kCommands[] = {
     {"gui", "open the main window (runs qifeng-gui)", CmdGui, GuiHelp},
 };
 const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
+
+}  // namespace app
+
+using namespace app;
 
 namespace {
 

@@ -13,6 +13,8 @@
 
 #include "platform/picture/picture.h"
 
+namespace app {
+
 const char* const kPictureMask = "*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf";
 
 namespace {
@@ -155,3 +157,5 @@ std::string PassedOverSummary(const std::map<std::string, int>& passedOver) {
   }
   return s;
 }
+
+}  // namespace app

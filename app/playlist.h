@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+namespace app {
+
 // The file patterns of the seven formats every listing takes, joined by ';'. The listing
 // takes every format the picture loader knows (picture::PictureExtensions()), these among them.
 extern const char* const kPictureMask;  // "*.png;*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf"
@@ -38,3 +40,5 @@ std::string PassedOverSummary(const std::map<std::string, int>& passedOver);
 std::string StripTrailingSeparator(const std::string& folder);
 // The path of a playlist entry: folder + "/" + name.
 std::string EntryPath(const std::string& folder, const std::string& name);
+
+}  // namespace app

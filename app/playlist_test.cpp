@@ -10,6 +10,8 @@
 #include "samples/picture_fixtures.h"
 #include "tests/support/testsupport.h"
 
+namespace app {
+
 namespace fs = std::filesystem;
 
 TEST(Playlist, ListsPictureFilesInCaseInsensitiveOrder) {
@@ -94,3 +96,5 @@ TEST(Playlist, EntryPaths) {
   EXPECT_EQ(EntryPath("/pics", "a.png"), "/pics/a.png");
   EXPECT_EQ(EntryPath(StripTrailingSeparator("/pics/"), "a.png"), EntryPath("/pics", "a.png"));
 }
+
+}  // namespace app

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace printsafe {
+namespace app::printsafe {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::string Line(const std::string& s) {
   return out;
 }
 
-}  // namespace printsafe
+}  // namespace app::printsafe

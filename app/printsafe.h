@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-namespace printsafe {
+namespace app::printsafe {
 
 // s with control characters (C0, DEL and C1) and bytes that are not UTF-8 written as escapes
 // (\n, \t, \r, \e... as \xHH), so a name can neither send terminal sequences nor fake a line of
@@ -11,4 +11,4 @@ namespace printsafe {
 std::string Line(const std::string& s);
 inline std::string Name(const std::string& s) { return Line(s); }
 
-}  // namespace printsafe
+}  // namespace app::printsafe

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app {
+
 TEST(PrintSafe, ControlsAndBrokenBytesAreEscapedTextIsNot) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain name.png", "plain name.png"},
@@ -21,3 +23,5 @@ TEST(PrintSafe, ControlsAndBrokenBytesAreEscapedTextIsNot) {
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(printsafe::Line(in), out);
 }
+
+}  // namespace app

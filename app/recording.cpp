@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+namespace app {
+
 std::string TrimControls(const std::string& s) {
   size_t b = 0, e = s.size();
   while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
@@ -180,3 +182,5 @@ void TRecordingControl::Shutdown() {
   for (auto& cam : cams_)
     if (cam->Running()) StopAndWait(*cam);
 }
+
+}  // namespace app

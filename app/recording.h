@@ -14,6 +14,8 @@
 #include "player/slideplayer.h"
 #include "recorder/screencam.h"
 
+namespace app {
+
 // What the recording commands ask of the window.
 class TRecordingHost {
  public:
@@ -113,3 +115,5 @@ class TRecordingControl {
   bool closePending_ = false;
   bool shutDown_ = false;
 };
+
+}  // namespace app

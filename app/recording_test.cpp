@@ -14,6 +14,8 @@
 #include "player/headless.h"
 #include "tests/support/testsupport.h"
 
+namespace app {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -258,3 +260,5 @@ TEST(Recording, ABrokenPictureIsSkippedAndTheRecordingGoesOn) {
   EXPECT_EQ(r.skipped, std::vector<std::string>{dir.File("show") + "/p1.png"});
   EXPECT_EQ(ColourRuns(dir.File("show.avi"), colours), (std::vector<int>{0, 2, 3}));
 }
+
+}  // namespace app

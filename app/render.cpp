@@ -19,6 +19,8 @@
 #include "player/headless.h"
 #include "recorder/screencam.h"
 
+namespace app {
+
 namespace {
 
 class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
@@ -446,3 +448,5 @@ RenderResult RenderShow(const RenderOptions& given,
   res.ok = true;
   return res;
 }
+
+}  // namespace app

@@ -17,6 +17,8 @@
 
 #include "platform/media/sink.h"
 
+namespace app {
+
 struct RenderOptions {
   std::string folder;
   std::string output;  // the AVI file written (the caller renames it into place)
@@ -115,3 +117,5 @@ struct RenderResult {
 RenderResult RenderShow(const RenderOptions& options,
                         const std::function<void(const RenderProgress&)>& progress = nullptr,
                         const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace app

@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+namespace app {
+
 PrepareFn ComposeFor(const ShowComposition& show, int index, const std::string& caption,
                      const std::string& title) {
   ShowComposition c = show;
@@ -50,3 +52,5 @@ uint32_t MotionDuration(int step, int delay, uint32_t interval) {
   const int s = step < 1 ? 1 : step;
   return uint32_t((100 + s - 1) / s) * uint32_t(delay) + interval;
 }
+
+}  // namespace app

@@ -10,6 +10,8 @@
 #include "platform/clock/clock.h"
 #include "player/slideplayer.h"
 
+namespace app {
+
 struct ShowComposition {
   compose::Options options;
   int32_t width = 0, height = 0;  // the frame: the player's area inside its frame line
@@ -48,3 +50,5 @@ class TShowMotion {
 
 // The hold and transition of one picture in ms: the time its motion takes.
 uint32_t MotionDuration(int step, int delay, uint32_t interval);
+
+}  // namespace app

@@ -7,6 +7,8 @@
 
 #include "effects/registry.h"
 
+namespace app {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -181,3 +183,5 @@ std::string ShowFileFor(const std::string& folder, const std::vector<std::string
   }
   return o.str();
 }
+
+}  // namespace app

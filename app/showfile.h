@@ -18,6 +18,8 @@
 
 #include "app/playlist.h"
 
+namespace app {
+
 struct ShowEntry {
   std::string path;  // absolute; empty for a title card
   std::string title;
@@ -46,3 +48,5 @@ std::optional<uint32_t> ParseShowTime(const std::string& v);
 
 // The show file of a folder's pictures, paths as folder/name (folder as given).
 std::string ShowFileFor(const std::string& folder, const std::vector<std::string>& names);
+
+}  // namespace app

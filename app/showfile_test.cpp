@@ -10,6 +10,8 @@
 #include "effects/registry.h"
 #include "tests/support/testsupport.h"
 
+namespace app {
+
 namespace {
 
 void Touch(const std::string& path) {
@@ -123,3 +125,5 @@ TEST(ShowFile, TimesAndTheFileOfAFolderReadBack) {
   for (size_t i = 0; i < names.size(); ++i)
     EXPECT_EQ(s.entries[i].path, d.File("pics/" + names[i])) << text;
 }
+
+}  // namespace app

@@ -2,6 +2,8 @@
 
 #include "platform/picture/bgtile.h"
 
+namespace app {
+
 void ConfigurePlayerLikeMainWindow(player::TCustomSlidePlayer& p) {
   p.SetColor(gdi::clBlack);
   p.SetDelay(30);
@@ -27,3 +29,5 @@ void ClockShowTimer::SetEnabled(bool on) {
     id_ = 0;
   }
 }
+
+}  // namespace app

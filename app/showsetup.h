@@ -8,6 +8,8 @@
 #include "platform/clock/clock.h"
 #include "player/slideplayer.h"
 
+namespace app {
+
 // The player as the main window has it once shown: black, frame line of 1 gray pixel,
 // proportional, centred, not stretched, step 5, delay 30, no exact timing, style 0, the
 // background tile.
@@ -32,3 +34,5 @@ class ClockShowTimer : public TShowTimer {
   uint32_t base_ = interval_;  // the interval when an entry has none of its own
   qclock::TimerId id_ = 0;
 };
+
+}  // namespace app

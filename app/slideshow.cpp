@@ -14,6 +14,8 @@
 #include "platform/picture/picture.h"
 #include "player/slideplayer.h"
 
+namespace app {
+
 TSlideShow::TSlideShow(TCustomSlidePlayer& player, TShowTimer& timer, TSlideShowHost& host)
     : player_(player), timer_(timer), host_(host) {
   timer_.OnTimer = [this] { Tick(); };
@@ -42,7 +44,7 @@ void TSlideShow::LoadFolder(const std::string& path) {
     return;
   }
   showFile_.reset();
-  ::Listing listing = ListFolder(path, Listing);
+  app::Listing listing = ListFolder(path, Listing);
   std::vector<std::string> list = std::move(listing.names);
   passedOver_ = std::move(listing.passedOver);
   lastListed_ = path.empty() ? lastListed_ : StripTrailingSeparator(path);
@@ -279,3 +281,5 @@ void TSlideShow::EndShow() {
   timer_.SetEnabled(false);
   host_.EndOfShow();
 }
+
+}  // namespace app

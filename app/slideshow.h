@@ -19,6 +19,9 @@
 namespace player {
 class TCustomSlidePlayer;
 }
+
+namespace app {
+
 using player::TCustomSlidePlayer;
 
 // The slideshow's timer: ticks every Interval() ms while enabled; enabling it starts the
@@ -182,3 +185,5 @@ class TSlideShow {
   int showingIndex_ = -1;  // the entry of the latest transition
   int listPos_ = -1;  // in Styles, for sequential order
 };
+
+}  // namespace app

@@ -11,6 +11,8 @@
 
 #include "tests/support/testsupport.h"
 
+namespace app {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -175,3 +177,5 @@ TEST(TempOutput, StaleTemporariesOfEarlierRunsAreRemoved) {
   for (const Case& c : cases) EXPECT_EQ(!fs::exists(d.File(c.name)), c.removed) << c.name;
   EXPECT_TRUE(fs::is_symlink(d.File(".out.avi~qf" + gone + ".Link00.avi")));
 }
+
+}  // namespace app

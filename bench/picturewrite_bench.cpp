@@ -12,6 +12,8 @@
 #include "app/picturefile.h"
 #include "bench/ratio.h"
 
+using namespace app;
+
 namespace {
 constexpr int W = 2560, H = 1600;
 

@@ -26,6 +26,8 @@
 #include "samples/picturegen.h"
 #include "tests/support/testsupport.h"
 
+using namespace app;
+
 namespace fs = std::filesystem;
 
 namespace {

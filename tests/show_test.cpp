@@ -11,6 +11,8 @@
 #include "platform/vfw/vfw_testutil.h"
 #include "tests/support/testsupport.h"
 
+using namespace app;
+
 namespace fs = std::filesystem;
 
 namespace {

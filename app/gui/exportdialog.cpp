@@ -21,6 +21,8 @@
 #include "app/recording.h"
 #include "platform/media/sink.h"
 
+namespace app {
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -307,3 +309,5 @@ void TExportDialog::closeEvent(QCloseEvent* e) {
   }
   QDialog::closeEvent(e);
 }
+
+}  // namespace app

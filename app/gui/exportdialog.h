@@ -21,6 +21,8 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 
+namespace app {
+
 // The sizes offered, as "W × H" and a name; the last entry is the player's own size.
 struct ExportSize {
   int width, height;
@@ -92,3 +94,5 @@ class TExportDialog : public QDialog {
 QString ExportErrorText(const std::string& error);
 // A file size as the dialog shows it: "834 KB", "12.3 MB".
 QString SizeText(qint64 bytes);
+
+}  // namespace app

@@ -8,6 +8,8 @@
 
 #include "app/gui/mainwindow.h"
 
+using namespace app;
+
 // Without a display Qt aborts with a message about its plugins: say what is wrong instead.
 static bool HasDisplay(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)

@@ -38,6 +38,8 @@
 #include "platform/gdi/mathutil.h"
 #include "platform/gdi/random.h"
 
+namespace app {
+
 namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -818,3 +820,5 @@ void TF_QUINTARO::cxExportClick() {
   exportDialog_->raise();
   exportDialog_->activateWindow();
 }
+
+}  // namespace app

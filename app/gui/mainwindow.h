@@ -22,7 +22,6 @@
 #include "recorder/screencam.h"
 
 class QButtonGroup;
-class TExportDialog;
 class QCoreApplication;
 class QCheckBox;
 class QComboBox;
@@ -33,6 +32,10 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
+
+namespace app {
+
+class TExportDialog;
 class TShowMotion;
 
 // The application's title.
@@ -204,3 +207,5 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   bool shown_ = false;
   bool shutDown_ = false;
 };
+
+}  // namespace app

@@ -27,6 +27,8 @@
 #include "effects/registry.h"
 #include "platform/gdi/random.h"
 
+using namespace app;
+
 namespace {
 
 struct Box {

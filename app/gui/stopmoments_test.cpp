@@ -13,6 +13,8 @@
 
 #include "app/gui/mainwindow.h"
 
+using namespace app;
+
 namespace {
 
 void WritePictures(const QString& dir, int n) {
