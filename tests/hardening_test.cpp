@@ -421,13 +421,7 @@ TEST(OutOfMemory, APictureWhoseTransitionDoesNotFitIsSkipped) {
   fs::create_directory(folder);
   for (const char* n : {"a.png", "b.png", "c.png"})
     ASSERT_TRUE(fixtures::Quadrants(40, 30).save(QString::fromStdString(folder + "/" + n)));
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    rlimit lim{size_t(1) << 30, size_t(1) << 30};
-    setrlimit(RLIMIT_DATA, &lim);
+  const testsupport::ChildRun r = testsupport::RunWithDataLimit(size_t(1) << 30, [&] {
     std::string report;
     try {
       qclock::VirtualClock clock;
@@ -463,17 +457,9 @@ TEST(OutOfMemory, APictureWhoseTransitionDoesNotFitIsSkipped) {
     } catch (const std::exception& e) {
       report = std::string("escaped: ") + e.what();
     }
-    (void)!write(fds[1], report.data(), report.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string got;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status)) << "the child died (signal " << WTERMSIG(status) << ")";
-  EXPECT_EQ(got, "b.png: not enough memory for b.png (14142 \u00D7 14142)\nshown 2 ended");
+    return report;
+  });
+  EXPECT_TRUE(r.exited) << "the child died (signal " << r.signal << ")";
+  EXPECT_EQ(r.output, "b.png: not enough memory for b.png (14142 \u00D7 14142)\nshown 2 ended");
 }
 #endif

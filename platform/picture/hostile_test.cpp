@@ -296,34 +296,18 @@ TEST_F(Hostile, OutOfMemoryNamesThePictureAndItsSize) {
   const uint32_t side = 14142;
   const QByteArray rows(qsizetype(side) * (1 + (side + 7) / 8), '\0');
   const std::string p = Put("huge.png", PngOf(side, side, 1, 0, rows));
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    rlimit lim{size_t(600) << 20, size_t(600) << 20};
-    setrlimit(RLIMIT_DATA, &lim);
-    std::string msg;
+  const testsupport::ChildRun r = testsupport::RunWithDataLimit(size_t(600) << 20, [&] {
     try {
       LoadGraphic(p);
-      msg = "(loaded)";
+      return std::string("(loaded)");
     } catch (const PictureError& e) {
-      msg = e.what();
+      return std::string(e.what());
     } catch (const std::exception& e) {
-      msg = std::string("other: ") + e.what();
+      return std::string("other: ") + e.what();
     }
-    (void)!write(fds[1], msg.data(), msg.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string got;
-  char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status)) << "the child died (signal " << WTERMSIG(status) << ")";
-  EXPECT_EQ(got, "huge.png: not enough memory for huge.png (14142 \u00D7 14142)");
+  });
+  EXPECT_TRUE(r.exited) << "the child died (signal " << r.signal << ")";
+  EXPECT_EQ(r.output, "huge.png: not enough memory for huge.png (14142 \u00D7 14142)");
 }
 #endif
 

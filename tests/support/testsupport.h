@@ -1,6 +1,8 @@
 // Helpers shared by the tests.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/gdi/bitmap.h"
@@ -26,5 +28,15 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// What a child process made: body's text, and whether it exited (or died by signal).
+struct ChildRun {
+  std::string output;
+  bool exited = false;
+  int signal = 0;
+};
+// Runs body in a child process whose data segment is limited to dataLimit bytes, so that a
+// test of memory exhaustion keeps the limit out of the test process.
+ChildRun RunWithDataLimit(size_t dataLimit, const std::function<std::string()>& body);
 
 }  // namespace testsupport
