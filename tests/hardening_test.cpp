@@ -184,6 +184,28 @@ std::vector<std::string> MixedFolder(const std::string& dir, int w, int h) {
   return broken;
 }
 
+// A slideshow host that records what the show reports.
+struct RecordingHost : TSlideShowHost {
+  void WarnNoPictures(const std::string&) override { ++noPictures; }
+  void EndOfShow() override { ++ends; }
+  void PictureSkipped(const std::string& path, const std::string& error) override {
+    skipped.push_back(path);
+    errors.push_back(error);
+  }
+  int noPictures = 0, ends = 0;
+  std::vector<std::string> skipped, errors;
+};
+
+// The player's events wired to the show as the window wires them, sequential over every style.
+void WireLikeTheWindow(player::TCustomSlidePlayer& player, TSlideShow& show) {
+  player.OnStart = [&show](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
+    show.TransitionStarted();
+  };
+  player.OnStop = [&show](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
+  show.StyleCount = 172;
+  show.Order = PlayOrder::Sequential;
+}
+
 }  // namespace
 
 TEST(DiskFull, RenderSaysSoInOneLineAndLeavesNoFile) {
@@ -297,24 +319,10 @@ TEST(BrokenPictures, WindowShowReportsEachAndGoesOn) {
     player::HeadlessWindow wnd(clock, 80, 60);
     player::TCustomSlidePlayer player(wnd, clock);
     ConfigurePlayerLikeMainWindow(player);
-    struct Host : TSlideShowHost {
-      void WarnNoPictures(const std::string&) override { ADD_FAILURE() << "no pictures"; }
-      void EndOfShow() override { ++ends; }
-      void PictureSkipped(const std::string& path, const std::string& error) override {
-        skipped.push_back(path);
-        errors.push_back(error);
-      }
-      int ends = 0;
-      std::vector<std::string> skipped, errors;
-    } host;
+    RecordingHost host;
     ClockShowTimer timer(clock, 1000);
     TSlideShow show(player, timer, host);
-    player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
-      show.TransitionStarted();
-    };
-    player.OnStop = [&](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
-    show.StyleCount = 172;
-    show.Order = PlayOrder::Sequential;
+    WireLikeTheWindow(player, show);
     show.LoadFolder(folder);
     ASSERT_EQ(show.FileIndex(), 1);
     show.UpdateTimer();
@@ -324,6 +332,7 @@ TEST(BrokenPictures, WindowShowReportsEachAndGoesOn) {
     EXPECT_EQ(host.errors[0].rfind("b-" + b.name + ": ", 0), 0u) << host.errors[0];
     EXPECT_EQ(show.Shown(), 2);  // both good pictures
     EXPECT_EQ(host.ends, 1);
+    EXPECT_EQ(host.noPictures, 0);
   }
 }
 
@@ -428,32 +437,19 @@ TEST(OutOfMemory, APictureWhoseTransitionDoesNotFitIsSkipped) {
       player::HeadlessWindow wnd(clock, 80, 60);
       player::TCustomSlidePlayer player(wnd, clock);
       ConfigurePlayerLikeMainWindow(player);
-      struct Host : TSlideShowHost {
-        void WarnNoPictures(const std::string&) override {}
-        void EndOfShow() override { ended = true; }
-        void PictureSkipped(const std::string&, const std::string& e) override {
-          skipped += e + "\n";
-        }
-        bool ended = false;
-        std::string skipped;
-      } host;
+      RecordingHost host;
       ClockShowTimer timer(clock, 100);
       TSlideShow show(player, timer, host);
-      player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
-        show.TransitionStarted();
-      };
-      player.OnStop = [&](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
-      show.StyleCount = 172;
-      show.Order = PlayOrder::Sequential;
+      WireLikeTheWindow(player, show);
       show.Preparer = [](int index, const std::string&) -> PrepareFn {
         if (index != 1) return nullptr;
         return [](GraphicPtr) -> GraphicPtr { return std::make_shared<Claimed>(); };
       };
       show.LoadFolder(folder);
       show.UpdateTimer();
-      clock.RunUntil([&] { return host.ended; }, 60000);
-      report =
-          host.skipped + "shown " + std::to_string(show.Shown()) + (host.ended ? " ended" : "");
+      clock.RunUntil([&] { return host.ends > 0; }, 60000);
+      for (const std::string& e : host.errors) report += e + "\n";
+      report += "shown " + std::to_string(show.Shown()) + (host.ends > 0 ? " ended" : "");
     } catch (const std::exception& e) {
       report = std::string("escaped: ") + e.what();
     }
