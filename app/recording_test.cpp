@@ -262,3 +262,35 @@ TEST(Recording, ABrokenPictureIsSkippedAndTheRecordingGoesOn) {
 }
 
 }  // namespace app
+
+namespace app {
+
+// With a seed, the random order's choice for an entry follows from the seed and its place:
+// a show started at any entry chooses there what the whole show chose.
+TEST(Recording, SeededRandomOrderDrawsByPlace) {
+  testsupport::TempDir dir;
+  WritePictures(dir.path(), 6);
+  auto styles = [&](int from, uint32_t seed) {
+    Rig r;
+    std::map<int, int> chosen;  // entry -> style
+    r.player.OnStart = [&](player::TCustomSlidePlayer& p, gdi::Bitmap&, gdi::Bitmap&) {
+      chosen[r.show.FileIndex() - 1] = p.Style();
+      r.show.TransitionStarted();
+    };
+    r.show.Order = PlayOrder::Random;
+    r.show.Seed = seed;
+    r.show.SetFileIndex(from);
+    r.show.LoadFolder(dir.path());
+    r.show.Tick();
+    EXPECT_TRUE(r.clock.RunUntil([&] { return r.show.Ended(); }, 600000));
+    return chosen;
+  };
+  const std::map<int, int> whole = styles(0, 9);
+  ASSERT_EQ(whole.size(), 6u);
+  const std::map<int, int> tail = styles(3, 9);
+  ASSERT_EQ(tail.size(), 3u);
+  for (const auto& [entry, style] : tail) EXPECT_EQ(style, whole.at(entry)) << entry;
+  EXPECT_NE(styles(0, 10), whole);
+}
+
+}  // namespace app

@@ -179,7 +179,7 @@ RenderResult RenderShow(const RenderOptions& given,
   show.Styles = o.effects;
   show.Order = o.orderGiven || !o.style ? o.order : PlayOrder::Fixed;
   if (o.style) show.StartAtStyle(*o.style);
-  gdi::SetRandSeed(o.seed);
+  show.Seed = o.seed;
   show.Listing.sort = o.sort;
   show.Listing.recursive = o.recursive;
   // A picture larger than it will be shown is decoded at the size shown: fitted into the

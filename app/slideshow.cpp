@@ -209,16 +209,19 @@ void TSlideShow::PlayNext() {
       }
       host_.StyleIndexChanged(StyleIndex);
       break;
-    case PlayOrder::Random:
-      StyleIndex =
-          n > 0 ? Styles[size_t(gdi::Random(uint32_t(n)))] - 1 : int(gdi::Random(StyleCount));
+    case PlayOrder::Random: {
+      gdi::TRandom placed(Seed ? gdi::SeedAt(*Seed, uint32_t(loadedIndex_), 0) : 0);
+      auto draw = [&](int32_t k) { return Seed ? placed.Random(k) : gdi::Random(k); };
+      StyleIndex = n > 0 ? Styles[size_t(draw(n))] - 1 : int(draw(StyleCount));
       host_.StyleIndexChanged(StyleIndex);
       break;
+    }
     default: break;
   }
   const int own = EffectOf(loadedIndex_);
   if (own >= 0) player_.SetStyle(own);  // this picture's own effect; the order goes on after it
   else ApplyStyle();
+  if (Seed) player_.SetTransitionSeed(gdi::SeedAt(*Seed, uint32_t(loadedIndex_), 1));
   try {
     player_.Execute();
   } catch (const std::bad_alloc&) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,11 @@ class TSlideShow {
   // How folders are listed and pictures decoded.
   ListOptions Listing;
   DecodeOptions Decode;
+  // Draws by place (renders): the random order's choice and each transition's random
+  // patterns come from this seed and the entry's place in the list, not from the process
+  // generator, so a show can be started at any entry and draw what it would have drawn
+  // there. None (the window): the process generator, stepped as the show goes.
+  std::optional<uint32_t> Seed;
   int PrefetchDepth = 1;
   size_t PrefetchBytes = size_t(512) << 20;
 

@@ -200,6 +200,12 @@ void TCustomSlidePlayer::PrepareTransition() {
       FBase = std::make_unique<gdi::Bitmap>(W, H);
     }
     FImage = std::make_unique<gdi::Bitmap>(W, H);
+    FRandom.reset();
+    if (FTransitionSeed) {
+      const uint32_t h = gdi::SeedAt(*FTransitionSeed, 0, 1);
+      FImage->SetHandleValue(h ? h : 1);  // a handle is never 0
+      FRandom.emplace(gdi::SeedAt(*FTransitionSeed, 0, 2));
+    }
     FImage->Fill(FColor);
     // Drawing never changes the picture, so its change notification cannot fire here.
     graphic->Draw(*FImage, 0, 0);
@@ -385,6 +391,8 @@ bool TCustomSlidePlayer::BuildFrame() {
     } else {
       gdi::SetStretchBltMode(Display, gdi::COLORONCOLOR);
       const effects::ProgressShare xy = effects::ComputeShare(W, H, P);
+      std::optional<gdi::RandomScope> own;
+      if (FRandom) own.emplace(*FRandom);
       effects::Effects[style - 1].Proc(Display, Image, W, H, xy.X, xy.Y, P);
     }
   }

@@ -15,12 +15,14 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "effects/registry.h"
 #include "platform/clock/clock.h"
 #include "platform/gdi/bitmap.h"
+#include "platform/gdi/random.h"
 #include "platform/picture/picture.h"
 #include "player/window.h"
 
@@ -107,6 +109,12 @@ class TCustomSlidePlayer {
   // building thread's stretch scratch are still built at once, so the generator, the bitmap
   // handles and the pixels read later are exactly as without it.
   void SetBuildOnDemand(bool v) { FBuildOnDemand = v; }
+  // The seed of the next transitions' random patterns: Image's handle (which some effects
+  // seed from) becomes it, and the effects that draw from the process generator draw from
+  // a generator of the transition's own, seeded from it, on whatever thread builds the frame.
+  // So a transition's frames depend on its seed alone, not on what ran before it. None (the
+  // window): the bitmaps' own handles and the process generator.
+  void SetTransitionSeed(std::optional<uint32_t> seed) { FTransitionSeed = seed; }
   void PaintPendingFrame();
   // Counts the player's writes to its window's surface (paints and frames painted).
   uint64_t SurfaceWrites() const { return FSurfaceWrites; }
@@ -207,6 +215,8 @@ class TCustomSlidePlayer {
   std::atomic<uint64_t> FSurfaceWrites{0};
   bool FBuildPending = false;  // under FLock: Display is behind FProgress, to be built
   gdi::Bitmap FScratch{gdi::Bitmap::Uncounted{}};  // the stretch scratch of late builds
+  std::optional<uint32_t> FTransitionSeed;
+  std::optional<gdi::TRandom> FRandom;  // under FLock: the running transition's draws
   bool CanDeferBuild() const;
   void FlushBuild();
   gdi::Rect FViewRect;

@@ -522,3 +522,58 @@ TEST(PlayerClock, RealAndVirtualClocksBuildTheSameFrames) {
   EXPECT_EQ(a.first, b.first);
   EXPECT_TRUE(testsupport::Equal(a.second, b.second));
 }
+
+namespace {
+
+// The frames of one transition of style to a pattern, under a virtual clock, as hashes; before
+// it, a plain transition to another pattern, or (history) several that draw from the process
+// generator and end on that pattern, so both start from the same frame.
+std::vector<uint64_t> SeededFrames(int style, std::optional<uint32_t> seed, int history) {
+  qclock::VirtualClock clock;
+  HeadlessWindow w(clock, 120, 80);
+  TCustomSlidePlayer p(w, clock);
+  p.SetStep(10);
+  std::vector<uint64_t> frames;
+  auto run = [&](int s, int pattern) {
+    p.SetStyle(s);
+    p.Picture().SetGraphic(GraphicFromBitmap(testsupport::Pattern(120, 80, pattern)));
+    p.Execute();
+    ASSERT_TRUE(clock.RunUntil([&] { return !p.Busy(); }, 20000));
+  };
+  for (int i = history; i > 0; --i) run(65, i);
+  run(history ? 65 : 1, 0);
+  p.SetTransitionSeed(seed);
+  p.OnAfterNewFrame = [&](TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap& screen) {
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < size_t(screen.Width()) * size_t(screen.Height()); ++i)
+      h = (h ^ screen.Bits()[i]) * 1099511628211ull;
+    frames.push_back(h);
+  };
+  run(style, 7);
+  return frames;
+}
+
+}  // namespace
+
+TEST(PlayerSeed, TheTransitionSeedAloneDecidesItsRandomPatterns) {
+  gdi::RandSeedGuard keep;
+  // Shreds, speckles (the process generator), random squares, Dissolve, Channel Mix and a
+  // sweep (Image's handle).
+  for (int style : {65, 104, 124, 128, 169, 172, 150}) {
+    SCOPED_TRACE(style);
+    gdi::SetRandSeed(11);
+    const std::vector<uint64_t> fresh = SeededFrames(style, 42, 0);
+    EXPECT_EQ(gdi::RandSeed(), 11u);  // the process generator is left alone
+    gdi::SetRandSeed(99);
+    EXPECT_EQ(SeededFrames(style, 42, 3), fresh);  // whatever ran and drew before
+    if (style != 150) {
+      EXPECT_NE(SeededFrames(style, 43, 0), fresh);
+    }
+  }
+  // Without a seed the process generator decides, as in the window.
+  gdi::SetRandSeed(5);
+  const std::vector<uint64_t> a = SeededFrames(65, std::nullopt, 0);
+  EXPECT_NE(gdi::RandSeed(), 5u);
+  gdi::SetRandSeed(6);
+  EXPECT_NE(SeededFrames(65, std::nullopt, 0), a);
+}

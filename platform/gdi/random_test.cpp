@@ -50,3 +50,34 @@ TEST(Random, ConcurrentDrawsLoseNoStep) {
   for (int i = 0; i < kThreads * kDraws; ++i) s = RandStep(s);
   EXPECT_EQ(RandSeed(), s);
 }
+
+TEST(Random, ScopeDrawsFromItsOwnGeneratorOnItsThreadOnly) {
+  RandSeedGuard keep;
+  SetRandSeed(7);
+  TRandom own(1000);
+  uint32_t other = 0;
+  {
+    const RandomScope scope(own);
+    TRandom want(1000);
+    for (int i = 1; i < 50; ++i) ASSERT_EQ(Random(i), want.Random(i));
+    EXPECT_EQ(RandSeed(), want.Seed());
+    std::thread([&] { other = RandSeed(); }).join();  // another thread: the process's
+    {
+      const RandSeedGuard inner;  // a guard inside the scope saves and restores the scope's
+      SetRandSeed(3);
+      EXPECT_EQ(own.Seed(), 3u);
+    }
+    EXPECT_EQ(own.Seed(), want.Seed());
+  }
+  EXPECT_EQ(other, 7u);
+  EXPECT_EQ(RandSeed(), 7u);  // the process generator was never stepped
+}
+
+TEST(Random, SeedAtDependsOnEveryPart) {
+  const uint32_t a = SeedAt(1, 5, 0);
+  EXPECT_EQ(a, SeedAt(1, 5, 0));
+  EXPECT_NE(a, SeedAt(2, 5, 0));
+  EXPECT_NE(a, SeedAt(1, 6, 0));
+  EXPECT_NE(a, SeedAt(1, 5, 1));
+  EXPECT_NE(SeedAt(0, 0, 0), SeedAt(0, 1, 0));
+}
