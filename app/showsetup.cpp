@@ -1,5 +1,7 @@
 #include "app/showsetup.h"
 
+#include <algorithm>
+
 #include "platform/picture/bgtile.h"
 
 namespace app {
@@ -21,7 +23,11 @@ void ConfigurePlayerLikeMainWindow(player::TCustomSlidePlayer& p) {
 void ClockShowTimer::SetEnabled(bool on) {
   if (on == (id_ != 0)) return;
   if (on) {
-    id_ = clock_.SetGuiTimer(NextInterval ? NextInterval() : interval_, [this] {
+    // A timer the clock refused would never tick and the show would never end: every interval
+    // is one the clocks take.
+    const uint32_t ms =
+        std::clamp<uint32_t>(NextInterval ? NextInterval() : interval_, 1, qclock::kMaxPeriod);
+    id_ = clock_.SetGuiTimer(ms, [this] {
       if (OnTimer) OnTimer();
     });
   } else {

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -407,6 +408,82 @@ TEST(Outputs, DevicesAreNeverReplacedOrRemoved) {
     EXPECT_TRUE(e.path().filename() == "null.avi" || e.path().filename() == "full" ||
                 e.path().filename() == "pics")
         << e.path() << " left behind";
+}
+
+namespace {
+
+// A mono 8 kHz WAV of 8-bit samples: a kick on every beat at 100 bpm, or a plain tone.
+void WriteSong(const std::string& path, int seconds, bool beat) {
+  const uint32_t rate = 8000, n = rate * uint32_t(seconds);
+  std::string wav = "RIFF";
+  auto le = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav += char(v >> (8 * i));
+  };
+  le(36 + n, 4);
+  wav += "WAVEfmt ";
+  le(16, 4), le(1, 2), le(1, 2), le(rate, 4), le(rate, 4), le(1, 2), le(8, 2);
+  wav += "data";
+  le(n, 4);
+  for (uint32_t i = 0; i < n; ++i) {
+    const double t = double(i) / rate, m = std::fmod(t, 0.6);
+    const double v =
+        beat ? 0.8 * std::sin(2 * M_PI * (50 + 120 * std::exp(-30 * m)) * t) * std::exp(-8 * m)
+             : 0.3 * std::sin(2 * M_PI * 440 * t);
+    wav += char(uint8_t(std::lround(128 + 127 * v)));
+  }
+  std::ofstream(path, std::ios::binary) << wav;
+}
+
+// The frames a render's summary line gives.
+int FramesOf(const std::string& err) {
+  const size_t at = err.find(" frames, ");
+  if (at == std::string::npos) return -1;
+  const size_t from = err.rfind(' ', at - 1);
+  return std::stoi(err.substr(from + 1, at - from - 1));
+}
+
+}  // namespace
+
+// Holds, intervals and fitted times past 1000 s, up to the longest an option takes, end the
+// show with its frames: two 8 x 8 pictures at one frame a second, each 600 ms of transition
+// and its hold (the last frame at the show's end).
+TEST(LongTimes, EveryHoldUpToTheLongestEndsWithItsFrames) {
+  testsupport::TempDir dir;
+  const std::string pics = dir.File("pics"), one = dir.File("one");
+  fs::create_directory(pics);
+  fs::create_directory(one);
+  for (const char* n : {"a.png", "b.png"})
+    ASSERT_TRUE(fixtures::Quadrants(8, 8).save(QString::fromStdString(pics + "/" + n)));
+  ASSERT_TRUE(fixtures::Quadrants(8, 8).save(QString::fromStdString(one + "/a.png")));
+  std::ofstream(dir.File("show.txt")) << "pics/a.png hold=1001s\npics/b.png hold=3600s\n";
+  WriteSong(dir.File("tone.wav"), 1010, false);
+  WriteSong(dir.File("beat.wav"), 1005, true);
+  struct Case {
+    std::string input, args;
+    int frames;
+    std::string says;
+  } cases[] = {
+      {pics, "--interval 999000", 2000, ""},
+      {pics, "--interval 1000000", 2002, ""},
+      {pics, "--interval 1001000", 2004, ""},
+      {pics, "--interval 3600000", 7202, ""},
+      {dir.File("show.txt"), "", 4603, ""},
+      // One picture held the whole of a song of 1010 s.
+      {one, "--audio '" + dir.File("tone.wav") + "' --fit audio", 1010, "held 1009.40 s"},
+      // One picture held 1000 s, the video ending on the beat after it.
+      {one, "--interval 1000000 --audio '" + dir.File("beat.wav") + "' --fit beats", 1001,
+       "1 of 1 pictures placed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const std::string out = dir.File("show.avi");
+    const vfwtest::Proc p = vfwtest::Run("timeout 300 " + kBin + " render '" + c.input + "' -o '" +
+                                         out + "' --size 8x8 --fps 1 " + c.args);
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_EQ(FramesOf(p.err), c.frames) << p.err;
+    EXPECT_EQ(PacketCount(out), c.frames);
+    EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
+  }
 }
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)

@@ -19,6 +19,10 @@ using TimerId = uint32_t;
 using Task = std::function<void()>;
 using ParticipantId = uint64_t;
 
+// The longest timer period either clock takes: half the wrap of Now(), the longest span two
+// readings of it still tell apart (about 24.8 days).
+constexpr uint32_t kMaxPeriod = 0x7FFFFFFFu;
+
 struct TimeCaps {
   uint32_t periodMin = 0;
   uint32_t periodMax = 0;

@@ -16,9 +16,18 @@ TEST(RealClock, CapsAndPeriodBounds) {
   TimeCaps caps;
   ASSERT_TRUE(c.Caps(caps));
   EXPECT_EQ(caps.periodMin, 1u);
-  EXPECT_EQ(caps.periodMax, 1000000u);
+  EXPECT_EQ(caps.periodMax, kMaxPeriod);
   EXPECT_EQ(c.SetTimer(0, 0, [] {}), 0u);
-  EXPECT_EQ(c.SetTimer(1000001, 0, [] {}), 0u);
+  EXPECT_EQ(c.SetTimer(kMaxPeriod + 1, 0, [] {}), 0u);
+  // Periods of an hour and more (the longest hold a show takes) are timers like any other.
+  for (uint32_t period : {1000001u, 3600000u, kMaxPeriod}) {
+    const TimerId id = c.SetTimer(period, 0, [] {});
+    EXPECT_NE(id, 0u) << period;
+    c.KillTimer(id);
+    const TimerId gui = c.SetGuiTimer(period, [] {});
+    EXPECT_NE(gui, 0u) << period;
+    c.KillGuiTimer(gui);
+  }
 }
 
 // A callback that takes most of the period must not stretch the period: deadlines are
@@ -107,6 +116,21 @@ TEST(VirtualClock, EventsRunInTimeThenSequenceOrder) {
   EXPECT_EQ(log, (std::vector<std::string>{"0first", "20b", "20p", "30a", "40b", "40p", "60a",
                                            "60b", "60p", "90a"}));
   EXPECT_TRUE(c.RunUntilIdle());
+}
+
+// Periods past 1000 s, up to the longest, tick on time, as the short ones do.
+TEST(VirtualClock, LongPeriodsTickOnTime) {
+  for (uint32_t period : {999000u, 1000000u, 1001000u, 3600000u, kMaxPeriod}) {
+    VirtualClock c;
+    std::vector<uint64_t> at;
+    const TimerId id = c.SetGuiTimer(period, [&] { at.push_back(c.Elapsed()); });
+    ASSERT_NE(id, 0u) << period;
+    c.RunUntil([&] { return at.size() == 2; }, 0xFFFFFFFFu);
+    EXPECT_EQ(at, (std::vector<uint64_t>{period, 2ull * period})) << period;
+    c.KillGuiTimer(id);
+  }
+  VirtualClock c;
+  EXPECT_EQ(c.SetTimer(kMaxPeriod + 1, 0, [] {}), 0u);
 }
 
 TEST(VirtualClock, NowWrapsAndProcessMessagesLetsTimePass) {

@@ -8,7 +8,7 @@ namespace qclock {
 
 namespace {
 using steady = std::chrono::steady_clock;
-constexpr uint32_t kPeriodMin = 1, kPeriodMax = 1000000;
+constexpr uint32_t kPeriodMin = 1, kPeriodMax = kMaxPeriod;
 }  // namespace
 
 struct RealClock::TimerThread {

@@ -6,7 +6,7 @@ thread_local VirtualClock* VirtualClock::tlsClock_ = nullptr;
 thread_local ParticipantId VirtualClock::tlsWorker_ = 0;
 
 namespace {
-constexpr uint32_t kPeriodMin = 1, kPeriodMax = 1000000;
+constexpr uint32_t kPeriodMin = 1, kPeriodMax = kMaxPeriod;
 constexpr int kMaxForward = 16;
 }  // namespace
 
