@@ -79,7 +79,7 @@ int ParseStyle(const std::string& v, const std::string& opt) {
     if (v.size() <= 3) s = std::stoi(v);
     if (s > effects::kMaxStyle) s = -1;
   } else {
-    s = effects::FindStyle(v);
+    s = effects::FindEffect(v);
   }
   if (s < 0)
     throw UsageError(opt + " takes 0 to " + std::to_string(effects::kMaxStyle) +
@@ -87,14 +87,22 @@ int ParseStyle(const std::string& v, const std::string& opt) {
   return s;
 }
 
-std::vector<int> ParseStyleList(const std::string& v, const std::string& opt) {
-  std::vector<int> list;
+std::vector<std::string> SplitList(const std::string& v) {
+  std::vector<std::string> items;
   for (size_t at = 0; at <= v.size();) {
     size_t comma = v.find(',', at);
     if (comma == std::string::npos) comma = v.size();
-    list.push_back(ParseStyle(v.substr(at, comma - at), opt));
+    const std::string item = v.substr(at, comma - at);
+    const size_t a = item.find_first_not_of(" \t"), b = item.find_last_not_of(" \t");
+    items.push_back(a == std::string::npos ? std::string() : item.substr(a, b - a + 1));
     at = comma + 1;
   }
+  return items;
+}
+
+std::vector<int> ParseStyleList(const std::string& v, const std::string& opt) {
+  std::vector<int> list;
+  for (const std::string& item : SplitList(v)) list.push_back(ParseStyle(item, opt));
   return list;
 }
 

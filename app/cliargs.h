@@ -24,9 +24,13 @@ uint32_t ParseColor(const std::string& v, const std::string& opt = "--color");
 // WxH (or WXH), each from 1 to 16383.
 void ParseSize(const std::string& v, int32_t& w, int32_t& h, const std::string& opt = "--size");
 // An effect: its number (0 to 172) or its name as `qifeng effects` prints it, in any letter
-// case. A name two effects share selects the lower number.
+// case, or with its misspellings corrected (effects::FindEffect). A name two effects share
+// selects the lower number.
 int ParseStyle(const std::string& v, const std::string& opt = "--style");
-// Effects separated by commas, each as ParseStyle takes it ("3,Dissolve,40").
+// The items of a list option: the words between commas, spaces and tabs around each trimmed
+// ("Fade, Dissolve" is "Fade" and "Dissolve"); an empty item stays, for its parser to refuse.
+std::vector<std::string> SplitList(const std::string& v);
+// Effects separated by commas, each as ParseStyle takes it ("3, Dissolve,40").
 std::vector<int> ParseStyleList(const std::string& v, const std::string& opt);
 
 // The largest video whose coded size (Microsoft Video 1 codes blocks of 4 x 4) common

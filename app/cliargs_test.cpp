@@ -6,12 +6,24 @@ namespace app {
 
 // The parsers other commands build on (--effects lists among them).
 TEST(CliArgs, StyleListsAndSignedNumbers) {
-  EXPECT_EQ(cli::ParseStyleList("3,dissolve,40,Expand from bottom,0", "--effects"),
-            (std::vector<int>{3, 169, 40, 18, 0}));
-  for (const char* bad : {"", "3,", ",3", "3,,4", "3, 4", "173", "nope"})
+  // Spaces and tabs around an item are no part of it; misspelt names are taken corrected.
+  const struct {
+    const char* list;
+    std::vector<int> styles;
+  } good[] = {
+      {"3,dissolve,40,Expand from bottom,0", {3, 169, 40, 18, 0}},
+      {"Fade, Dissolve", {119, 169}},
+      {"  Fade ,\tPush left\t, 7 ", {119, 130, 7}},
+      {"Push and squeeze down,Uneven shred from bottom", {135, 76}},
+      {"Push and sqeeze down, unven shred from bottom", {135, 76}},
+  };
+  for (const auto& c : good)
+    EXPECT_EQ(cli::ParseStyleList(c.list, "--effects"), c.styles) << c.list;
+  for (const char* bad : {"", "3,", ",3", "3,,4", "3, ,4", "173", "nope", "Fa de"})
     EXPECT_THROW(cli::ParseStyleList(bad, "--effects"), UsageError) << bad;
   try {
-    cli::ParseStyleList("1,x", "--effects");
+    cli::ParseStyleList("1, x ", "--effects");
+    ADD_FAILURE();
   } catch (const UsageError& e) {
     EXPECT_STREQ(e.what(), "--effects takes 0 to 172 or an effect name (qifeng effects), not 'x'");
   }

@@ -101,9 +101,11 @@ std::vector<int> ParseEffects(V v, V n) {
   return out;
 }
 
+// A fade: 0 (none), or a time as show files write it.
 uint32_t ParseSeconds(V v, V n) {
-  const std::optional<uint32_t> ms = v == "0" ? std::optional<uint32_t>(0) : ParseShowTime(v);
-  if (!ms) throw UsageError(n + " takes seconds (2, 1.5, 500ms), not '" + v + "'");
+  const std::optional<double> t = ReadShowTime(v);
+  const std::optional<uint32_t> ms = t && *t == 0 ? std::optional<uint32_t>(0) : ParseShowTime(v);
+  if (!ms) throw UsageError(n + " takes seconds from 0 to 3600 (2, 1.5, 500ms), not '" + v + "'");
   return *ms;
 }
 
@@ -209,7 +211,8 @@ const cli::Option<R> kRenderOptions[] = {
      "a caption under every picture: its file name or the date taken (default none)",
      [](R& r, V v, V) { r.o.captions = ParseCaptions(v); }},
     {"--effects", "LIST",
-     "the effects the order chooses from, by name or number: \"Fade,Dissolve,Push left\"",
+     "the effects the order chooses from, by name or number, between commas: \"Fade, Dissolve, "
+     "Push left\"",
      [](R& r, V v, V n) { r.o.effects = ParseEffects(v, n); }},
     {"--fade-in", "S", "seconds of fade from black at the start",
      [](R& r, V v, V n) { r.o.fadeInMs = ParseSeconds(v, n); }},
@@ -306,6 +309,8 @@ int CmdRender(const Args& args) {
   line.Done();
   if (!r.fitWarning.empty())
     std::fprintf(stderr, "qifeng render: warning: %s\n", r.fitWarning.c_str());
+  for (const std::string& n : r.notes)
+    std::fprintf(stderr, "qifeng render: warning: %s\n", printsafe::Line(n).c_str());
   for (const std::string& w : r.warnings)
     if (r.ok || !o.strict)
       std::fprintf(stderr, "qifeng render: warning: skipped %s\n", printsafe::Line(w).c_str());

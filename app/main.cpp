@@ -22,7 +22,7 @@ const Command kCommands[] = {
     {"show", "write the show file of a folder, to edit and render", CmdShow, ShowHelp},
     {"gallery", "a web page with a picture of every effect at 25, 50 and 75 %", CmdGallery,
      GalleryHelp},
-    {"encode", "raw BGRA frames into a Microsoft Video 1 AVI file", CmdEncode, EncodeHelp},
+    {"encode", "raw BGRA frames into a video: AVI, MP4, WebM or GIF", CmdEncode, EncodeHelp},
     {"gui", "open the main window (runs qifeng-gui)", CmdGui, GuiHelp},
 };
 const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);

@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "app/showcompose.h"
@@ -138,6 +140,12 @@ RenderResult RenderShow(const RenderOptions& given,
   player.OnStop = [&](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
   show.StyleCount = effects::kEffectCount;
   show.Proportional = o.proportional;
+  // Captions cut short, by entry, as the decoding threads find them.
+  struct Cuts {
+    std::mutex m;
+    std::map<int, std::string> paths;
+  };
+  auto cuts = std::make_shared<Cuts>();
   if (whole) {
     ShowComposition c;
     c.options.background = o.background;
@@ -152,7 +160,7 @@ RenderResult RenderShow(const RenderOptions& given,
     c.amount = o.motionAmount;
     c.seed = o.seed;
     c.durationMs = MotionDuration(o.step, o.delay, o.interval);
-    show.Preparer = [c, entries, &o, &holdOf](int index, const std::string& path) {
+    show.Preparer = [c, entries, &o, &holdOf, cuts](int index, const std::string& path) {
       ShowComposition ci = c;
       ci.durationMs = MotionDuration(o.step, o.delay, holdOf(index));
       std::string caption, title;
@@ -162,6 +170,10 @@ RenderResult RenderShow(const RenderOptions& given,
       if (e) title = e->title;
       if (e && e->caption) caption = *e->caption;
       else if (!path.empty()) caption = CaptionOf(path, o.captions);
+      ci.captionCut = [cuts, path](int i) {
+        std::lock_guard lk(cuts->m);
+        cuts->paths[i] = path;
+      };
       return ComposeFor(ci, index, caption, title);
     };
   }
@@ -414,6 +426,12 @@ RenderResult RenderShow(const RenderOptions& given,
   report();
 
   res.warnings = host.warnings;
+  {
+    std::lock_guard lk(cuts->m);
+    for (const auto& [i, path] : cuts->paths)
+      res.notes.push_back("the caption of " + path +
+                          " is too long for two lines; it is cut short with \"…\"");
+  }
   res.pictures = show.Shown();
   // Title cards are never skipped and come in the list's order: those up to the latest shown.
   if (o.show)

@@ -100,6 +100,8 @@ struct RenderResult {
   bool ok = false;
   std::string error;  // one line, when not ok
   std::vector<std::string> warnings;  // pictures skipped
+  // What the show could not give as asked, one line each (a caption cut short), in show order.
+  std::vector<std::string> notes;
   int pictures = 0;  // pictures shown
   int titles = 0;  // title cards shown (not among the pictures)
   int frames = 0;  // frames written

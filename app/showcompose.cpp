@@ -10,10 +10,11 @@ PrepareFn ComposeFor(const ShowComposition& show, int index, const std::string& 
   c.options.caption = caption;
   return [c, index, title](GraphicPtr g) -> GraphicPtr {
     if (!g) return compose::TitleCard(title, c.options, c.width, c.height);
+    const double margin = c.motion == compose::Motion::None ? 1.0 : 1.0 + c.amount;
+    auto scene = std::make_shared<const compose::Scene>(*g, c.options, c.width, c.height, margin);
+    if (scene->CaptionCut() && c.captionCut) c.captionCut(index);
     if (c.motion == compose::Motion::None)
-      return compose::ComposeGraphic(*g, c.options, c.width, c.height);
-    auto scene =
-        std::make_shared<const compose::Scene>(*g, c.options, c.width, c.height, 1.0 + c.amount);
+      return std::make_shared<TBitmapGraphic>(scene->Frame(), false);
     const compose::MotionPath path =
         compose::PathFor(c.motion, c.amount, c.seed, index, scene->Place(), c.durationMs);
     return std::make_shared<compose::MotionPicture>(std::move(scene), path);

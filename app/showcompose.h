@@ -2,6 +2,7 @@
 // decoded, and the pan and zoom played on the player.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "app/slideshow.h"
@@ -19,6 +20,9 @@ struct ShowComposition {
   double amount = 0.10;
   uint32_t seed = 1;
   uint32_t durationMs = 1000;  // a picture's time on screen (MotionDuration)
+  // Called with the entry's index, on the thread that composes it, when its caption was too
+  // long for two lines and was cut.
+  std::function<void(int index)> captionCut;
 };
 
 // The work that makes picture number index ready for the player: a still frame, or a

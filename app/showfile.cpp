@@ -1,6 +1,8 @@
 #include "app/showfile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -60,7 +62,7 @@ std::string Trim(const std::string& s) {
 
 }  // namespace
 
-std::optional<uint32_t> ParseShowTime(const std::string& v) {
+std::optional<double> ReadShowTime(const std::string& v) {
   std::string n = v;
   double scale = 1000;
   if (n.size() > 2 && n.compare(n.size() - 2, 2, "ms") == 0) {
@@ -70,11 +72,20 @@ std::optional<uint32_t> ParseShowTime(const std::string& v) {
     n.pop_back();
   }
   if (n.empty() || n.find_first_not_of("0123456789.") != std::string::npos || n.front() == '.' ||
-      std::count(n.begin(), n.end(), '.') > 1)
+      std::count(n.begin(), n.end(), '.') > 1 || n.size() > 20)
     return std::nullopt;
-  const double t = std::strtod(n.c_str(), nullptr) * scale;
-  if (!(t >= 1) || t > 3600000) return std::nullopt;
-  return uint32_t(std::lround(t));
+  return std::strtod(n.c_str(), nullptr) * scale;
+}
+
+std::optional<uint32_t> ParseShowTime(const std::string& v) {
+  const std::optional<double> t = ReadShowTime(v);
+  if (!t || !(*t >= 0.5) || *t >= kMaxShowTimeMs + 0.5) return std::nullopt;
+  return uint32_t(std::lround(*t));
+}
+
+std::string ShowTimeProblem(const std::string& v) {
+  if (!ReadShowTime(v)) return "not a time (3s, 1.5s, 500ms)";
+  return "out of range (1ms to 3600s)";
 }
 
 ShowFile ReadShowFile(const std::string& path, const ListOptions& listing) {
@@ -98,7 +109,7 @@ ShowFile ReadShowFile(const std::string& path, const ListOptions& listing) {
       if (bar != std::string::npos) {
         const std::string time = Trim(body.substr(bar + 1));
         const auto ms = ParseShowTime(time);
-        if (!ms) Fail(path, line, "'" + time + "' is not a time (3s, 1.5s, 500ms)");
+        if (!ms) Fail(path, line, "'" + time + "' is " + ShowTimeProblem(time));
         e.holdMs = ms;
         body = body.substr(0, bar);
       }
@@ -122,14 +133,14 @@ ShowFile ReadShowFile(const std::string& path, const ListOptions& listing) {
              "unknown setting '" + w + "' (hold, effect, caption; quote names with spaces)");
       if (key == "hold") {
         const auto ms = ParseShowTime(value);
-        if (!ms) Fail(path, line, "hold=" + value + ": not a time (3s, 1.5s, 500ms)");
+        if (!ms) Fail(path, line, "hold=" + value + ": " + ShowTimeProblem(value));
         e.holdMs = ms;
       } else if (key == "effect") {
         int s = -1;
         if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
             value.size() < 4)
           s = std::stoi(value) <= effects::kMaxStyle ? std::stoi(value) : -1;
-        else s = effects::FindStyle(value);
+        else s = effects::FindEffect(value);
         if (s < 0) Fail(path, line, "effect=" + value + ": no such effect (see qifeng effects)");
         e.style = s;
       } else {

@@ -43,8 +43,13 @@ class ShowFileError : public std::runtime_error {
 // well formed. Throws ShowFileError naming the file, the line and the problem.
 ShowFile ReadShowFile(const std::string& path, const ListOptions& listing = {});
 
-// A time as the show file writes it, in ms; none when malformed.
+// A time as the show file writes it, in ms, whatever its value; none when it is no time.
+std::optional<double> ReadShowTime(const std::string& v);
+// The same from 1 ms to an hour, rounded to the ms; none when malformed or out of that range.
+constexpr uint32_t kMaxShowTimeMs = 3600000;
 std::optional<uint32_t> ParseShowTime(const std::string& v);
+// Why ParseShowTime refused v: "not a time (3s, 1.5s, 500ms)" or "out of range (1ms to 3600s)".
+std::string ShowTimeProblem(const std::string& v);
 
 // The show file of a folder's pictures, paths as folder/name (folder as given).
 std::string ShowFileFor(const std::string& folder, const std::vector<std::string>& names);

@@ -80,13 +80,16 @@ TEST(ShowFile, ErrorsNameTheFileTheLineAndTheProblem) {
       {"a.jpg speed=2", ":2: unknown setting 'speed=2'"},
       {"a.jpg caption", ":2: unknown setting 'caption'"},
       {"a.jpg hold=soon", ":2: hold=soon: not a time"},
-      {"a.jpg hold=0s", ":2: hold=0s: not a time"},
+      {"a.jpg hold=0s", ":2: hold=0s: out of range (1ms to 3600s)"},
+      {"a.jpg hold=3601s", ":2: hold=3601s: out of range (1ms to 3600s)"},
+      {"a.jpg hold=0.0001", ":2: hold=0.0001: out of range (1ms to 3600s)"},
       {"a.jpg hold=-3", ":2: hold=-3: not a time"},
       {"a.jpg effect=\"Spin around\"", ":2: effect=Spin around: no such effect"},
       {"a.jpg effect=999", ":2: effect=999: no such effect"},
       {"a.jpg caption=\"open", ":2: a quote is not closed"},
       {"title | 3s", ":2: a title needs its text"},
       {"title Hello | 3 days", ":2: '3 days' is not a time"},
+      {"title Hello | 0ms", ":2: '0ms' is out of range (1ms to 3600s)"},
       {"empty/", ":2: no pictures in the folder 'empty/'"},
   };
   for (const auto& c : cases) {
@@ -106,12 +109,21 @@ TEST(ShowFile, TimesAndTheFileOfAFolderReadBack) {
   const struct {
     const char* text;
     std::optional<uint32_t> ms;
-  } times[] = {{"4", 4000},           {"4s", 4000},
-               {"1.5s", 1500},        {"500ms", 500},
-               {"0.25", 250},         {"", std::nullopt},
-               {"s", std::nullopt},   {"1.2.3", std::nullopt},
-               {".5s", std::nullopt}, {"2h", std::nullopt},
-               {"0ms", std::nullopt}, {"9999999", std::nullopt}};
+  } times[] = {{"4", 4000},
+               {"4s", 4000},
+               {"1.5s", 1500},
+               {"500ms", 500},
+               {"0.25", 250},
+               {"", std::nullopt},
+               {"s", std::nullopt},
+               {"1.2.3", std::nullopt},
+               {".5s", std::nullopt},
+               {"2h", std::nullopt},
+               {"0ms", std::nullopt},
+               {"9999999", std::nullopt},
+               {"3600", 3600000},
+               {"3600.0004", 3600000},
+               {"0.0004", std::nullopt}};
   for (const auto& t : times) EXPECT_EQ(ParseShowTime(t.text), t.ms) << "'" << t.text << "'";
 
   testsupport::TempDir d;

@@ -39,6 +39,8 @@ class Scene {
   int32_t Height() const { return back_.Height(); }
   // Where the visible part of the picture lies on the frame.
   const gdi::Rect& Place() const { return place_; }
+  // The caption was too long for its two lines and ends in an ellipsis.
+  bool CaptionCut() const { return caption_.cut; }
   // The frame with the whole picture in its place.
   gdi::Bitmap Frame() const;
   // The frame with the picture seen through a window (x, y, w, h as fractions of the shown

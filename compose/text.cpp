@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <algorithm>
 #include <vector>
 
@@ -52,17 +53,23 @@ void BlurAlpha(QImage& img, int r) {
   }
 }
 
-// Text centred on the point (cx, baseline) over its shadow, into an overlay of the box
+struct Line {
+  QString text;
+  double baseline;
+};
+
+// Lines each centred on cx at its baseline, over their shadow, into an overlay of the box
 // (x, y, bw, bh) of the frame.
-Overlay Render(const QString& text, const QFont& font, int32_t x, int32_t y, int32_t bw, int32_t bh,
-               double cx, double baseline) {
+Overlay Render(const std::vector<Line>& lines, const QFont& font, int32_t x, int32_t y, int32_t bw,
+               int32_t bh, double cx) {
   Overlay o;
-  if (text.isEmpty() || bw <= 0 || bh <= 0 ||
+  if (lines.empty() || lines[0].text.isEmpty() || bw <= 0 || bh <= 0 ||
       !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
     return o;
   QPainterPath path;
   const QFontMetricsF fm(font);
-  path.addText(cx - x - fm.horizontalAdvance(text) / 2, baseline - y, font, text);
+  for (const Line& l : lines)
+    path.addText(cx - x - fm.horizontalAdvance(l.text) / 2, l.baseline - y, font, l.text);
   const double off = std::max(1.0, font.pixelSize() / 16.0);
   QImage shadow(bw, bh, QImage::Format_ARGB32_Premultiplied);
   shadow.fill(Qt::transparent);
@@ -100,10 +107,38 @@ Overlay CaptionOverlay(const std::string& text, int32_t w, int32_t h) {
   const int px = std::max(12, int(h / 18));
   const QFont font = TextFont(px);
   const QFontMetricsF fm(font);
-  const QString t = fm.elidedText(QString::fromStdString(text), Qt::ElideRight, w * 0.9);
-  const int32_t bh = int32_t(fm.height() + px);
+  const double width = w * 0.9;
+  const QString all = QString::fromStdString(text);
+  // The first line as far as it fits, broken where the script allows; the rest on the
+  // second, cut with an ellipsis when that is too short too.
+  QStringList texts;
+  bool cut = false;
+  if (fm.horizontalAdvance(all) <= width) {
+    texts << all;
+  } else {
+    QTextLayout layout(all, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    first.setLineWidth(width);
+    layout.endLayout();
+    const int split = std::max(1, first.textLength());
+    texts << all.left(split).trimmed();
+    const QString rest = all.mid(split).trimmed();
+    const QString second = fm.elidedText(rest, Qt::ElideRight, width);
+    cut = second != rest;
+    if (!second.isEmpty()) texts << second;
+  }
+  const int32_t bh = int32_t(fm.height() + (texts.size() - 1) * fm.lineSpacing() + px);
   const int32_t y = std::max(0, h - bh - int32_t(px * 0.6));
-  return Render(t, font, 0, y, w, std::min(bh, h - y), w / 2.0, y + px * 0.5 + fm.ascent());
+  std::vector<Line> lines;
+  for (int i = 0; i < texts.size(); ++i)
+    lines.push_back({texts[i], y + px * 0.5 + fm.ascent() + i * fm.lineSpacing()});
+  Overlay o = Render(lines, font, 0, y, w, std::min(bh, h - y), w / 2.0);
+  o.cut = cut;
+  return o;
 }
 
 Overlay TitleOverlay(const std::string& text, int32_t w, int32_t h) {
@@ -114,7 +149,7 @@ Overlay TitleOverlay(const std::string& text, int32_t w, int32_t h) {
   while (px > 8 && QFontMetricsF(font).horizontalAdvance(t) > w * 0.9)
     font = TextFont(px = px * 9 / 10);
   const QFontMetricsF fm(font);
-  return Render(t, font, 0, 0, w, h, w / 2.0, h / 2.0 + (fm.ascent() - fm.descent()) / 2);
+  return Render({{t, h / 2.0 + (fm.ascent() - fm.descent()) / 2}}, font, 0, 0, w, h, w / 2.0);
 }
 
 void Blend(gdi::Bitmap& dst, const Overlay& o) {

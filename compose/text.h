@@ -12,11 +12,13 @@ namespace compose {
 struct Overlay {
   int32_t x = 0, y = 0;
   gdi::Bitmap px;
+  bool cut = false;  // the text did not fit and ends in an ellipsis
   bool Empty() const { return px.IsEmpty(); }
 };
 
-// The caption of a frame of w x h: white text, centred near the bottom, one line (cut with
-// an ellipsis when too long), over a blurred dark shadow.
+// The caption of a frame of w x h: white text, centred near the bottom, over a blurred dark
+// shadow; on two lines when one is too short (broken between words, or between characters
+// where the script has no spaces), the second cut with an ellipsis when that is too short.
 Overlay CaptionOverlay(const std::string& text, int32_t w, int32_t h);
 // A title's text, large and centred, for a title card of w x h.
 Overlay TitleOverlay(const std::string& text, int32_t w, int32_t h);

@@ -61,12 +61,47 @@ TEST_F(Text, AChineseCaptionChangesOnlyItsBoxAtTheBottom) {
   EXPECT_GT(testsupport::DiffCount(Frame("湖"), Frame("海")), 20);
 }
 
-TEST_F(Text, ALongCaptionStaysInsideTheFrameAndATitleIsCentred) {
-  const compose::Overlay o = compose::CaptionOverlay(std::string(200, 'W'), 320, 180);
-  ASSERT_FALSE(o.Empty());
-  EXPECT_GE(o.x, 0);
-  EXPECT_LE(o.x + o.px.Width(), 320);
-  EXPECT_LE(o.y + o.px.Height(), 180);
+// The rows of an overlay that hold some of its text (white, or nearly), as runs: one per line.
+int TextLines(const compose::Overlay& o) {
+  int lines = 0;
+  bool in = false;
+  for (int32_t y = 0; y < o.px.Height(); ++y) {
+    bool text = false;
+    for (int32_t x = 0; x < o.px.Width() && !text; ++x) text = (o.px.Pixel(x, y) & 0xFF) > 200;
+    lines += text && !in;
+    in = text;
+  }
+  return lines;
+}
+
+TEST_F(Text, ALongCaptionTakesTwoLinesThenEndsInAnEllipsisInsideTheFrame) {
+  const struct {
+    std::string text;
+    int lines;
+    bool cut;
+  } cases[] = {
+      {"Lake at dawn", 1, false},
+      {"The lake at dawn, from the hill above the village, with the first boats going out", 2,
+       false},
+      {"湖边的黎明，从村子上面的山坡看下去，第一批渔船正在出海", 2, false},
+      {std::string(40, 'W'), 2, false},
+      {std::string(200, 'W'), 2, true},
+      {"The lake at dawn, from the hill above the village, with the first boats going out to "
+       "the far shore where the mist still lies over the water and the reeds",
+       2, true},
+  };
+  for (const auto& c : cases) {
+    const compose::Overlay o = compose::CaptionOverlay(c.text, 320, 180);
+    ASSERT_FALSE(o.Empty()) << c.text;
+    EXPECT_EQ(TextLines(o), c.lines) << c.text;
+    EXPECT_EQ(o.cut, c.cut) << c.text;
+    EXPECT_GE(o.x, 0);
+    EXPECT_LE(o.x + o.px.Width(), 320);
+    EXPECT_LE(o.y + o.px.Height(), 180);
+  }
+}
+
+TEST_F(Text, ATitleIsCentred) {
   compose::Options opt;
   opt.background = compose::Background::Color;
   opt.color = 0x102030;

@@ -1,6 +1,7 @@
 #include "effects/registry.h"
 
 #include <cctype>
+#include <string>
 
 #include "effects/bars.h"
 #include "effects/curves.h"
@@ -213,6 +214,30 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
       return false;
   return true;
 }
+
+// A name with its words lower-cased, misspelt words corrected and one space between words.
+std::string Normalized(std::string_view name) {
+  struct Word {
+    std::string_view typed, as;
+  };
+  static constexpr Word kWords[] = {{"unven", "uneven"},  {"sqeeze", "squeeze"},
+                                    {"apear", "appear"},  {"disapear", "disappear"},
+                                    {"centre", "center"}, {"into", "in to"}};
+  std::string out, word;
+  auto flush = [&] {
+    if (word.empty()) return;
+    for (const Word& w : kWords)
+      if (word == w.typed) word = w.as;
+    out += (out.empty() ? "" : " ") + word;
+    word.clear();
+  };
+  for (char c : name) {
+    if (c == ' ' || c == '\t') flush();
+    else word += char(std::tolower(static_cast<unsigned char>(c)));
+  }
+  flush();
+  return out;
+}
 }  // namespace
 
 std::string_view StyleNameOf(int style) {
@@ -225,6 +250,17 @@ int FindStyle(std::string_view name) {
   if (EqualNoCase(name, "Custom")) return 0;
   for (int i = 0; i < kEffectCount; ++i)
     if (EqualNoCase(name, Effects[i].Name)) return i + 1;
+  return -1;
+}
+
+int FindEffect(std::string_view name) {
+  if (const int s = FindStyle(name); s >= 0) return s;
+  const std::string n = Normalized(name);
+  if (n.empty()) return -1;
+  for (int i = 0; i < kEffectCount; ++i)
+    if (Normalized(Effects[i].Name) == n) return i + 1;
+  if (n == "build up from bottom") return 33;
+  if (n == "build up from top") return 34;
   return -1;
 }
 

@@ -26,6 +26,11 @@ std::string_view StyleNameOf(int style);
 // The style of a name: "Custom" is 0; otherwise the first registry entry whose name is equal
 // ignoring letter case. -1 when no name matches.
 int FindStyle(std::string_view name);
+// A name as users type it (the command line, show files): FindStyle's match, else the listed
+// name with its misspellings corrected ("Uneven", "squeeze", "appear", "disappear"), "centre"
+// and "center" alike, "into" for "in to", spaces between words in any number; and "Build up
+// from bottom" / "Build up from top" for 33 and 34, whose listed names are 18's and 25's.
+int FindEffect(std::string_view name);
 // Appends the 172 names in registry order; returns 172.
 int GetStyleNames(std::vector<std::string>& list);
 

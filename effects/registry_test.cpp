@@ -31,6 +31,53 @@ TEST(Registry, FindStyleIgnoresCaseAndTakesTheFirstMatch) {
   EXPECT_EQ(FindStyle(""), -1);
 }
 
+// What users type: the listed names as FindStyle takes them, and each misspelling of the
+// list corrected; FindStyle itself takes only the listed names.
+TEST(Registry, FindEffectTakesTheListedNamesAndTheirCorrectedSpellings) {
+  const struct {
+    const char* typed;
+    int style;
+  } cases[] = {
+      {"Unven shred from bottom", 76},
+      {"Uneven shred from bottom", 76},
+      {"uneven  shred from BOTTOM", 76},
+      {"Push and sqeeze down", 135},
+      {"Push and squeeze down", 135},
+      {"Push and squeeze up", 136},
+      {"Push and squeeze left", 132},
+      {"Rectangles apear from left and disapear to right", 146},
+      {"Rectangles appear from left and disappear to right", 146},
+      {"Rectangles appear from right and disapear to left", 147},
+      {"Rectangles appear from up and disappear to bottom", 148},
+      {"Rectangles appear from bottom and disappear to up", 149},
+      {"Starburst clockwise from center", 116},
+      {"Starburst clockwise from centre", 116},
+      {"Starburst anticlockwise from centre", 117},
+      {"Rotational rectangle in centre", 150},
+      {"Rotational star in centre", 151},
+      {"Expand out from centre", 52},
+      {"Expand out from center", 52},
+      {"Elliptic reveal in to center", 85},
+      {"Elliptic reveal into centre", 85},
+      {"Uneven shred to center", 109},
+      {"Expand from bottom", 18},
+      {"Build up from bottom", 33},
+      {"Build up from top", 34},
+      {"Build up from right", 16},
+      {"custom", 0},
+      {"Push and squeze down", -1},
+      {"Fade in", -1},
+      {"", -1},
+      {"  ", -1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FindEffect(c.typed), c.style) << c.typed;
+  EXPECT_EQ(FindStyle("Push and squeeze down"), -1);
+  EXPECT_EQ(FindStyle("Build up from bottom"), -1);
+  // Every listed name still selects its own style (the two shared names the lower one).
+  for (int i = 1; i <= kEffectCount; ++i)
+    EXPECT_EQ(FindEffect(StyleNameOf(i)), i == 33 ? 18 : i == 34 ? 25 : i) << i;
+}
+
 TEST(Registry, GetStyleNamesAppends) {
   std::vector<std::string> list{"a", "b", "c"};
   EXPECT_EQ(GetStyleNames(list), 172);

@@ -313,3 +313,65 @@ TEST(CommandLine, NamesArePrintedSafely) {
   EXPECT_NE(p.err.find("x\\nqifeng render: \\x1B[2Jdone.png"), std::string::npos) << p.err;
   EXPECT_NE(p.err.find("o\\x1B[31m.avi: 1 picture"), std::string::npos) << p.err;
 }
+
+// What users type and what they are told: names in lists with spaces around them, effect
+// names spelt correctly where the list misspells them, times out of range, captions too long.
+TEST(CommandLine, ListsNamesAndMessagesTakeWhatUsersType) {
+  Fixture f;
+  // Each spelling gives the frame its number gives.
+  const struct {
+    const char* typed;
+    int style;
+  } names[] = {{"Push and squeeze down", 135},
+               {"Uneven shred from bottom", 76},
+               {"rectangles appear from left and disappear to right", 146},
+               {"Starburst clockwise from centre", 116},
+               {"Build up from bottom", 33}};
+  std::vector<std::string> cmds;
+  for (const auto& n : names)
+    for (const std::string& s : {Q(n.typed), std::to_string(n.style)})
+      cmds.push_back(kBin + " frame --style " + s + " --progress 40 -o " +
+                     Q(f.d.File(std::to_string(cmds.size()) + ".png")) + f.ab());
+  for (const vfwtest::Proc& p : RunAll(cmds)) EXPECT_EQ(p.code, 0) << p.err;
+  for (size_t i = 0; i < std::size(names); ++i)
+    EXPECT_TRUE(Slurp(f.d.File(std::to_string(2 * i) + ".png")) ==
+                Slurp(f.d.File(std::to_string(2 * i + 1) + ".png")))
+        << names[i].typed;
+
+  const std::string show = f.d.File("show.txt"), zero = f.d.File("zero.txt");
+  std::ofstream(show) << "pics/1.png effect=\"Push and squeeze up\" caption=\"" +
+                             std::string(300, 'W') + "\"\n";
+  std::ofstream(zero) << "pics/1.png hold=0s\n";
+  const std::string render = kBin + " render " + Q(f.pics) + " --size 64x48 -o ";
+  struct Case {
+    std::string args;
+    int code;
+    std::string says;  // in what it prints
+  } cases[] = {
+      {render + Q(f.d.File("list.avi")) + " --effects 'Fade, Dissolve ,\tPush left '", 0, ""},
+      {render + Q(f.d.File("bad.avi")) + " --effects 'Fade, Dissovle'", 2,
+       "qifeng render: --effects takes 0 to 172 or an effect name (qifeng effects), not "
+       "'Dissovle'"},
+      {render + Q(f.d.File("fade.avi")) + " --fade-in 0s --fade-out 0ms", 0, ""},
+      {render + Q(f.d.File("fade.avi")) + " --fade-in 3601", 2,
+       "--fade-in takes seconds from 0 to 3600 (2, 1.5, 500ms), not '3601'"},
+      {kBin + " render " + Q(show) + " --size 160x90 -o " + Q(f.d.File("cap.avi")), 0,
+       "qifeng render: warning: the caption of " + f.pics +
+           "/1.png is too long for two lines; it is cut short with \"…\"\n"},
+      {kBin + " render " + Q(zero) + " -o " + Q(f.d.File("zero.avi")), 1,
+       "qifeng render: " + zero + ":1: hold=0s: out of range (1ms to 3600s)\n"},
+      {kBin + " --help", 0, "  encode       raw BGRA frames into a video: AVI, MP4, WebM or GIF\n"},
+  };
+  std::vector<std::string> lines;
+  for (const Case& c : cases) lines.push_back(c.args);
+  const std::vector<vfwtest::Proc> runs = RunAll(lines);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(runs[i].code, cases[i].code) << cases[i].args << "\n" << runs[i].err;
+    EXPECT_NE((runs[i].out + runs[i].err).find(cases[i].says), std::string::npos)
+        << cases[i].args << "\n"
+        << runs[i].out << runs[i].err;
+  }
+  // The list with spaces is the list without them.
+  ASSERT_EQ(vfwtest::Run(render + Q(f.d.File("plain.avi")) + " --effects 119,169,130").code, 0);
+  EXPECT_TRUE(Slurp(f.d.File("list.avi")) == Slurp(f.d.File("plain.avi")));
+}
