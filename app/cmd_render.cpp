@@ -1,19 +1,14 @@
 // qifeng render FOLDER -o OUT.avi [options]: the slideshow of a folder filmed into a video.
-#include <QGuiApplication>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/cliargs.h"
 #include "app/commands.h"
-#include "app/playlist.h"
 #include "app/printsafe.h"
 #include "app/render.h"
 #include "app/tempoutput.h"
@@ -247,6 +242,24 @@ RenderCommand ParseRender(const Args& args) {
   return c;
 }
 
+// "qifeng render: OUT: 3 pictures, 1 title, 42 frames, 4.2 s of video in 0.3 s; …".
+void PrintSummary(const RenderOptions& o, const RenderResult& r,
+                  std::chrono::steady_clock::duration took) {
+  std::string size;
+  if (r.width != o.width || r.height != o.height)
+    size = "; the video is " + std::to_string(r.width) + "x" + std::to_string(r.height) + ", not " +
+           std::to_string(o.width) + "x" + std::to_string(o.height) + ": " + r.sizeReason;
+  if (!r.fit.empty()) size += "; " + r.fit;
+  std::fprintf(
+      stderr, "qifeng render: %s: %s, %s, %.1f s of video in %.1f s%s%s%s\n",
+      printsafe::Name(o.output).c_str(),
+      (cli::Count(r.pictures, "picture") + (r.titles ? ", " + cli::Count(r.titles, "title") : ""))
+          .c_str(),
+      cli::Count(r.frames, "frame").c_str(), double(r.videoMs) / 1000.0,
+      std::chrono::duration<double>(took).count(), size.c_str(), r.passedOver.empty() ? "" : "; ",
+      printsafe::Line(r.passedOver).c_str());
+}
+
 }  // namespace
 
 std::string RenderHelp() { return cli::HelpText(kRenderUsage, kRenderAbout, kRenderOptions); }
@@ -254,91 +267,30 @@ std::string RenderHelp() { return cli::HelpText(kRenderUsage, kRenderAbout, kRen
 int CmdRender(const Args& args) {
   app::StopGracefullyOnSignal(&g_interrupted);
   const RenderCommand c = ParseRender(args);
-  RenderOptions o = c.o;
-  const bool quiet = c.quiet;
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  std::vector<std::string> inputs;
-  if (fs::is_regular_file(o.folder, ec)) {
-    // A show file: read and checked whole before anything is rendered.
-    o.show = std::make_shared<const ShowFile>(ReadShowFile(o.folder, {o.sort, o.recursive}));
-    for (const ShowEntry& e : o.show->entries)
-      if (!e.path.empty()) inputs.push_back(e.path);
-  } else if (!fs::is_directory(o.folder, ec)) {
-    throw std::runtime_error(o.folder + (fs::exists(o.folder, ec)
-                                             ? ": not a folder or show file"
-                                             : ": no such folder or show file"));
-  }
-  // The video is written under a temporary name beside the output and renamed at the end,
-  // so a failed or interrupted render never leaves a half file under the user's name.
-  if (!o.show)
-    for (const std::string& name : ListPictures(o.folder, {SortOrder::Name, o.recursive}))
-      inputs.push_back(EntryPath(o.folder, name));
-  app::TempOutput tmp(o.output, inputs);
-  const std::string finalName = o.output;
-  o.output = tmp.OpenPath();
-
+  const RenderOptions& o = c.o;
   const auto t0 = std::chrono::steady_clock::now();
-  cli::ProgressLine line("qifeng render", !quiet);
-  auto progress = [&](const RenderProgress& p) {
-    if (p.expectedMs > 0) line.Update(double(p.videoMs) / double(p.expectedMs), p.frames);
-  };
-
-  RenderResult r;
-  try {
-    // Text (captions, titles) is drawn with Qt's fonts, which need a GUI application; the
-    // offscreen platform gives one without a display.
-    std::unique_ptr<QGuiApplication> gui;
-    if (NeedsText(o) && !QCoreApplication::instance()) {
-      qputenv("QT_QPA_PLATFORM", "offscreen");
-      static int argc = 1;
-      static char name[] = "qifeng";
-      static char* argv[] = {name, nullptr};
-      // Qt's note that it made a runtime folder of its own is not the user's concern.
-      const QtMessageHandler previous =
-          qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-      gui = std::make_unique<QGuiApplication>(argc, argv);
-      qInstallMessageHandler(previous);
-    }
-    r = RenderShow(o, progress, &g_interrupted);
-  } catch (const std::exception& e) {
-    r.ok = false;
-    r.error = e.what();
-  }
-  if (r.ok) line.Update(1.0, r.frames, true);
+  cli::ProgressLine line("qifeng render", !c.quiet);
+  const RenderResult r = RenderToFile(
+      o,
+      [&](const RenderProgress& p) {
+        if (p.expectedMs > 0) line.Update(double(p.videoMs) / double(p.expectedMs), p.frames);
+      },
+      &g_interrupted);
+  if (r.ok()) line.Update(1.0, r.frames, true);
   line.Done();
   if (!r.fitWarning.empty())
     std::fprintf(stderr, "qifeng render: warning: %s\n", r.fitWarning.c_str());
   for (const std::string& n : r.notes)
     std::fprintf(stderr, "qifeng render: warning: %s\n", printsafe::Line(n).c_str());
   for (const std::string& w : r.warnings)
-    if (r.ok || !o.strict)
+    if (r.ok() || !o.strict)
       std::fprintf(stderr, "qifeng render: warning: skipped %s\n", printsafe::Line(w).c_str());
-  if (!r.ok) {
-    tmp.Discard();
-    // The writers know the file by the temporary's name; the user knows it by the output's.
-    for (size_t at; (at = r.error.find(o.output)) != std::string::npos;)
-      r.error.replace(at, o.output.size(), finalName);
+  if (!r.ok()) {
     std::fprintf(stderr, "qifeng render: %s\n", printsafe::Line(r.error).c_str());
-    return r.cancelled ? 128 + (app::CaughtSignal() ? app::CaughtSignal() : SIGINT) : 1;
+    if (r.cancelled()) return 128 + (app::CaughtSignal() ? app::CaughtSignal() : SIGINT);
+    return r.kind == ErrorKind::Usage ? 2 : 1;
   }
-  tmp.Commit();
-  if (!quiet) {
-    const double el = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::string size;
-    if (r.width != o.width || r.height != o.height)
-      size = "; the video is " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-             ", not " + std::to_string(o.width) + "x" + std::to_string(o.height) + ": " +
-             r.sizeReason;
-    if (!r.fit.empty()) size += "; " + r.fit;
-    std::fprintf(
-        stderr, "qifeng render: %s: %s, %s, %.1f s of video in %.1f s%s%s%s\n",
-        printsafe::Name(finalName).c_str(),
-        (cli::Count(r.pictures, "picture") + (r.titles ? ", " + cli::Count(r.titles, "title") : ""))
-            .c_str(),
-        cli::Count(r.frames, "frame").c_str(), double(r.videoMs) / 1000.0, el, size.c_str(),
-        r.passedOver.empty() ? "" : "; ", printsafe::Line(r.passedOver).c_str());
-  }
+  if (!c.quiet) PrintSummary(o, r, std::chrono::steady_clock::now() - t0);
   return 0;
 }
 

@@ -6,8 +6,8 @@ namespace app::printsafe {
 
 namespace {
 
-// Length of the valid UTF-8 sequence at s[i], 0 when there is none.
-size_t Utf8Length(const std::string& s, size_t i) {
+// Length of the valid UTF-8 sequence at s[i], 0 when there is none; *cpOut its code point.
+size_t Utf8Sequence(const std::string& s, size_t i, uint32_t* cpOut) {
   const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
   const unsigned char c = b(0);
   size_t n = c < 0x80             ? 1
@@ -24,11 +24,32 @@ size_t Utf8Length(const std::string& s, size_t i) {
   static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
   if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
     return 0;  // overlong, surrogate
+  *cpOut = cp;
+  return n;
+}
+
+// Length of the printable UTF-8 sequence at s[i], 0 when there is none.
+size_t Utf8Length(const std::string& s, size_t i) {
+  uint32_t cp = 0;
+  const size_t n = Utf8Sequence(s, i, &cp);
+  if (n == 0) return 0;
   if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return 0;  // a control
   return n;
 }
 
 }  // namespace
+
+bool IsUtf8Text(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    uint32_t cp = 0;
+    const size_t n = Utf8Sequence(s, i, &cp);
+    if (n == 0) return false;
+    if ((cp < 0x20 && cp != '\t' && cp != '\n' && cp != '\r' && cp != '\f') || cp == 0x7F)
+      return false;
+    i += n;
+  }
+  return true;
+}
 
 std::string Line(const std::string& s) {
   std::string out;

@@ -11,4 +11,8 @@ namespace app::printsafe {
 std::string Line(const std::string& s);
 inline std::string Name(const std::string& s) { return Line(s); }
 
+// Whether s is text a person wrote: valid UTF-8 without control characters but tab, line
+// feed, carriage return and form feed.
+bool IsUtf8Text(const std::string& s);
+
 }  // namespace app::printsafe

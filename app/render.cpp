@@ -1,6 +1,7 @@
 #include "app/render.h"
 
 #include <QDate>
+#include <QGuiApplication>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,7 @@
 
 #include "app/showcompose.h"
 #include "app/showsetup.h"
+#include "app/tempoutput.h"
 #include "platform/clock/virtualclock.h"
 #include "platform/gdi/random.h"
 #include "platform/media/beats.h"
@@ -65,34 +67,28 @@ std::string CaptionOf(const std::string& path, RenderOptions::Captions mode) {
   return {};
 }
 
-bool NeedsText(const RenderOptions& o) {
+bool NeedsText(const RenderOptions& o, const ShowInput& in) {
   bool text = o.captions != RenderOptions::Captions::None;
-  if (o.show)
-    for (const ShowEntry& e : o.show->entries)
+  if (in.show)
+    for (const ShowEntry& e : in.show->entries)
       text = text || !e.title.empty() || (e.caption && !e.caption->empty());
   return text;
 }
 
-bool WholeFrame(const RenderOptions& o) {
+bool WholeFrame(const RenderOptions& o, const ShowInput& in) {
   return o.wholeFrame || o.background == compose::Background::Blur ||
-         o.resize == compose::Resize::Cover || o.motion != compose::Motion::None || NeedsText(o);
+         o.resize == compose::Resize::Cover || o.motion != compose::Motion::None ||
+         NeedsText(o, in);
 }
 
-RenderResult RenderShow(const RenderOptions& given,
-                        const std::function<void(const RenderProgress&)>& progress,
-                        const std::atomic<bool>* cancel) {
+RenderResult RenderShow(const RenderOptions& o, const ShowInput& input,
+                        const RenderProgressFn& progress, const std::atomic<bool>* cancel) {
   RenderResult res;
-  // A show file named in place of the folder by a caller that has not read it (the window).
-  RenderOptions o = given;
-  std::error_code notFile;
-  if (!o.show && std::filesystem::is_regular_file(o.folder, notFile)) {
-    try {
-      o.show = std::make_shared<const ShowFile>(ReadShowFile(o.folder, {o.sort, o.recursive}));
-    } catch (const ShowFileError& e) {
-      res.error = e.what();
-      return res;
-    }
-  }
+  auto fail = [&res](ErrorKind kind, const std::string& message) {
+    res.kind = kind;
+    res.error = message;
+    return res;
+  };
   qclock::VirtualClock clock;
   player::HeadlessWindow wnd(clock, o.width, o.height);
   player::TCustomSlidePlayer player(wnd, clock);
@@ -102,7 +98,7 @@ RenderResult RenderShow(const RenderOptions& given,
   player.SetExactTiming(o.exactTiming);
   player.SetCenter(o.center);
   player.SetStretch(o.stretch);
-  const bool whole = WholeFrame(o);
+  const bool whole = WholeFrame(o, input);
   const int frameWidth = whole && !o.frameWidthGiven ? 0 : o.frameWidth;
   player.SetFrameWidth(frameWidth);
   player.SetColor(o.color);
@@ -121,7 +117,7 @@ RenderResult RenderShow(const RenderOptions& given,
   TSlideShow show(player, timer, host);
   std::unique_ptr<TShowMotion> motion;
   if (o.motion != compose::Motion::None) motion = std::make_unique<TShowMotion>(player, clock);
-  const std::vector<ShowEntry>* entries = o.show ? &o.show->entries : nullptr;
+  const std::vector<ShowEntry>* entries = input.show ? &input.show->entries : nullptr;
   auto holdOf = [&](int i) -> uint32_t {
     return entries && i >= 0 && size_t(i) < entries->size() && (*entries)[size_t(i)].holdMs
                ? *(*entries)[size_t(i)].holdMs
@@ -213,16 +209,13 @@ RenderResult RenderShow(const RenderOptions& given,
   const int fps = o.fps > 0 ? o.fps : media::DefaultFps(container);
   std::shared_ptr<media::MusicTrack> music;
   if (!o.audio.empty()) {
-    if (container == media::Container::Gif) {
-      res.error = "a GIF file has no sound; --audio needs .mp4, .webm or .avi";
-      return res;
-    }
+    if (container == media::Container::Gif)
+      return fail(ErrorKind::Usage, "a GIF file has no sound; --audio needs .mp4, .webm or .avi");
     music = std::make_shared<media::MusicTrack>();
     try {
       music->Load(o.audio, container == media::Container::WebM);
     } catch (const std::exception& e) {
-      res.error = e.what();
-      return res;
+      return fail(ErrorKind::Music, e.what());
     }
     music->fade = o.audioFade;
     // A fade to black takes the sound down with it.
@@ -232,18 +225,9 @@ RenderResult RenderShow(const RenderOptions& given,
   }
 
   show.SetFileIndex(0);
-  if (entries) {
-    std::vector<std::string> paths;
-    for (const ShowEntry& e : *entries) paths.push_back(e.path);
-    show.LoadList(std::move(paths));
-  } else {
-    show.LoadFolder(o.folder);  // throws when the folder cannot be read
-  }
-  if (cancel && cancel->load()) {  // while the first picture was decoded
-    res.cancelled = true;
-    res.error = "interrupted";
-    return res;
-  }
+  show.LoadShow(input);
+  if (cancel && cancel->load())  // while the first picture was decoded
+    return fail(ErrorKind::Cancelled, "interrupted");
   const int total = int(show.FileList().size());
   res.passedOver = PassedOverSummary(show.PassedOver());
   // --fit beats: each transition's first changed frame on the frame nearest a beat.
@@ -315,12 +299,11 @@ RenderResult RenderShow(const RenderOptions& given,
     const int ticks = (100 + o.step - 1) / o.step;
     const double transitions = double(total) * ticks * o.delay;
     const double holds = music->Seconds() * 1000.0 - transitions;
-    if (holds < total) {
-      res.error = "the music (" + std::to_string(int(music->Seconds())) +
-                  " s) is too short for the " + std::to_string(total) + " transitions (" +
-                  std::to_string(int(transitions / 1000)) + " s)";
-      return res;
-    }
+    if (holds < total)
+      return fail(ErrorKind::Music, "the music (" + std::to_string(int(music->Seconds())) +
+                                        " s) is too short for the " + std::to_string(total) +
+                                        " transitions (" + std::to_string(int(transitions / 1000)) +
+                                        " s)");
     const double hold = holds / total;
     auto k = std::make_shared<int>(0);
     timer.NextInterval = [hold, k] {
@@ -338,18 +321,14 @@ RenderResult RenderShow(const RenderOptions& given,
     std::string exts;
     for (const std::string& e : picture::PictureExtensions())
       exts += (exts.empty() ? "" : ", ") + e;
-    res.error = o.folder + ": no pictures (" + exts + ")";
-    if (!res.passedOver.empty()) res.error += "; " + res.passedOver;
-    return res;
+    return fail(ErrorKind::NoPictures, input.given + ": no pictures (" + exts + ")" +
+                                           (res.passedOver.empty() ? "" : "; " + res.passedOver));
   }
-  if (failedPicture()) {
-    res.error = host.warnings.front();
-    return res;
-  }
+  if (failedPicture()) return fail(ErrorKind::PicturesUnreadable, host.warnings.front());
   if (!show.HasPending()) {
     res.warnings = host.warnings;
-    res.error = o.folder + ": none of the pictures could be read";
-    return res;
+    return fail(ErrorKind::PicturesUnreadable,
+                input.given + ": none of the pictures could be read");
   }
 
   // The first tick at once, then the recorder, so the video starts with the first frame of
@@ -416,10 +395,7 @@ RenderResult RenderShow(const RenderOptions& given,
         return !cam.Running() || (cancel && cancel->load());
       },
       0xFFFFFFFFu);
-  if (cancel && cancel->load()) {
-    res.cancelled = true;
-    res.error = "interrupted";
-  }
+  const bool cancelled = cancel && cancel->load();
   cam.StopAndWait();
   host.cam = nullptr;
   player.Stop();
@@ -434,9 +410,9 @@ RenderResult RenderShow(const RenderOptions& given,
   }
   res.pictures = show.Shown();
   // Title cards are never skipped and come in the list's order: those up to the latest shown.
-  if (o.show)
-    for (int i = 0; i <= show.ShowingIndex() && size_t(i) < o.show->entries.size(); ++i)
-      res.titles += o.show->entries[size_t(i)].path.empty();
+  if (entries)
+    for (int i = 0; i <= show.ShowingIndex() && size_t(i) < entries->size(); ++i)
+      res.titles += (*entries)[size_t(i)].path.empty();
   res.pictures -= res.titles;
   res.frames = cam.FramesWritten();
   res.videoMs = clock.Elapsed() - start;
@@ -454,17 +430,69 @@ RenderResult RenderShow(const RenderOptions& given,
     res.height = o.height + (o.height & 1);
     res.sizeReason = "its 4:2:0 colour needs even sides (padded)";
   }
-  if (res.cancelled) return res;
-  if (failedPicture()) {
-    res.error = host.warnings.front();
-    return res;
-  }
-  if (cam.Result() != 1) {
-    res.error = host.recorderError.empty() ? std::string("recording failed") : host.recorderError;
-    return res;
-  }
-  res.ok = true;
+  if (cancelled) return fail(ErrorKind::Cancelled, "interrupted");
+  if (failedPicture()) return fail(ErrorKind::PicturesUnreadable, host.warnings.front());
+  if (cam.Result() != 1)
+    return fail(WriteErrorKind(cam.ErrorNumber()),
+                host.recorderError.empty() ? std::string("recording failed") : host.recorderError);
+  res.kind = ErrorKind::None;
   return res;
+}
+
+namespace {
+
+// Qt's fonts need a GUI application; the offscreen platform gives one without a display.
+std::unique_ptr<QGuiApplication> TextSupport(bool needed) {
+  if (!needed || QCoreApplication::instance()) return nullptr;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char name[] = "qifeng";
+  static char* argv[] = {name, nullptr};
+  // Qt's note that it made a runtime folder of its own is not the user's concern.
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+  auto app = std::make_unique<QGuiApplication>(argc, argv);
+  qInstallMessageHandler(previous);
+  return app;
+}
+
+void ReplaceAll(std::string& s, const std::string& from, const std::string& to) {
+  if (from.empty()) return;
+  for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size())
+    s.replace(at, from.size(), to);
+}
+
+}  // namespace
+
+RenderResult RenderToFile(const RenderOptions& options, const RenderProgressFn& progress,
+                          const std::atomic<bool>* cancel) {
+  RenderResult r;
+  try {
+    const ShowInput input = ResolveShow(options.folder, {options.sort, options.recursive});
+    // A failed or interrupted render never leaves a half file under the user's name.
+    TempOutput tmp(options.output, input.inputs);
+    RenderOptions o = options;
+    o.output = tmp.OpenPath();
+    {
+      const std::unique_ptr<QGuiApplication> gui = TextSupport(NeedsText(o, input));
+      r = RenderShow(o, input, progress, cancel);
+    }
+    // The writers know the file by the temporary's name; the user knows it by the output's.
+    ReplaceAll(r.error, o.output, options.output);
+    if (r.ok()) tmp.Commit();
+    else tmp.Discard();
+  } catch (const RenderError& e) {
+    r.kind = e.Kind();
+    r.error = e.what();
+  } catch (const std::bad_alloc&) {
+    r.kind = ErrorKind::Failed;
+    r.error = "not enough memory";
+  } catch (const std::exception& e) {
+    r.kind = ErrorKind::Failed;
+    r.error = e.what();
+  }
+  if (!r.ok() && cancel && cancel->load()) r.kind = ErrorKind::Cancelled;
+  return r;
 }
 
 }  // namespace app

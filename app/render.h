@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/failure.h"
 #include "app/showfile.h"
+#include "app/showinput.h"
 #include "app/slideshow.h"
 #include "compose/compose.h"
 #include "compose/panzoom.h"
@@ -20,8 +22,8 @@
 namespace app {
 
 struct RenderOptions {
-  std::string folder;
-  std::string output;  // the AVI file written (the caller renames it into place)
+  std::string folder;  // the folder or show file (ResolveShow)
+  std::string output;  // the video file (RenderShow writes this very name)
   int32_t width = 1280, height = 720;
   PlayOrder order = PlayOrder::Sequential;
   std::optional<int> style;  // 0..172: fixed order unless an order is given
@@ -71,9 +73,8 @@ struct RenderOptions {
   // Pan and zoom through each picture's time on screen (needs whole frames, turns them on).
   compose::Motion motion = compose::Motion::None;
   double motionAmount = 0.10;
-  // A show file in place of the folder (folder is then its path); captions for every picture
-  // (a show file's caption= wins); the effects the order chooses from; fades from and to black.
-  std::shared_ptr<const ShowFile> show;
+  // Captions for every picture (a show file's caption= wins); the effects the order chooses
+  // from; fades from and to black.
   enum class Captions { None, Name, Date } captions = Captions::None;
   std::vector<int> effects;
   uint32_t fadeInMs = 0, fadeOutMs = 0;
@@ -84,10 +85,10 @@ struct RenderOptions {
 std::string CaptionOf(const std::string& path, RenderOptions::Captions mode);
 
 // Whether the show draws text (captions, title cards): a QGuiApplication must exist then.
-bool NeedsText(const RenderOptions& o);
+bool NeedsText(const RenderOptions& o, const ShowInput& in);
 
 // Whether the pictures are composed into whole frames (asked, or needed by the options).
-bool WholeFrame(const RenderOptions& o);
+bool WholeFrame(const RenderOptions& o, const ShowInput& in);
 
 struct RenderProgress {
   int shown = 0, total = 0;  // pictures whose transition has started, of all listed
@@ -97,8 +98,12 @@ struct RenderProgress {
 };
 
 struct RenderResult {
-  bool ok = false;
-  std::string error;  // one line, when not ok
+  // What went wrong (None: the file is complete), and one line that says it with the user's
+  // names (the output's, never the temporary's).
+  ErrorKind kind = ErrorKind::Failed;
+  std::string error;
+  bool ok() const { return kind == ErrorKind::None; }
+  bool cancelled() const { return kind == ErrorKind::Cancelled; }
   std::vector<std::string> warnings;  // pictures skipped
   // What the show could not give as asked, one line each (a caption cut short), in show order.
   std::vector<std::string> notes;
@@ -109,15 +114,25 @@ struct RenderResult {
   uint64_t videoMs = 0;  // length of the recording
   int32_t width = 0, height = 0;  // the video's size as coded
   std::string sizeReason;  // why it differs from the options' size, when it does
-  bool cancelled = false;
   std::string fit;  // what fitting the show to the music chose, for the summary line
   std::string fitWarning;  // why it could not fit the way asked
 };
 
-// Runs the whole show into options.output. progress is called now and then on the calling
-// thread; cancel, when set, stops the render (the file is then incomplete, result not ok).
-RenderResult RenderShow(const RenderOptions& options,
-                        const std::function<void(const RenderProgress&)>& progress = nullptr,
+using RenderProgressFn = std::function<void(const RenderProgress&)>;
+
+// The whole road from a request to its file: the input resolved (ResolveShow), the output
+// checked and written under a temporary name (TempOutput), the show rendered into it, and the
+// temporary renamed to options.output when complete or removed when not. Text is drawn with
+// Qt's fonts: without a QCoreApplication, one on the offscreen platform is made meanwhile (so
+// call it on the main thread then). progress is called now and then on the calling thread;
+// cancel, when set, stops the render (kind Cancelled, no file).
+RenderResult RenderToFile(const RenderOptions& options, const RenderProgressFn& progress = nullptr,
+                          const std::atomic<bool>* cancel = nullptr);
+
+// Runs the resolved show into options.output as it is named (no temporary): the file is
+// incomplete unless the result is ok.
+RenderResult RenderShow(const RenderOptions& options, const ShowInput& input,
+                        const RenderProgressFn& progress = nullptr,
                         const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace app

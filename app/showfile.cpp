@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/printsafe.h"
 #include "effects/registry.h"
 
 namespace app {
@@ -90,7 +91,7 @@ std::string ShowTimeProblem(const std::string& v) {
 
 ShowFile ReadShowFile(const std::string& path, const ListOptions& listing) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw ShowFileError(path + ": cannot be read");
+  if (!in) throw ShowFileError(path + ": cannot be read", ErrorKind::NotReadable);
   ShowFile show;
   show.path = path;
   const fs::path base = fs::absolute(fs::path(path)).parent_path();
@@ -99,6 +100,10 @@ ShowFile ReadShowFile(const std::string& path, const ListOptions& listing) {
   while (std::getline(in, text)) {
     ++line;
     if (line == 1 && text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);  // a byte-order mark
+    if (!printsafe::IsUtf8Text(text))
+      throw ShowFileError(
+          path + ": not a show file (line " + std::to_string(line) + " is not UTF-8 text)",
+          ErrorKind::NotAShow);
     const std::string t = Trim(text);
     if (t.empty() || t[0] == '#') continue;
     if (t.rfind("title", 0) == 0 && (t.size() == 5 || t[5] == ' ' || t[5] == '\t')) {
@@ -168,7 +173,7 @@ ShowFile ReadShowFile(const std::string& path, const ListOptions& listing) {
     e.path = p.lexically_normal().string();
     show.entries.push_back(std::move(e));
   }
-  if (in.bad()) throw ShowFileError(path + ": cannot be read");
+  if (in.bad()) throw ShowFileError(path + ": cannot be read", ErrorKind::NotReadable);
   if (show.entries.empty()) throw ShowFileError(path + ": lists no pictures");
   return show;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/failure.h"
 #include "app/playlist.h"
 
 namespace app {
@@ -33,14 +34,16 @@ struct ShowFile {
   std::vector<ShowEntry> entries;
 };
 
-// "show.txt:3: unknown setting 'speed' (hold, effect, caption)".
-class ShowFileError : public std::runtime_error {
+// "show.txt:3: unknown setting 'speed' (hold, effect, caption)": a mistake in the file; or
+// one that keeps it from being read at all (NotReadable, NotAShow when it holds no UTF-8 text).
+class ShowFileError : public RenderError {
  public:
-  using std::runtime_error::runtime_error;
+  explicit ShowFileError(const std::string& message, ErrorKind kind = ErrorKind::ShowFileMistake)
+      : RenderError(kind, message) {}
 };
 
-// Reads and checks the whole file: every picture must exist, every setting be known and
-// well formed. Throws ShowFileError naming the file, the line and the problem.
+// Reads and checks the whole file: every line UTF-8 text, every picture existing, every setting
+// known and well formed. Throws ShowFileError naming the file, the line and the problem.
 ShowFile ReadShowFile(const std::string& path, const ListOptions& listing = {});
 
 // A time as the show file writes it, in ms, whatever its value; none when it is no time.

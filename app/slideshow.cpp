@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "app/playlist.h"
+#include "app/showinput.h"
 #include "effects/registry.h"
 #include "platform/gdi/bitmap.h"
 #include "platform/gdi/random.h"
@@ -32,29 +33,20 @@ void TSlideShow::DropAhead() {
   ahead_.clear();
 }
 
-void TSlideShow::LoadFolder(const std::string& path) {
-  std::error_code ec;
-  if (!path.empty() && std::filesystem::is_regular_file(path, ec)) {
-    auto show = std::make_shared<const ShowFile>(ReadShowFile(path, Listing));
-    std::vector<std::string> paths;
-    for (const ShowEntry& e : show->entries) paths.push_back(e.path);
-    lastListed_ = std::filesystem::absolute(path).parent_path().string();
-    showFile_ = std::move(show);
-    LoadList(std::move(paths));
+void TSlideShow::LoadFolder(const std::string& path) { LoadShow(ResolveShow(path, Listing)); }
+
+void TSlideShow::LoadShow(ShowInput input) {
+  if (!input.IsShowFile()) passedOver_ = std::move(input.passedOver);
+  if (!input.listedIn.empty()) lastListed_ = input.listedIn;
+  if (input.names.empty()) {
+    host_.WarnNoPictures(input.given + "\r\n" + "没发现图片");
     return;
   }
-  showFile_.reset();
-  app::Listing listing = ListFolder(path, Listing);
-  std::vector<std::string> list = std::move(listing.names);
-  passedOver_ = std::move(listing.passedOver);
-  lastListed_ = path.empty() ? lastListed_ : StripTrailingSeparator(path);
-  if (list.empty()) {
-    host_.WarnNoPictures(path + "\r\n" + "没发现图片");
-    return;
-  }
+  showFile_ = std::move(input.show);
+  if (showFile_) passedOver_.clear();
   DropAhead();
-  FFileList = std::move(list);
-  FPictureFolder = StripTrailingSeparator(path);
+  FFileList = std::move(input.names);
+  FPictureFolder = std::move(input.folder);
   pending_ = false;
   ended_ = false;
   shown_ = 0;

@@ -23,6 +23,7 @@ class TCustomSlidePlayer;
 
 namespace app {
 
+struct ShowInput;
 using player::TCustomSlidePlayer;
 
 // The slideshow's timer: ticks every Interval() ms while enabled; enabling it starts the
@@ -99,8 +100,10 @@ class TSlideShow {
   // Replaces the playlist with the pictures of path and loads the first one, or warns when
   // there is none (the former playlist stays). Callers reset FileIndex first.
   // A path that is a regular file is read as a show file (app/showfile.h): its entries, and
-  // their holds and effects; its errors throw ShowFileError.
+  // their holds and effects. Throws RenderError (app/showinput.h: ResolveShow).
   void LoadFolder(const std::string& path);
+  // The same for a show resolved already: its playlist, and the show file's settings.
+  void LoadShow(ShowInput input);
   // Replaces the playlist with the given paths (a show file's entries) and loads the first.
   void LoadList(std::vector<std::string> paths);
   // Loads the next entry that still exists into the player's Picture.

@@ -1,5 +1,8 @@
 #include "app/tempoutput.h"
 
+#include "app/failure.h"
+#include "platform/picture/picture.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -154,6 +157,10 @@ std::string CannotWrite(const std::string& output, const std::string& why) {
   return "cannot write " + output + ": " + why;
 }
 
+RenderError WriteError(const std::string& output, int err) {
+  return RenderError(WriteErrorKind(err), CannotWrite(output, std::strerror(err)));
+}
+
 void RemoveStaleTemporaries(const std::string& folder, const std::string& name) {
   DIR* d = opendir(folder.c_str());
   if (!d) return;
@@ -205,7 +212,9 @@ void RefuseInputAsOutput(const std::string& output, const std::vector<std::strin
   for (const std::string& in : inputs) {
     struct stat st;
     if (stat(in.c_str(), &st) == 0 && st.st_dev == out.st_dev && st.st_ino == out.st_ino)
-      throw std::runtime_error(output + " is one of the input pictures");
+      throw RenderError(ErrorKind::OutputIsInput,
+                        output + (picture::HasPictureExtension(in) ? " is one of the input pictures"
+                                                                   : " is one of the input files"));
   }
 }
 
@@ -226,10 +235,11 @@ TempOutput::TempOutput(const std::string& output, const std::vector<std::string>
     int fd;
     do fd = open(output.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw std::runtime_error(CannotWrite(output, std::strerror(errno)));
+    if (fd < 0) throw WriteError(output, errno);
     if (fstat(fd, &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {  // changed meanwhile
       close(fd);
-      throw std::runtime_error(CannotWrite(output, "it changed while it was opened"));
+      throw RenderError(ErrorKind::CannotWrite,
+                        CannotWrite(output, "it changed while it was opened"));
     }
     fd_ = fd;
     path_ = output;
@@ -238,11 +248,11 @@ TempOutput::TempOutput(const std::string& output, const std::vector<std::string>
   }
   if (lstat(output.c_str(), &st) == 0) {
     // The rename replaces the entry itself; a link is replaced, never followed.
-    if (S_ISDIR(st.st_mode)) throw std::runtime_error(output + ": is a folder");
+    if (S_ISDIR(st.st_mode)) throw RenderError(ErrorKind::CannotWrite, output + ": is a folder");
     if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-      throw std::runtime_error(output + ": not a regular file");
+      throw RenderError(ErrorKind::CannotWrite, output + ": not a regular file");
   }
-  if (output.back() == '/') throw std::runtime_error(output + ": is a folder");
+  if (output.back() == '/') throw RenderError(ErrorKind::CannotWrite, output + ": is a folder");
   RefuseInputAsOutput(output, inputs);
 
   const std::string folder = Folder(output), name = BaseName(output);
@@ -257,7 +267,7 @@ TempOutput::TempOutput(const std::string& output, const std::vector<std::string>
   int fd;
   do fd = mkostemps(tmpl.data(), int(ext.size()), O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
-  if (fd < 0) throw std::runtime_error(CannotWrite(output, std::strerror(errno)));
+  if (fd < 0) throw WriteError(output, errno);
   fchmod(fd, 0666 & ~kUmask);  // the permissions a plainly created file would have
   fd_ = fd;
   path_ = tmpl;
@@ -283,7 +293,7 @@ void TempOutput::Commit() {
   if (rename(path_.c_str(), output_.c_str()) != 0) {
     const int err = errno;
     Discard();
-    throw std::runtime_error(CannotWrite(output_, std::strerror(err)));
+    throw WriteError(output_, err);
   }
   done_ = true;
   Unregister(slot_);

@@ -23,8 +23,8 @@ class TempOutput {
 
   // Checks that output can be replaced (not a folder, not a device, not one of inputs, compared
   // by file identity so a link or another spelling is seen too), removes stale temporaries of
-  // earlier runs for the same name, and creates the temporary. Throws std::runtime_error with
-  // one line ("cannot write OUT: reason", "OUT is one of the input pictures").
+  // earlier runs for the same name, and creates the temporary. Throws RenderError with one
+  // line ("cannot write OUT: reason", "OUT is one of the input pictures") and its kind.
   explicit TempOutput(const std::string& output, const std::vector<std::string>& inputs = {},
                       Devices devices = Devices::Refuse);
   ~TempOutput();  // removes the temporary unless committed
@@ -51,8 +51,9 @@ class TempOutput {
   bool done_ = false, direct_ = false;
 };
 
-// Refuses (std::runtime_error, "OUT is one of the input pictures") an output that names one of
-// inputs, by file identity. TempOutput does this itself; for callers that check early.
+// Refuses (RenderError OutputIsInput, "OUT is one of the input pictures", or "input files" for
+// one that is no picture: a show file) an output that names one of inputs, by file identity.
+// TempOutput does this itself; for callers that check early.
 void RefuseInputAsOutput(const std::string& output, const std::vector<std::string>& inputs);
 
 // Makes the signals that end the process (INT, TERM, HUP, PIPE) set *flag instead, once: the

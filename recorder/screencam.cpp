@@ -254,6 +254,7 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName,
                           player::IPlayerWindow& wnd) {
   const int32_t X = holder.Left, Y = holder.Top, W = holder.Width, H = holder.Height;
   framesWritten_ = 0;
+  errorNumber_ = 0;
   if (!vfw::AviRecording::VersionCheck()) {
     ui_.Message(kMsgVersion, "Error", MsgIcon::Error);
     return 0;
@@ -354,7 +355,10 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName,
         !music->WriteUpTo(*sink, soundEnd(lastIndex), true))
       failed = true;
     if (!sink->Close()) failed = true;  // the file is complete from here on
-    if (failed) why = sink->Error();
+    if (failed) {
+      why = sink->Error();
+      errorNumber_ = sink->ErrorNumber();
+    }
   }
   if (failed) {
     ui_.Message(why.empty() ? std::string(kMsgCreate) : why, "Error", MsgIcon::Warning);

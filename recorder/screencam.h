@@ -113,6 +113,8 @@ class TScreenCam {
   bool Finished() const { return finished_; }
   // 1 after a completed recording, 0 after a failed one, -1 before any.
   int Result() const { return result_; }
+  // The system's error number behind a failure to write the file (ENOSPC…), 0 when none.
+  int ErrorNumber() const { return errorNumber_; }
   // Frames written and the last position written, for the command line's report.
   int FramesWritten() const { return framesWritten_; }
 
@@ -146,6 +148,7 @@ class TScreenCam {
   std::atomic<bool> finished_{false};
   std::shared_ptr<TScreenCam*> alive_;  // posted work checks the recorder still exists
   int result_ = -1;
+  int errorNumber_ = 0;
   int framesWritten_ = 0;
 };
 

@@ -19,6 +19,7 @@ bool WriteBehindSink::Open(const std::string& path, const uint8_t* sample) {
   height_ = inner_->Height();
   if (!ok) {
     error_ = inner_->Error();
+    errno_ = inner_->ErrorNumber();
     return false;
   }
   // The pixels of the sample's format: rows of 32 or 24 bits, padded to four bytes.
@@ -38,6 +39,7 @@ bool WriteBehindSink::Push(Job&& job) {
   if (!job.audio) cv_.wait(lk, [&] { return failed_ || frames_ < depth_; });
   if (failed_) {
     error_ = inner_->Error();
+    errno_ = inner_->ErrorNumber();
     return false;
   }
   if (!job.audio) ++frames_;
@@ -123,7 +125,10 @@ bool WriteBehindSink::Close() {
   }
   if (thread_.joinable()) thread_.join();
   const bool ok = inner_->Close() && !failed_;
-  if (!ok && error_.empty()) error_ = inner_->Error();
+  if (!ok && error_.empty()) {
+    error_ = inner_->Error();
+    errno_ = inner_->ErrorNumber();
+  }
   return ok;
 }
 

@@ -113,6 +113,9 @@ TEST(Render, BadInputIsOneLineAndNoFile) {
       {"'" + dir.File("pics") + "' -o '" + out + "' --strict", 1, "p0-broken.png"},
       {"'" + dir.File("pics") + "'", 2, "no output file"},
       {"'" + dir.File("pics") + "' -o '" + out + "' --style 999", 2, "--style"},
+      {"'" + dir.File("pics/p0-broken.png") + "' -o '" + out + "'", 1,
+       "p0-broken.png is a picture: give a folder or a show file"},
+      {"'" + kBin + "' -o '" + out + "'", 1, ": not a show file (line 1 is not UTF-8 text)"},
   };
   for (const Case& c : cases) {
     vfwtest::Proc p = Sh(kBin + " render " + c.args + " -q");

@@ -6,7 +6,9 @@
 #include <QImage>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
+#include "app/exportjob.h"
 #include "app/render.h"
 #include "platform/vfw/vfw_testutil.h"
 #include "tests/support/testsupport.h"
@@ -142,8 +144,10 @@ TEST(Show, TheSummaryCountsTitlesApartFromPictures) {
   EXPECT_NE(p.err.find("s.avi: 2 pictures, 2 titles, "), std::string::npos) << p.err;
 }
 
-TEST(Show, TheRendererReadsAShowFileItsCallerNamedAsTheFolder) {
-  // As the window's export calls it: the show file's path in place of a folder.
+// The window's 导出视频 hands the export job the panel's folder field, which may name a show
+// file: the job plays it with its title card and holds, and a mistake in it is reported by
+// its kind, with no file left behind.
+TEST(Show, TheExportJobExportsAShowFileWithATitleCard) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   static int argc = 1;
   static char name[] = "show_test";
@@ -157,14 +161,26 @@ TEST(Show, TheRendererReadsAShowFileItsCallerNamedAsTheFolder) {
   o.output = d.File("w.avi");
   o.width = 96;
   o.height = 64;
-  const RenderResult r = RenderShow(o);
-  ASSERT_TRUE(r.ok) << r.error;
+  auto exportJob = [](const RenderOptions& opts) {
+    std::promise<RenderResult> done;
+    TExportJob job(opts, nullptr, [&](const RenderResult& r) { done.set_value(r); });
+    return done.get_future().get();
+  };
+  const RenderResult r = exportJob(o);
+  ASSERT_TRUE(r.ok()) << r.error;
   EXPECT_EQ(r.pictures, 1);
   EXPECT_EQ(r.titles, 1);
   EXPECT_NEAR(double(r.videoMs), 2 * (600 + 2000), 200);  // both holds of 2 s, not the interval
+  ASSERT_TRUE(fs::is_regular_file(o.output));
+  const auto frames = vfwtest::FfmpegFrames(o.output, 96, 64, nullptr);
+  ASSERT_GT(frames.size(), 40u);
+  EXPECT_LT(Mean(frames[15]), 60.0) << "the title card: light text on the dark texture";
+  EXPECT_GT(Mean(frames.back()), 60.0) << "then the red picture";
+
   o.output = d.File("bad.avi");
   std::ofstream(d.File("show.txt")) << "pics/red.png hold=never\n";
-  const RenderResult bad = RenderShow(o);
-  EXPECT_FALSE(bad.ok);
+  const RenderResult bad = exportJob(o);
+  EXPECT_EQ(bad.kind, ErrorKind::ShowFileMistake);
   EXPECT_NE(bad.error.find("show.txt:1: hold=never"), std::string::npos) << bad.error;
+  EXPECT_FALSE(fs::exists(o.output));
 }

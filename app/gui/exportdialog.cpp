@@ -269,7 +269,7 @@ void TExportDialog::Finished(const RenderResult& r) {
   job_.reset();  // joins the thread, which has ended
   SetBusy(false);
   QString text;
-  if (r.ok) {
+  if (r.ok()) {
     progress->setValue(1000);
     const QFileInfo f(file_);
     text = QString::fromUtf8("已导出 %1（%2，%3 张图片，%4，用时 %5）")
@@ -277,7 +277,7 @@ void TExportDialog::Finished(const RenderResult& r) {
                .arg(r.pictures)
                .arg(Clock(double(r.videoMs) / 1000.0), Clock(double(clock_.elapsed()) / 1000.0));
     btnOpenFolder->show();
-  } else if (r.cancelled) {
+  } else if (r.cancelled()) {
     progress->setValue(0);
     text = QString::fromUtf8("已取消导出，没有留下文件。");
   } else {

@@ -729,7 +729,7 @@ void MainWindowTest::exportMatchesTheCommandLine() {
     QVERIFY(d->Start());
     QVERIFY(d->Running());
     QVERIFY(QTest::qWaitFor([&] { return !d->Running(); }, 60000));
-    QVERIFY2(d->Result() && d->Result()->ok, qPrintable(d->lblStatus->text()));
+    QVERIFY2(d->Result() && d->Result()->ok(), qPrintable(d->lblStatus->text()));
     QVERIFY2(d->lblStatus->text().startsWith(QString("已导出 ") + name),
              qPrintable(d->lblStatus->text()));
     QVERIFY(d->btnOpenFolder->isVisible());
@@ -801,7 +801,7 @@ void MainWindowTest::exportCancelledOrFailedLeavesNoFile() {
   QTest::qWait(300);
   d->btnCancel->click();
   QVERIFY(QTest::qWaitFor([&] { return !d->Running(); }, 60000));
-  QVERIFY(d->Result() && d->Result()->cancelled);
+  QVERIFY(d->Result() && d->Result()->cancelled());
   QCOMPARE(d->lblStatus->text(), QString("已取消导出，没有留下文件。"));
   QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 
@@ -809,7 +809,7 @@ void MainWindowTest::exportCancelledOrFailedLeavesNoFile() {
   d->cbSize->setCurrentIndex(0);
   QVERIFY(d->Start());
   QVERIFY(QTest::qWaitFor([&] { return !d->Running(); }, 60000));
-  QVERIFY(d->Result() && !d->Result()->ok);
+  QVERIFY(d->Result() && !d->Result()->ok());
   QVERIFY2(d->lblStatus->text().startsWith("无法写入视频文件：" + dir.filePath("missing/x.mp4")),
            qPrintable(d->lblStatus->text()));
   d->edtFile->setText(dir.filePath("x.txt"));

@@ -59,8 +59,8 @@ class AviSink : public VideoSink {
   // The specified text, then the file and the system's reason on a line of their own.
   bool Fail() {
     error_ = std::string(vfw::kCreateFailed.text) + "\n" + path_;
-    if (const int e = vfw::LastFileError())
-      error_ += ": " + std::error_code(e, std::generic_category()).message();
+    errno_ = vfw::LastFileError();
+    if (errno_) error_ += ": " + std::error_code(errno_, std::generic_category()).message();
     return false;
   }
   vfw::AviRecording avi_;

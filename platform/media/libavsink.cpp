@@ -64,6 +64,9 @@ void QuietLibav() {
 
 namespace {
 
+// The system's error number a libav error stands for (AVERROR(ENOSPC)…), 0 for libav's own.
+int SystemError(int e) { return e < 0 && e > -4096 ? -e : 0; }
+
 std::string AvError(int e) {
   char buf[AV_ERROR_MAX_STRING_SIZE] = {};
   av_strerror(e, buf, sizeof buf);
@@ -150,8 +153,12 @@ class LibavSink : public VideoSink {
   bool Close() override;
 
  private:
-  bool Fail(const std::string& why) {
-    if (error_.empty()) error_ = why + (t_lastLog.empty() ? "" : " (" + t_lastLog + ")");
+  // err: the system's error number behind it (ENOSPC…), 0 when none.
+  bool Fail(const std::string& why, int err = 0) {
+    if (error_.empty()) {
+      error_ = why + (t_lastLog.empty() ? "" : " (" + t_lastLog + ")");
+      errno_ = err;
+    }
     failed_ = true;
     return false;
   }
@@ -240,13 +247,13 @@ bool LibavSink::Open(const std::string& path, const uint8_t* sample) {
   if (gif && !OpenGifGraphs()) return false;
 
   r = avio_open(&fmt_->pb, path.c_str(), AVIO_FLAG_WRITE);
-  if (r < 0) return Fail("cannot create " + path + ": " + AvError(r));
+  if (r < 0) return Fail("cannot create " + path + ": " + AvError(r), SystemError(r));
   AVDictionary* opts = nullptr;
   if (s_.container == Container::Mp4) av_dict_set(&opts, "movflags", "+faststart", 0);
   if (muxer == "gif") av_dict_set(&opts, "loop", "0", 0);
   r = avformat_write_header(fmt_, &opts);
   av_dict_free(&opts);
-  if (r < 0) return Fail("cannot write " + path + ": " + AvError(r));
+  if (r < 0) return Fail("cannot write " + path + ": " + AvError(r), SystemError(r));
   headerWritten_ = true;
   return true;
 }
@@ -376,7 +383,8 @@ bool LibavSink::OpenGifGraphs() {
       avfilter_link(palIn_, 0, gen, 0) < 0 || avfilter_link(gen, 0, palOut_, 0) < 0 ||
       avfilter_graph_config(palGraph_, nullptr) < 0)
     return Fail("cannot set up the GIF's palette (libavfilter palettegen)");
-  if (!spool_.Open(path_)) return Fail("cannot write " + path_ + ": " + std::strerror(errno));
+  if (!spool_.Open(path_))
+    return Fail("cannot write " + path_ + ": " + std::strerror(errno), errno);
   bgra_.resize(size_t(inW_) * size_t(inH_) * 4);
   return true;
 }
@@ -437,7 +445,7 @@ bool LibavSink::Encode(AVCodecContext* c, AVStream* st, AVFrame* f) {
     av_packet_rescale_ts(pkt_, c->time_base, st->time_base);
     pkt_->stream_index = st->index;
     r = av_interleaved_write_frame(fmt_, pkt_);
-    if (r < 0) return Fail("cannot write " + path_ + ": " + AvError(r));
+    if (r < 0) return Fail("cannot write " + path_ + ": " + AvError(r), SystemError(r));
   }
 }
 
@@ -456,7 +464,7 @@ bool LibavSink::WriteFrame(const void* pixels, int64_t position) {
       // A new picture: into the spool and the palette's statistics.
       at = spool_.End();
       if (!spool_.Write(bgra_.data(), bgra_.size()))
-        return Fail("cannot write " + path_ + ": " + std::strerror(errno));
+        return Fail("cannot write " + path_ + ": " + std::strerror(errno), errno);
       FramePtr f(av_frame_alloc());
       if (!f) return Fail("out of memory");
       f->format = AV_PIX_FMT_BGRA;
@@ -612,12 +620,14 @@ bool LibavSink::Close() {
   if (ok) ok = Encode(venc_, vst_, nullptr);
   if (headerWritten_) {
     const int r = av_write_trailer(fmt_);
-    if (ok && r < 0) ok = Fail("cannot write " + path_ + ": " + AvError(r));
+    if (ok && r < 0) ok = Fail("cannot write " + path_ + ": " + AvError(r), SystemError(r));
   }
   if (fmt_ && fmt_->pb) {
     if (ok && fmt_->pb->error < 0)
-      ok = Fail("cannot write " + path_ + ": " + AvError(fmt_->pb->error));
-    if (avio_closep(&fmt_->pb) < 0 && ok) ok = Fail("cannot write " + path_);
+      ok = Fail("cannot write " + path_ + ": " + AvError(fmt_->pb->error),
+                SystemError(fmt_->pb->error));
+    if (const int c = avio_closep(&fmt_->pb); c < 0 && ok)
+      ok = Fail("cannot write " + path_, SystemError(c));
   }
   Release();
   return ok;

@@ -72,14 +72,17 @@ class VideoSink {
   // Completes the file; false when that failed. Does nothing when not opened.
   virtual bool Close() = 0;
 
-  // Why the last call failed, one line.
+  // Why the last call failed, one line; and the system's error number behind it (ENOSPC for a
+  // full disk), 0 when the failure was no system error.
   const std::string& Error() const { return error_; }
+  int ErrorNumber() const { return errno_; }
   // The frame size written: the sample's, or the next even size for 4:2:0 video.
   int Width() const { return width_; }
   int Height() const { return height_; }
 
  protected:
   std::string error_;
+  int errno_ = 0;
   int width_ = 0, height_ = 0;
 };
 

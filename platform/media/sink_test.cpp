@@ -99,3 +99,21 @@ TEST(MediaSink, RefusalsAreClear) {
 }
 
 }  // namespace
+
+// A full disk is told apart from other failures by its error number, in every format: the
+// caller says "disk full" without reading the message.
+TEST(MediaSink, AFullDiskGivesItsErrorNumber) {
+  for (const char* name : {"f.avi", "f.mp4", "f.webm", "f.gif"}) {
+    SCOPED_TRACE(name);
+    media::SinkSettings s;
+    s.container = *media::ContainerOf(name);
+    auto sink = media::MakeSink(s);
+    const auto frame = Solid(64, 32, 0x336699);
+    // /dev/full takes the file's creation and refuses every write with ENOSPC.
+    bool ok = sink->Open("/dev/full", frame.data());
+    for (int i = 0; ok && i < 200; ++i) ok = sink->WriteFrame(media::DibPixels(frame.data()), i);
+    ok = sink->Close() && ok;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(sink->ErrorNumber(), ENOSPC) << sink->Error();
+  }
+}
