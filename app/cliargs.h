@@ -77,17 +77,14 @@ constexpr Option<T> Heading(const char* title) {
   return {nullptr, nullptr, title, nullptr};
 }
 
-// What a table is to the parser and the help, whatever its target type.
-struct OptionInfo {
-  const char* names;
-  const char* arg;
-  const char* help;
-};
+// What a table is to the parser and the help, whatever its target type: OptionInfo
+// (app/commands.h).
 // The entry whose names include name, or -1.
 int FindOption(const std::vector<OptionInfo>& table, const std::string& name);
 // "usage", a blank line, "about" (when given), and the options by heading.
 std::string HelpText(const std::string& usage, const std::string& about,
                      const std::vector<OptionInfo>& table);
+inline std::string HelpText(const HelpPage& p) { return HelpText(p.usage, p.about, p.options); }
 
 // Parses args against table into target. Words that are not options go to positional
 // (UsageError "unexpected argument 'x'" when it is null); after "--" every word is one.

@@ -15,7 +15,7 @@ constexpr const char* kAbout =
 const cli::Option<int> kOptions[] = {cli::Heading<int>(nullptr)};
 }  // namespace
 
-std::string EffectsHelp() { return cli::HelpText(kUsage, kAbout, std::vector<cli::OptionInfo>{}); }
+HelpPage EffectsHelp() { return {kUsage, kAbout, {}}; }
 
 int CmdEffects(const Args& args) {
   int none = 0;

@@ -98,7 +98,7 @@ EncodeArgs Parse(const Args& args) {
 
 }  // namespace
 
-std::string EncodeHelp() { return cli::HelpText(kUsage, kAbout, kOptions); }
+HelpPage EncodeHelp() { return {kUsage, kAbout, cli::Infos(kOptions)}; }
 
 namespace {
 

@@ -72,9 +72,9 @@ const cli::Option<T> kTransitionOptions[] = {
 
 }  // namespace
 
-std::string FrameHelp() { return cli::HelpText(kFrameUsage, kFrameAbout, kFrameOptions); }
-std::string TransitionHelp() {
-  return cli::HelpText(kTransitionUsage, kTransitionAbout, kTransitionOptions);
+HelpPage FrameHelp() { return {kFrameUsage, kFrameAbout, cli::Infos(kFrameOptions)}; }
+HelpPage TransitionHelp() {
+  return {kTransitionUsage, kTransitionAbout, cli::Infos(kTransitionOptions)};
 }
 
 TransitionArgs ParseTransitionArgs(const Args& args, bool frame) {

@@ -81,7 +81,7 @@ std::string Html(const std::string& s) {
 
 }  // namespace
 
-std::string GalleryHelp() { return cli::HelpText(kGalleryUsage, kGalleryAbout, kGalleryOptions); }
+HelpPage GalleryHelp() { return {kGalleryUsage, kGalleryAbout, cli::Infos(kGalleryOptions)}; }
 
 int CmdGallery(const Args& args) {
   GalleryArgs g;

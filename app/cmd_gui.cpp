@@ -12,10 +12,11 @@
 
 namespace app {
 
-std::string GuiHelp() {
-  return "usage: qifeng gui [Qt options]\n\n"
-         "Starts qifeng-gui, the main window, which sits beside qifeng. It takes only Qt's own\n"
-         "options (for instance -platform offscreen).\n";
+HelpPage GuiHelp() {
+  return {"usage: qifeng gui [Qt options]",
+          "Starts qifeng-gui, the main window, which sits beside qifeng. It takes only Qt's own\n"
+          "options (for instance -platform offscreen).",
+          {}};
 }
 
 int CmdGui(const Args& args) {

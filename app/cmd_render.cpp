@@ -262,7 +262,7 @@ void PrintSummary(const RenderOptions& o, const RenderResult& r,
 
 }  // namespace
 
-std::string RenderHelp() { return cli::HelpText(kRenderUsage, kRenderAbout, kRenderOptions); }
+HelpPage RenderHelp() { return {kRenderUsage, kRenderAbout, cli::Infos(kRenderOptions)}; }
 
 int CmdRender(const Args& args) {
   app::StopGracefullyOnSignal(&g_interrupted);

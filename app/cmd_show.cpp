@@ -39,7 +39,7 @@ const cli::Option<ShowArgs> kOptions[] = {
 };
 }  // namespace
 
-std::string ShowHelp() { return cli::HelpText(kUsage, kAbout, kOptions); }
+HelpPage ShowHelp() { return {kUsage, kAbout, cli::Infos(kOptions)}; }
 
 int CmdShow(const Args& args) {
   ShowArgs a;

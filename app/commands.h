@@ -10,14 +10,30 @@
 #include "app/picturefile.h"
 
 namespace app {
+namespace cli {
+// One option as the help, the manual page and the shell completion show it (app/cliargs.h).
+struct OptionInfo {
+  const char* names;
+  const char* arg;
+  const char* help;
+};
+}  // namespace cli
 
 using Args = std::vector<std::string>;
+
+// What a command tells about itself: --help prints it (cli::HelpText), and the manual page and
+// the shell completion are made from it (app/manual.h).
+struct HelpPage {
+  std::string usage;  // "usage: qifeng render FOLDER ..."
+  std::string about;  // lines of at most 100 characters; may be empty
+  std::vector<cli::OptionInfo> options;
+};
 
 struct Command {
   const char* name;
   const char* summary;
   int (*run)(const Args& args);  // throws UsageError, cli::HelpRequested, or any other error
-  std::string (*help)();  // the command's usage and options, for --help
+  HelpPage (*help)();
 };
 
 int CmdEffects(const Args& args);
@@ -28,14 +44,14 @@ int CmdGallery(const Args& args);
 int CmdEncode(const Args& args);
 int CmdGui(const Args& args);
 int CmdShow(const Args& args);
-std::string EffectsHelp();
-std::string FrameHelp();
-std::string TransitionHelp();
-std::string RenderHelp();
-std::string GalleryHelp();
-std::string EncodeHelp();
-std::string GuiHelp();
-std::string ShowHelp();
+HelpPage EffectsHelp();
+HelpPage FrameHelp();
+HelpPage TransitionHelp();
+HelpPage RenderHelp();
+HelpPage GalleryHelp();
+HelpPage EncodeHelp();
+HelpPage GuiHelp();
+HelpPage ShowHelp();
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;

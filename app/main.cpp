@@ -5,29 +5,15 @@
 
 #include "app/cliargs.h"
 #include "app/commands.h"
+#include "app/manual.h"
 #include "app/printsafe.h"
 
 #ifndef QIFENG_VERSION
 #define QIFENG_VERSION "unknown"
 #endif
-
-namespace app {
-
-const Command kCommands[] = {
-    {"effects", "list the transition effects, number and name", CmdEffects, EffectsHelp},
-    {"frame", "one frame of a transition as a picture", CmdFrame, FrameHelp},
-    {"transition", "every frame of a transition, as pictures or raw BGRA", CmdTransition,
-     TransitionHelp},
-    {"render", "film the slideshow of a folder or a show file into a video", CmdRender, RenderHelp},
-    {"show", "write the show file of a folder, to edit and render", CmdShow, ShowHelp},
-    {"gallery", "a web page with a picture of every effect at 25, 50 and 75 %", CmdGallery,
-     GalleryHelp},
-    {"encode", "raw BGRA frames into a video: AVI, MP4, WebM or GIF", CmdEncode, EncodeHelp},
-    {"gui", "open the main window (runs qifeng-gui)", CmdGui, GuiHelp},
-};
-const int kCommandCount = int(sizeof kCommands / sizeof kCommands[0]);
-
-}  // namespace app
+#ifndef QIFENG_RELEASE
+#define QIFENG_RELEASE "unknown"
+#endif
 
 using namespace app;
 
@@ -54,9 +40,30 @@ int Unknown(const char* name) {
   return 2;
 }
 
-int Help(const Command& c) {
-  std::fputs(c.help().c_str(), stdout);
+int Print(const std::string& text) {
+  std::fputs(text.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Help(const Command& c) { return Print(cli::HelpText(c.help())); }
+
+// What the build installs, made from the same tables as --help (not in the usage):
+// qifeng help --man [gui], qifeng help --completion bash|zsh.
+int Generated(int argc, char** argv) {
+  const std::string what = argv[2];
+  if (what == "--man" && argc == 3) return Print(ManPage(QIFENG_RELEASE));
+  if (what == "--man" && argc == 4 && !std::strcmp(argv[3], "gui"))
+    return Print(GuiManPage(QIFENG_RELEASE));
+  if (what == "--completion" && argc == 4) {
+    const std::string script = Completion(argv[3]);
+    if (!script.empty()) return Print(script);
+    std::fprintf(stderr, "qifeng help: no completion for '%s' (bash or zsh)\n",
+                 printsafe::Name(argv[3]).c_str());
+    return 2;
+  }
+  std::fprintf(stderr, "qifeng help: %s\n",
+               what == "--man" ? "--man takes gui or nothing" : "--completion takes bash or zsh");
+  return 2;
 }
 
 }  // namespace
@@ -77,6 +84,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (!std::strcmp(cmd, "help")) {
+    if (!std::strcmp(argv[2], "--man") || !std::strcmp(argv[2], "--completion"))
+      return Generated(argc, argv);
     if (argc > 3) {
       std::fprintf(stderr, "qifeng help: takes one command at most (see qifeng --help)\n");
       return 2;
