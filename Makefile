@@ -7,7 +7,8 @@ ifneq ($(filter-out 0 false FALSE no,$(CI)),)
   CMAKE_FLAGS += -DQIFENG_WERROR=ON
 endif
 
-.PHONY: all deps build demo test layers format format-check test-release test-asan test-tsan bench fuzz clean
+.PHONY: all deps build demo test layers format format-check test-release test-asan test-tsan \
+        test-package install package bench fuzz clean
 
 all: build
 
@@ -24,7 +25,7 @@ demo: build
 # The layer check and the format check, the Release build with every test, then the sanitizer builds:
 # AddressSanitizer with UndefinedBehaviorSanitizer over every test that needs no window, and
 # ThreadSanitizer over the tests labelled tsan (the threaded parts: clock, player, recorder).
-test: layers format-check test-release test-asan test-tsan
+test: layers format-check test-release test-package test-asan test-tsan
 
 layers:
 	@scripts/check-layers
@@ -56,6 +57,22 @@ test-tsan: deps
 	@cmake --build build-tsan -j $(JOBS) --target tsan_tests
 	@cd build-tsan && TSAN_OPTIONS=halt_on_error=1 \
 	  ctest -j $(JOBS) --output-on-failure --timeout 900 -L tsan
+
+# The programs with their menu entry, icon, manual pages and completion, under PREFIX
+# (default /usr/local, or CMAKE_INSTALL_PREFIX given in CMAKE_FLAGS) and DESTDIR.
+PREFIX ?=
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install build $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# build/qifeng_VERSION_ARCH.deb, for `sudo apt-get install ./build/qifeng_*.deb`.
+package: build
+	@rm -f build/qifeng_*.deb
+	@cd build && cpack --config CPackConfig.cmake >/dev/null
+	@ls build/qifeng_*.deb
+
+# The package unpacked into a scratch root: its files, its dependencies, its programs run.
+test-package: package
+	@scripts/check-package build/qifeng_*.deb
 
 bench: build
 	@scripts/bench
