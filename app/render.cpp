@@ -39,6 +39,7 @@ class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
     (void)path;
     warnings.push_back(error);
   }
+  void PictureNote(const std::string&, const std::string& note) override { notes.push_back(note); }
   void Message(const std::string& text, const std::string&, recorder::MsgIcon) override {
     // One line: the recorder's second line (the file and the reason) joined to its first.
     if (!recorderError.empty()) return;
@@ -49,7 +50,7 @@ class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
 
   recorder::TScreenCam* cam = nullptr;
   bool noPictures = false, ended = false;
-  std::vector<std::string> warnings;
+  std::vector<std::string> warnings, notes;
   std::string recorderError;
 };
 
@@ -402,6 +403,7 @@ RenderResult RenderShow(const RenderOptions& o, const ShowInput& input,
   report();
 
   res.warnings = host.warnings;
+  res.notes = host.notes;
   {
     std::lock_guard lk(cuts->m);
     for (const auto& [i, path] : cuts->paths)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include "app/playlist.h"
 #include "app/showinput.h"
@@ -130,15 +131,27 @@ void TSlideShow::Load(const std::string& path) {
     Charge(ahead_.front());
     Decoded d = ahead_.front().result.get();
     ahead_.pop_front();
+    for (const std::string& n : d.notes) host_.PictureNote(path, n);
     if (d.error) std::rethrow_exception(d.error);
     player_.Picture().SetGraphic(std::move(d.graphic));
     return;
   }
+  std::vector<std::string> notes;
+  DecodeOptions o = Decode;
+  o.warn = [&notes](const std::string& n) { notes.push_back(n); };
+  struct Say {
+    TSlideShowHost& host;
+    const std::string& path;
+    std::vector<std::string>& notes;
+    ~Say() {
+      for (const std::string& n : notes) host.PictureNote(path, n);
+    }
+  } say{host_, path, notes};
   if (PrepareFn prep = PrepareFor(FFileIndex, path)) {
-    player_.Picture().SetGraphic(prep(path.empty() ? nullptr : LoadGraphic(path, Decode)));
+    player_.Picture().SetGraphic(prep(path.empty() ? nullptr : LoadGraphic(path, o)));
     return;
   }
-  player_.Picture().LoadFromFile(path, Decode);
+  player_.Picture().LoadFromFile(path, o);
 }
 
 PrepareFn TSlideShow::PrepareFor(int index, const std::string& path) const {
@@ -157,23 +170,31 @@ void TSlideShow::StartPrefetch() {
     Ahead& a = ahead_.emplace_back();
     a.index = int(i);
     a.path = FFileList[i].empty() ? std::string() : EntryPath(FPictureFolder, FFileList[i]);
-    a.result = std::async(std::launch::async,
-                          [path = a.path, o = Decode, prep = PrepareFor(int(i), a.path), &a] {
-                            Decoded d;
-                            const gdi::DeferredHandles deferred;
-                            try {
-                              GraphicPtr g = path.empty() ? nullptr : LoadGraphic(path, o);
-                              d.graphic = prep ? prep(std::move(g)) : g;
-                            } catch (...) {
-                              d.error = std::current_exception();
-                            }
-                            d.handles = deferred.Count();
-                            a.handles = d.handles;
-                            if (d.graphic)
-                              a.bytes = size_t(std::max(d.graphic->Width(), 0)) *
-                                        size_t(std::max(d.graphic->Height(), 0)) * 4;
-                            return d;
-                          });
+    auto decode = [path = a.path, o = Decode, prep = PrepareFor(int(i), a.path), &a]() mutable {
+      Decoded d;
+      const gdi::DeferredHandles deferred;
+      o.warn = [&d](const std::string& n) { d.notes.push_back(n); };
+      try {
+        GraphicPtr g = path.empty() ? nullptr : LoadGraphic(path, o);
+        d.graphic = prep ? prep(std::move(g)) : g;
+      } catch (...) {
+        d.error = std::current_exception();
+      }
+      d.handles = deferred.Count();
+      a.handles = d.handles;
+      if (d.graphic)
+        a.bytes =
+            size_t(std::max(d.graphic->Width(), 0)) * size_t(std::max(d.graphic->Height(), 0)) * 4;
+      return d;
+    };
+    try {
+      a.result = std::async(std::launch::async, std::move(decode));
+    } catch (const std::exception&) {  // std::system_error, std::bad_alloc
+      // No thread to be had (memory or the process's limits): this entry and the rest are
+      // decoded in turn on the show's thread.
+      ahead_.pop_back();
+      break;
+    }
   }
 }
 

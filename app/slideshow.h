@@ -48,6 +48,9 @@ class TSlideShowHost {
   virtual void EndOfShow() = 0;
   // A picture that could not be decoded was skipped; the show goes on with the next.
   virtual void PictureSkipped(const std::string& /*path*/, const std::string& /*error*/) {}
+  // A picture is shown with a note from its decoder (an SVG's external reference left out),
+  // in the show's order.
+  virtual void PictureNote(const std::string& /*path*/, const std::string& /*note*/) {}
   // The style chosen for the next transition changed (the effect list's selection).
   virtual void StyleIndexChanged(int /*index*/) {}
   // The player's Style has just been changed to the chosen one.
@@ -167,6 +170,7 @@ class TSlideShow {
     std::shared_ptr<const TGraphic> graphic;
     std::exception_ptr error;
     uint32_t handles = 0;
+    std::vector<std::string> notes;  // the decoder's notes (DecodeOptions::warn)
   };
   struct Ahead {
     int index = -1;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/picture/picture.h"
 
@@ -107,6 +108,11 @@ std::shared_ptr<const TGraphic> DecodeHeif(const Input& in);
 std::shared_ptr<const TGraphic> DecodeAvif(const Input& in);
 // The EXIF block of a HEIF file, without its offset prefix; empty when there is none.
 QByteArray HeifExif(const QByteArray& bytes);
+
+// The SVG as Qt SVG may read it: nothing outside the file referred to, embedded pictures
+// checked by our loader and re-embedded at most at bound, kMaxSvgStops. Notes say what was
+// left out.
+QByteArray SelfContainedSvg(const Input& in, QSize bound, std::vector<std::string>& notes);
 
 // Renders an SVG document into a transparent w x h image, the document's own canvas mapped
 // onto target(size of that canvas), in pixels of the image.

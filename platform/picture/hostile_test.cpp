@@ -289,6 +289,92 @@ TEST_F(Hostile, DamagedFilesLeaveNoStrayLines) {
   EXPECT_GT(refused, 12);
 }
 
+uint32_t PixelAt(const std::shared_ptr<const TGraphic>& g, int x, int y) {
+  const auto* b = dynamic_cast<const TBitmapGraphic*>(g.get());
+  return b ? b->Pixels().Pixel(x, y) & 0xFFFFFF : 0xDEAD;
+}
+
+// An SVG draws what it holds and nothing else: pictures it names by an absolute or a
+// relative path, or a FIFO that would block, are never opened (whatever the SVG's own name),
+// each left out with a note naming the SVG; a picture it embeds is drawn.
+TEST_F(Hostile, SvgDrawsOnlyWhatItHolds) {
+  QImage green(40, 30, QImage::Format_RGB32);
+  green.fill(qRgb(0, 255, 0));
+  QImage solidBlue(40, 30, QImage::Format_RGB32);
+  solidBlue.fill(qRgb(0, 0, 255));
+  const std::string abs = Put("abs.png", fixtures::Encode(solidBlue, "PNG"));
+  Put("near.png", fixtures::Encode(solidBlue, "PNG"));
+  const std::string fifo = dir.File("fifo.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const QByteArray embedded = fixtures::Encode(green, "PNG").toBase64();
+  const QByteArray svg =
+      "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+      "width='40' height='30'><rect width='40' height='30' fill='#ff0000'/>"
+      "<image width='40' height='30' xlink:href='" +
+      QByteArray::fromStdString(abs) +
+      "'/><image width='40' height='30' xlink:href='near.png'/>"
+      "<image width='40' height='30' xlink:href='file://" +
+      QByteArray::fromStdString(fifo) +
+      "'/><image width='20' height='30' xlink:href='data:image/png;base64," + embedded +
+      "'/></svg>";
+  for (const std::string name : {"refs.svg", "holiday.jpg"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> notes;
+    DecodeOptions o;
+    o.warn = [&](const std::string& n) { notes.push_back(n); };
+    const auto g = LoadGraphic(Put(name, svg), o);
+    EXPECT_EQ(PixelAt(g, 5, 15), 0x00FF00u) << "the embedded picture is drawn";
+    EXPECT_EQ(PixelAt(g, 30, 15), 0xFF0000u) << "no picture outside the SVG is drawn";
+    ASSERT_EQ(notes.size(), 3u);
+    EXPECT_EQ(notes[0],
+              name + ": a reference to '" + abs +
+                  "' outside the SVG is not followed (only what the file holds is drawn)");
+    EXPECT_NE(notes[1].find("'near.png' outside the SVG"), std::string::npos) << notes[1];
+    EXPECT_NE(notes[2].find("'file://" + fifo + "' outside"), std::string::npos) << notes[2];
+  }
+}
+
+// The loader's limits hold inside an SVG: an embedded JPEG of endless scans is left out at
+// once, as the same JPEG in a file is refused; gradients past their stops and an SVG past its
+// time limit are refused.
+TEST_F(Hostile, SvgContentsKeepTheLimits) {
+  const QByteArray jpeg = ProgressiveJpeg(64, 64);
+  const qsizetype lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+  QByteArray scans = jpeg.left(jpeg.size() - 2);
+  for (int i = 0; i < 4000; ++i) scans += jpeg.mid(lastScan, jpeg.size() - 2 - lastScan);
+  scans += QByteArray("\xFF\xD9", 2);
+  std::vector<std::string> notes;
+  DecodeOptions o;
+  o.warn = [&](const std::string& n) { notes.push_back(n); };
+  const auto g =
+      LoadGraphic(Put("scans.svg",
+                      "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/"
+                      "1999/xlink' width='64' height='64'><image width='64' height='64' "
+                      "xlink:href='data:image/jpeg;base64," +
+                          scans.toBase64() + "'/></svg>"),
+                  o);
+  EXPECT_EQ(g->Width(), 64);
+  EXPECT_EQ(notes, std::vector<std::string>{"scans.svg (embedded picture).jpg: the JPEG has more "
+                                            "than 100 scans (the limit); it is left out"});
+
+  const auto gradient = [&](int stops) {
+    QByteArray s =
+        "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'><defs>"
+        "<linearGradient id='g'>";
+    for (int i = 0; i < stops; ++i)
+      s += "<stop offset='" + QByteArray::number(double(i) / stops) + "' stop-color='#" +
+           QByteArray::number(0x100000 + i * 37, 16) + "'/>";
+    return s + "</linearGradient></defs><rect width='40' height='30' fill='url(#g)'/></svg>";
+  };
+  EXPECT_EQ(ErrorOf(Put("stops.svg", gradient(10001))),
+            "stops.svg: its gradients have more than 10000 stops (the limit)");
+  EXPECT_NO_THROW(LoadGraphic(Put("ok.svg", gradient(100))));
+  DecodeOptions slow;
+  slow.cpuSeconds = 1e-4;
+  EXPECT_EQ(ErrorOf(Put("slow.svg", gradient(9000)), slow),
+            "slow.svg: decoding took more than the limit of 0.0001 s of processor time");
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Under an address-space limit a 14142 x 14142 picture of 30 KB gives the memory error
 // naming it and its size, in a child process so the limit stays there.

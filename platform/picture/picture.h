@@ -64,6 +64,9 @@ struct DecodeOptions {
   const std::atomic<bool>* cancel = nullptr;
   // Processor time one decode may take before it is abandoned.
   double cpuSeconds = 30.0;
+  // Notes about a picture shown all the same ("NAME: a reference to '…' outside the SVG is
+  // not followed"), called on the decoding thread; none: not said.
+  std::function<void(const std::string&)> warn;
 };
 
 class TPicture {
@@ -107,6 +110,8 @@ constexpr int64_t kMaxPicturePixels = 200'000'000;
 constexpr int64_t kMaxMetadataBytes = 16 << 20;
 constexpr int kMaxJpegScans = 100;
 constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
+// The stops of all gradients of one SVG.
+constexpr int64_t kMaxSvgStops = 10000;
 
 // Decodes a file into a graphic. The format is the one the contents show (a PNG named .jpg
 // is a PNG); the extension, in any letter case, must be one of PictureExtensions(). Formats:
