@@ -214,7 +214,13 @@ RenderResult RenderShow(const RenderOptions& o, const ShowInput& input,
       return fail(ErrorKind::Usage, "a GIF file has no sound; --audio needs .mp4, .webm or .avi");
     music = std::make_shared<media::MusicTrack>();
     try {
-      music->Load(o.audio, container == media::Container::WebM);
+      music->Load(o.audio, container == media::Container::WebM, cancel);
+      // The fits need the music's length: read through once (kept as it is by --fit beats).
+      if (o.fit == RenderOptions::Fit::Audio || o.fit == RenderOptions::Fit::Loop) music->Length();
+    } catch (const media::MusicCancelled&) {
+      res.cancelled = true;
+      res.error = "interrupted";
+      return res;
     } catch (const std::exception& e) {
       return fail(ErrorKind::Music, e.what());
     }
@@ -235,7 +241,17 @@ RenderResult RenderShow(const RenderOptions& o, const ShowInput& input,
   int64_t stopAtMs = -1;  // where the video ends, when the beats end it
   bool fitAudio = music && o.fit == RenderOptions::Fit::Audio;
   if (music && o.fit == RenderOptions::Fit::Beats) {
-    const media::Beats beats = media::FindBeats(*music);
+    media::Beats beats;
+    try {
+      beats = media::FindBeats(*music, cancel);
+    } catch (const media::MusicCancelled&) {
+      res.cancelled = true;
+      res.error = "interrupted";
+      return res;
+    } catch (const std::exception& e) {
+      res.error = e.what();
+      return res;
+    }
     if (!beats.steady || beats.times.size() < 2) {
       res.fitWarning =
           "no steady beat found in the music; the show is fitted to its length instead (--fit "

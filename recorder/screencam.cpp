@@ -356,7 +356,7 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName,
       failed = true;
     if (!sink->Close()) failed = true;  // the file is complete from here on
     if (failed) {
-      why = sink->Error();
+      why = music && !music->Error().empty() ? music->Error() : sink->Error();
       errorNumber_ = sink->ErrorNumber();
     }
   }

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+
 #include "platform/vfw/vfw_testutil.h"
 #include "tests/support/testsupport.h"
 
@@ -183,10 +185,29 @@ TEST(Music, SongsFollowEachOther) {
   EXPECT_GT(again, 3 * quiet);
 }
 
+// A FLAC file whose header says it lasts 25 hours (it holds one second).
+void WriteLongFlac(const std::string& path) {
+  vfwtest::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=300:sample_rate=8000:d=1 '" +
+               path + "'");
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  unsigned char b[8];
+  f.seekg(18);
+  f.read(reinterpret_cast<char*>(b), 8);
+  uint64_t v = 0;
+  for (unsigned char c : b) v = v << 8 | c;
+  v = (v & ~((uint64_t(1) << 36) - 1)) | uint64_t(8000) * 3600 * 25;  // STREAMINFO's sample count
+  for (int i = 7; i >= 0; --i, v >>= 8) b[i] = static_cast<unsigned char>(v & 0xFF);
+  f.seekp(18);
+  f.write(reinterpret_cast<char*>(b), 8);
+}
+
 TEST(Music, BadSongsAndOptionsAreOneLineAndNoFile) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 1);
   std::ofstream(dir.File("song.mp3")) << "not a song at all";
+  ASSERT_EQ(mkfifo(dir.File("pipe.mp3").c_str(), 0600), 0);
+  fs::create_directory(dir.File("folder.mp3"));
+  WriteLongFlac(dir.File("long.flac"));
   const std::string pics = "'" + dir.File("pics") + "'";
   struct Case {
     std::string args;
@@ -198,6 +219,17 @@ TEST(Music, BadSongsAndOptionsAreOneLineAndNoFile) {
        "song.mp3: not a sound file"},
       {"-o '" + dir.File("a.mp4") + "' --audio '" + dir.File("gone.mp3") + "'", 1,
        "gone.mp3: no such file"},
+      // Only regular local files are opened: nothing blocks, no socket is made.
+      {"-o '" + dir.File("a.mp4") + "' --audio '" + dir.File("pipe.mp3") + "'", 1,
+       "pipe.mp3: it is not a regular file"},
+      {"-o '" + dir.File("a.mp4") + "' --audio /dev/zero", 1,
+       "/dev/zero: it is not a regular file"},
+      {"-o '" + dir.File("a.mp4") + "' --audio '" + dir.File("folder.mp3") + "'", 1,
+       "folder.mp3: it is a folder"},
+      {"-o '" + dir.File("a.mp4") + "' --audio http://127.0.0.1:9/song.mp3", 1,
+       "http://127.0.0.1:9/song.mp3: not a local file (songs are read from files only)"},
+      {"-o '" + dir.File("a.mp4") + "' --audio '" + dir.File("long.flac") + "'", 1,
+       "long.flac: longer than 24 hours, the longest a song may be"},
       {"-o '" + dir.File("a.gif") + "' --audio '" + dir.File("song.mp3") + "'", 2,
        "a GIF file has no sound"},
       {"-o '" + dir.File("a.mp4") + "' --audio x.mp3 --fit stretch", 2,
@@ -214,8 +246,39 @@ TEST(Music, BadSongsAndOptionsAreOneLineAndNoFile) {
       EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
     }
   }
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2)
-      << "pics/ and song.mp3";
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 5)
+      << "pics/ and the songs";
+}
+
+}  // namespace
+
+namespace {
+
+// The songs are streamed: a 40-minute song (921 MB as 48 kHz stereo samples) under a short
+// show renders within 400 MB of data; Ctrl-C while its beats are being found ends the render
+// with 130 and one line.
+TEST(Music, LongSongIsStreamed) {
+  testsupport::TempDir dir;
+  WritePictures(dir.File("pics"), 2);
+  const std::string song = dir.File("long.wav");
+  vfwtest::Run(
+      "ffmpeg -nostdin -v error -f lavfi -i sine=frequency=220:sample_rate=8000:d=2400 "
+      "-ac 2 -c:a pcm_u8 '" +
+      song + "'");
+  const std::string out = dir.File("long.mp4");
+  vfwtest::Proc p =
+      vfwtest::Run("prlimit --data=400000000 " + kBin + " render '" + dir.File("pics") + "' -o '" +
+                   out + "' --size 64x48 -q --audio '" + song + "'");
+  ASSERT_EQ(p.code, 0) << p.err;
+  EXPECT_NEAR(StreamEnd(out, "a"), 3.2, 1.0 / 30);
+  EXPECT_GT(Rms(Sound(out), 0.5, 2.5), 1000);
+
+  p = vfwtest::Run("timeout --preserve-status -s INT 0.5 " + kBin + " render '" + dir.File("pics") +
+                   "' -o '" + dir.File("cut.mp4") + "' --size 64x48 -q --fit beats --audio '" +
+                   song + "'");
+  EXPECT_EQ(p.code, 130) << p.err;
+  EXPECT_EQ(p.err, "qifeng render: interrupted\n");
+  EXPECT_FALSE(fs::exists(dir.File("cut.mp4")));
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 namespace media {
 
-Beats FindBeats(const MusicTrack& music) {
+Beats FindBeats(MusicTrack& music, const std::atomic<bool>* cancel) {
   Beats out;
   const uint_t hop = 256, win = 1024;
   const uint_t rate = uint_t(music.Layout().rate);
@@ -28,17 +28,10 @@ Beats FindBeats(const MusicTrack& music) {
   }
   aubio_onset_set_minioi_ms(onset, 40);
   std::vector<double> beats, onsets;
-  const std::vector<float>& s = music.Samples();
   const int ch = music.Layout().channels;
-  const int64_t n = music.Length();
   double confidence = 0;
-  for (int64_t at = 0; at < n; at += hop) {
-    for (uint_t i = 0; i < hop; ++i) {
-      float v = 0;
-      if (at + i < n)
-        for (int c = 0; c < ch; ++c) v += s[size_t(at + i) * size_t(ch) + size_t(c)];
-      in->data[i] = v / float(ch);
-    }
+  uint_t fill = 0;
+  auto hopDone = [&] {
     aubio_tempo_do(tempo, in, beat);
     if (beat->data[0] != 0) {
       beats.push_back(aubio_tempo_get_last_s(tempo));
@@ -46,6 +39,32 @@ Beats FindBeats(const MusicTrack& music) {
     }
     aubio_onset_do(onset, in, hit);
     if (hit->data[0] != 0) onsets.push_back(aubio_onset_get_last_s(onset));
+    fill = 0;
+  };
+  int64_t n = 0;
+  try {
+    music.Scan(
+        [&](const float* s, int64_t count) {
+          for (int64_t i = 0; i < count; ++i) {
+            float v = 0;
+            for (int c = 0; c < ch; ++c) v += s[i * ch + c];
+            in->data[fill++] = v / float(ch);
+            if (fill == hop) hopDone();
+          }
+          n += count;
+        },
+        cancel);
+  } catch (...) {
+    del_aubio_tempo(tempo);
+    del_aubio_onset(onset);
+    del_fvec(in);
+    del_fvec(beat);
+    del_fvec(hit);
+    throw;
+  }
+  if (fill > 0) {
+    while (fill < hop) in->data[fill++] = 0;
+    hopDone();
   }
   del_aubio_tempo(tempo);
   del_aubio_onset(onset);

@@ -1,6 +1,7 @@
 // The beats of a song, found by aubio's tempo tracker and placed exactly on the onsets its
 // onset detector finds beside them.
 #pragma once
+#include <atomic>
 #include <vector>
 
 namespace media {
@@ -14,7 +15,8 @@ struct Beats {
   double confidence = 0, snapped = 0, even = 0;  // what steady was judged by
 };
 
-// The beats of the music as loaded (all its songs, one after another).
-Beats FindBeats(const MusicTrack& music);
+// The beats of the music as loaded (all its songs, one after another), found in one pass over
+// it that keeps none of its samples. Throws as MusicTrack::Scan does.
+Beats FindBeats(MusicTrack& music, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace media
