@@ -218,9 +218,7 @@ RenderResult RenderShow(const RenderOptions& o, const ShowInput& input,
       // The fits need the music's length: read through once (kept as it is by --fit beats).
       if (o.fit == RenderOptions::Fit::Audio || o.fit == RenderOptions::Fit::Loop) music->Length();
     } catch (const media::MusicCancelled&) {
-      res.cancelled = true;
-      res.error = "interrupted";
-      return res;
+      return fail(ErrorKind::Cancelled, "interrupted");
     } catch (const std::exception& e) {
       return fail(ErrorKind::Music, e.what());
     }
@@ -245,12 +243,9 @@ RenderResult RenderShow(const RenderOptions& o, const ShowInput& input,
     try {
       beats = media::FindBeats(*music, cancel);
     } catch (const media::MusicCancelled&) {
-      res.cancelled = true;
-      res.error = "interrupted";
-      return res;
+      return fail(ErrorKind::Cancelled, "interrupted");
     } catch (const std::exception& e) {
-      res.error = e.what();
-      return res;
+      return fail(ErrorKind::Music, e.what());
     }
     if (!beats.steady || beats.times.size() < 2) {
       res.fitWarning =
