@@ -49,6 +49,11 @@ void TShowMotion::Started() {
   start_ = clock_.Now();
 }
 
+bool TShowMotion::Moving() const {
+  std::lock_guard lk(player_.Lock());
+  return current_ && clock_.Now() - start_ <= current_->Path().durationMs;
+}
+
 uint32_t MotionDuration(int step, int delay, uint32_t interval) {
   const int s = step < 1 ? 1 : step;
   return uint32_t((100 + s - 1) / s) * uint32_t(delay) + interval;

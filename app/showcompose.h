@@ -44,6 +44,8 @@ class TShowMotion {
   // From the player's OnStart, before the next picture is loaded: the picture now starting
   // its transition is the one that moves from now on (none when it does not move).
   void Started();
+  // The picture of the latest transition is still on its way (nothing moves once it is not).
+  bool Moving() const;
 
  private:
   player::TCustomSlidePlayer& player_;

@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -75,7 +76,14 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
     return f;
   };
   OpenFolderFn = [](const QString& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+  };
+  AskFn = [this](const QString& text, const QString& yes, const QString& no) {
+    QMessageBox box(QMessageBox::Question, windowTitle(), text, QMessageBox::NoButton, this);
+    QPushButton* y = box.addButton(yes, QMessageBox::AcceptRole);
+    box.addButton(no, QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == y;
   };
 
   auto* form = new QFormLayout;
@@ -90,16 +98,16 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
   fileRow->addWidget(browse);
   form->addRow(QString::fromUtf8("视频文件"), fileRow);
   connect(browse, &QToolButton::clicked, this, [this] {
-    if (const auto f = SaveFileFn(edtFile->text())) edtFile->setText(*f);
+    if (const auto f = SaveFileFn(edtFile->text())) {
+      edtFile->setText(*f);
+      confirmed_ = QFileInfo::exists(*f) ? *f : QString();  // the save dialog asked already
+    }
   });
 
   cbSize = new QComboBox(this);
   cbSize->setObjectName("cbSize");
-  for (const ExportSize& s : kExportSizes)
-    cbSize->addItem(
-        QString::fromUtf8("%1 × %2  %3").arg(s.width).arg(s.height).arg(QString::fromUtf8(s.name)));
-  cbSize->addItem(QString::fromUtf8("窗口大小"));
-  cbSize->setCurrentIndex(1);
+  FillChoices(cbSize, kSizeChoices);
+  SelectChoice(cbSize, FrameSize{1920, 1080});
   form->addRow(QString::fromUtf8("尺寸"), cbSize);
 
   edtFps = new QSpinBox(this);
@@ -118,19 +126,19 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
   ckWholeFrame->setObjectName("ckWholeFrame");
   cbBackground = new QComboBox(this);
   cbBackground->setObjectName("cbBackground");
-  cbBackground->addItems(
-      {QString::fromUtf8("纹理"), QString::fromUtf8("纯色"), QString::fromUtf8("模糊")});
+  FillChoices(cbBackground, kBackgroundChoices);
   cbMotion = new QComboBox(this);
   cbMotion->setObjectName("cbMotion");
-  cbMotion->addItems({QString::fromUtf8("静止"), QString::fromUtf8("推近"),
-                      QString::fromUtf8("拉远"), QString::fromUtf8("平移"),
-                      QString::fromUtf8("随机")});
+  FillChoices(cbMotion, kMotionChoices);
+  lblBackground = new QLabel(tr("背景"), this);
+  lblMotion = new QLabel(tr("动感"), this);
   auto* composeRow = new QHBoxLayout;
   composeRow->addWidget(ckWholeFrame);
-  composeRow->addWidget(new QLabel(QString::fromUtf8("背景"), this));
+  composeRow->addWidget(lblBackground);
   composeRow->addWidget(cbBackground);
-  composeRow->addWidget(new QLabel(QString::fromUtf8("动感"), this));
+  composeRow->addWidget(lblMotion);
   composeRow->addWidget(cbMotion);
+  connect(ckWholeFrame, &QCheckBox::toggled, this, &TExportDialog::UpdateCompositionChoices);
   composeRow->addStretch(1);
   form->addRow(QString::fromUtf8("画面"), composeRow);
 
@@ -139,8 +147,7 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
   progress->setRange(0, 1000);
   progress->setValue(0);
   progress->setTextVisible(false);
-  lblStatus =
-      new QLabel(QString::fromUtf8("效果、顺序、步长、速度、摆放与图片文件夹取自主窗口。"), this);
+  lblStatus = new QLabel(IntroText(), this);
   lblStatus->setObjectName("lblStatus");
   lblStatus->setWordWrap(true);
   lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -161,8 +168,12 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
   buttons->addWidget(close);
   connect(btnStart, &QPushButton::clicked, this, [this] { Start(); });
   connect(btnCancel, &QPushButton::clicked, this, &TExportDialog::Cancel);
-  connect(btnOpenFolder, &QPushButton::clicked, this,
-          [this] { OpenFolderFn(QFileInfo(file_).absolutePath()); });
+  connect(btnOpenFolder, &QPushButton::clicked, this, [this] {
+    const QString folder = QFileInfo(file_).absolutePath();
+    if (!OpenFolderFn(folder))
+      lblStatus->setText(
+          tr("没有可以打开文件夹的程序（未安装文件管理器）。视频在：%1").arg(folder));
+  });
   connect(close, &QPushButton::clicked, this, &QDialog::close);
 
   auto* top = new QVBoxLayout(this);
@@ -174,27 +185,46 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
   btnOpenFolder->hide();
 }
 
+QString TExportDialog::IntroText() {
+  return tr("效果、顺序、步长、速度、摆放与图片文件夹取自主窗口。");
+}
+
 TExportDialog::~TExportDialog() { job_.reset(); }
 
-void TExportDialog::TakePanel(const QString& music, bool wholeFrame, int background, int motion) {
+void TExportDialog::TakePanel(const QString& music, const PanelComposition& composition) {
   if (Running()) return;
   edtMusic->setText(music);
-  ckWholeFrame->setChecked(wholeFrame);
-  cbBackground->setCurrentIndex(std::clamp(background, 0, cbBackground->count() - 1));
-  cbMotion->setCurrentIndex(std::clamp(motion, 0, cbMotion->count() - 1));
+  ckWholeFrame->setChecked(composition.wholeFrame);
+  SelectChoice(cbBackground, composition.background);
+  SelectChoice(cbMotion, composition.motion);
+  UpdateCompositionChoices();
+  progress->setValue(0);
+  lblStatus->setText(IntroText());
+  btnOpenFolder->hide();
+}
+
+PanelComposition TExportDialog::Composition() const {
+  return {ckWholeFrame->isChecked(), ChoiceValue(cbBackground, compose::Background::Texture),
+          ChoiceValue(cbMotion, compose::Motion::None)};
+}
+
+void TExportDialog::UpdateCompositionChoices() {
+  const bool on = ckWholeFrame->isChecked() && ckWholeFrame->isEnabled();
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{lblBackground, cbBackground, lblMotion, cbMotion})
+    w->setEnabled(on);
 }
 
 RenderOptions TExportDialog::Options() const {
   RenderOptions o = settings_();
   o.output = ResolveVideoName(edtFile->text().toStdString(), o.folder);
-  const int i = cbSize->currentIndex();
-  if (i >= 0 && i < int(std::size(kExportSizes))) {
-    o.width = kExportSizes[i].width;
-    o.height = kExportSizes[i].height;
+  if (const FrameSize s = ChoiceValue(cbSize, FrameSize{0, 0}); s.width > 0) {
+    o.width = s.width;
+    o.height = s.height;
   } else {
-    const QSize s = windowSize_();
-    o.width = std::max(s.width(), 16);
-    o.height = std::max(s.height(), 16);
+    const QSize w = windowSize_();
+    o.width = std::max(w.width(), 16);
+    o.height = std::max(w.height(), 16);
   }
   o.fps = edtFps->value();
   o.container = media::ContainerOf(o.output);
@@ -202,9 +232,7 @@ RenderOptions TExportDialog::Options() const {
   o.audio.clear();
   if (const std::string m = TrimControls(edtMusic->text().toStdString()); !m.empty())
     o.audio.push_back(m);
-  o.wholeFrame = ckWholeFrame->isChecked();
-  o.background = compose::Background(cbBackground->currentIndex());
-  o.motion = compose::Motion(cbMotion->currentIndex());
+  Composition().ApplyTo(o);
   return o;
 }
 
@@ -224,8 +252,13 @@ bool TExportDialog::Start() {
     lblStatus->setText(QString::fromUtf8("GIF 文件没有声音：背景音乐需要 .mp4、.webm 或 .avi。"));
     return false;
   }
-  file_ = Q(o.output);
+  const QString file = Q(o.output);
+  if (QFileInfo::exists(file) && file != confirmed_ &&
+      !AskFn(tr("%1 已经存在。\n要替换它吗？").arg(file), tr("替换"), tr("取消")))
+    return false;
+  file_ = file;
   finished_ = false;
+  cancelling_ = false;
   result_.reset();
   btnOpenFolder->hide();
   progress->setValue(0);
@@ -233,25 +266,50 @@ bool TExportDialog::Start() {
   SetBusy(true);
   clock_.start();
   job_.reset();
+  // Word of an earlier export that comes in late is not taken for this one's.
+  const int run = ++run_;
   job_ = std::make_unique<TExportJob>(
       std::move(o),
-      [this](const RenderProgress& p) {
+      [this, run](const RenderProgress& p) {
         QMetaObject::invokeMethod(
-            this, [this, p] { Progress(p); }, Qt::QueuedConnection);
+            this,
+            [this, run, p] {
+              if (run == run_) Progress(p);
+            },
+            Qt::QueuedConnection);
       },
-      [this](const RenderResult& r) {
+      [this, run](const RenderResult& r) {
         QMetaObject::invokeMethod(
-            this, [this, r] { Finished(r); }, Qt::QueuedConnection);
+            this,
+            [this, run, r] {
+              if (run == run_) Finished(r);
+            },
+            Qt::QueuedConnection);
       });
   return true;
 }
 
 void TExportDialog::Cancel() {
-  if (Running()) job_->Cancel();
+  if (!Running() || cancelling_) return;
+  job_->Cancel();
+  cancelling_ = true;
+  btnCancel->setEnabled(false);
+  lblStatus->setText(tr("正在取消导出 …"));
+}
+
+void TExportDialog::CancelAndWait() {
+  if (!Running()) return;
+  job_->Cancel();
+  job_.reset();  // joins the thread; the temporary file is gone with it
+  finished_ = true;
+  cancelling_ = false;
+  SetBusy(false);
+  progress->setValue(0);
+  lblStatus->setText(tr("已取消导出，没有留下文件。"));
 }
 
 void TExportDialog::Progress(const RenderProgress& p) {
-  if (finished_ || p.expectedMs == 0) return;
+  if (finished_ || cancelling_ || p.expectedMs == 0) return;
   const double f = std::clamp(double(p.videoMs) / double(p.expectedMs), 0.0, 1.0);
   progress->setValue(int(f * 1000));
   const double el = double(clock_.elapsed()) / 1000.0;
@@ -264,7 +322,9 @@ void TExportDialog::Progress(const RenderProgress& p) {
 }
 
 void TExportDialog::Finished(const RenderResult& r) {
+  if (finished_) return;  // CancelAndWait has reported it
   finished_ = true;
+  cancelling_ = false;
   result_ = r;
   job_.reset();  // joins the thread, which has ended
   SetBusy(false);
@@ -293,20 +353,15 @@ void TExportDialog::Finished(const RenderResult& r) {
 void TExportDialog::SetBusy(bool busy) {
   btnStart->setEnabled(!busy);
   btnCancel->setEnabled(busy);
-  for (QWidget* w : std::initializer_list<QWidget*>{edtFile, cbSize, edtFps, edtMusic, ckWholeFrame,
-                                                    cbBackground, cbMotion})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{edtFile, cbSize, edtFps, edtMusic, ckWholeFrame})
     w->setEnabled(!busy);
+  UpdateCompositionChoices();
 }
 
 void TExportDialog::closeEvent(QCloseEvent* e) {
   // Closing stops an export that runs: no half file stays behind.
-  if (Running()) {
-    job_->Cancel();
-    job_.reset();
-    finished_ = true;
-    SetBusy(false);
-    lblStatus->setText(QString::fromUtf8("已取消导出，没有留下文件。"));
-  }
+  CancelAndWait();
   QDialog::closeEvent(e);
 }
 

@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/exportjob.h"
+#include "app/gui/choices.h"
 #include "app/render.h"
 
 class QCheckBox;
@@ -22,16 +23,6 @@ class QPushButton;
 class QSpinBox;
 
 namespace app {
-
-// The sizes offered, as "W × H" and a name; the last entry is the player's own size.
-struct ExportSize {
-  int width, height;
-  const char* name;
-};
-inline constexpr ExportSize kExportSizes[] = {
-    {1280, 720, "720p"},           {1920, 1080, "1080p"},       {3840, 2160, "4K"},
-    {1080, 1920, "竖屏 portrait"}, {1080, 1080, "方形 square"},
-};
 
 class TExportDialog : public QDialog {
   Q_OBJECT
@@ -45,15 +36,20 @@ class TExportDialog : public QDialog {
 
   // The save dialog: the file chosen, or none (tests replace it).
   std::function<std::optional<QString>(const QString& proposed)> SaveFileFn;
-  // Opens a folder in the desktop's file manager (tests replace it).
-  std::function<void(const QString& folder)> OpenFolderFn;
+  // Opens a folder in the desktop's file manager; false when nothing could open it (tests
+  // replace it).
+  std::function<bool(const QString& folder)> OpenFolderFn;
+  // A question with two answers: true for the first (tests replace it).
+  std::function<bool(const QString& text, const QString& yes, const QString& no)> AskFn;
 
   QLineEdit* edtFile = nullptr;
   QComboBox* cbSize = nullptr;
   QSpinBox* edtFps = nullptr;  // 0: the format's own rate
   QLineEdit* edtMusic = nullptr;
   QCheckBox* ckWholeFrame = nullptr;
+  QLabel* lblBackground = nullptr;
   QComboBox* cbBackground = nullptr;
+  QLabel* lblMotion = nullptr;
   QComboBox* cbMotion = nullptr;
   QProgressBar* progress = nullptr;
   QLabel* lblStatus = nullptr;
@@ -63,15 +59,22 @@ class TExportDialog : public QDialog {
 
   // The options the export would run with now.
   RenderOptions Options() const;
-  // Starts the export; false (with the reason in the status line) when it cannot start.
+  // Starts the export; false (with the reason in the status line) when it cannot start, or
+  // when the file exists and the user would not have it replaced.
   bool Start();
+  // Asks the export to stop: the dialog says so at once, and no longer counts.
   void Cancel();
+  // Stops an export that runs and waits until its thread has ended (no file stays behind).
+  void CancelAndWait();
   bool Running() const { return job_ != nullptr && !finished_; }
   // The last export's result, once it has ended.
   const std::optional<RenderResult>& Result() const { return result_; }
 
-  // The composition and music the panel has, copied in when the dialog opens.
-  void TakePanel(const QString& music, bool wholeFrame, int background, int motion);
+  // The composition and music the panel has, copied in when the dialog opens; an export that
+  // has ended no longer shows (the bar, the line and the folder button start afresh).
+  void TakePanel(const QString& music, const PanelComposition& composition);
+  // The composition the dialog's choices give.
+  PanelComposition Composition() const;
 
  protected:
   void closeEvent(QCloseEvent* e) override;
@@ -80,11 +83,16 @@ class TExportDialog : public QDialog {
   void Progress(const RenderProgress& p);
   void Finished(const RenderResult& r);
   void SetBusy(bool busy);
+  void UpdateCompositionChoices();
+  static QString IntroText();
 
   std::function<RenderOptions()> settings_;
   std::function<QSize()> windowSize_;
   std::unique_ptr<TExportJob> job_;
   bool finished_ = false;
+  bool cancelling_ = false;
+  int run_ = 0;  // the export started last
+  QString confirmed_;  // the file the save dialog has had the user agree to replace
   std::optional<RenderResult> result_;
   QString file_;
   QElapsedTimer clock_;

@@ -25,12 +25,14 @@
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QToolTip>
 #include <QTranslator>
 #include <chrono>
 #include <cstdio>
 
+#include "app/gui/choices.h"
 #include "app/gui/exportdialog.h"
 #include "app/showcompose.h"
 #include "app/showsetup.h"
@@ -74,6 +76,26 @@ void TButtonEdit::resizeEvent(QResizeEvent* e) {
   setTextMargins(0, 0, w, 0);
 }
 
+// --- the effect list ----------------------------------------------------------------------
+
+// A name too long for the field ends in an ellipsis instead of being cut.
+class TElidingComboBox : public QComboBox {
+ public:
+  using QComboBox::QComboBox;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QStylePainter p(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width());
+    p.drawControl(QStyle::CE_ComboBoxLabel, opt);
+  }
+};
+
 // --- the slideshow timer -------------------------------------------------------------------
 
 class TF_QUINTARO::ShowTimer : public TShowTimer {
@@ -110,15 +132,23 @@ TF_QUINTARO::TF_QUINTARO(QWidget* parent) : QWidget(parent) {
     QMessageBox box(icon, caption, shown, buttons, this);
     return box.exec();
   };
+  AskFn = [this](const QString& text, const QString& yes, const QString& no) {
+    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kAppTitle), text,
+                    QMessageBox::NoButton, this);
+    QPushButton* y = box.addButton(yes, QMessageBox::AcceptRole);
+    box.addButton(no, QMessageBox::RejectRole);
+    box.exec();
+    return box.clickedButton() == y;
+  };
   BrowseFolderFn = [this](const QString& caption) -> std::optional<QString> {
-    const QString dir = QFileDialog::getExistingDirectory(this, caption, DialogFolder());
+    const QString dir = QFileDialog::getExistingDirectory(this, caption, FolderDialogStart());
     if (dir.isEmpty()) return std::nullopt;
     return dir;
   };
   OpenMusicFn = [this]() -> std::optional<QString> {
     const QString f = QFileDialog::getOpenFileName(
-        this, QString::fromUtf8("背景音乐"), QString(),
-        QString::fromUtf8("音乐 (*.mp3 *.m4a *.aac *.ogg *.oga *.opus *.flac *.wav);;*"), nullptr,
+        this, tr("背景音乐"), MusicDialogStart(),
+        tr("音乐 (*.mp3 *.m4a *.aac *.ogg *.oga *.opus *.flac *.wav);;*"), nullptr,
         QFileDialog::DontUseNativeDialog);
     if (f.isEmpty()) return std::nullopt;
     return f;
@@ -152,196 +182,38 @@ int TF_QUINTARO::Scaled(int v) const {
 
 int TF_QUINTARO::RecordingTag() const { return cxButton8->property("Tag").toInt(); }
 
+void TF_QUINTARO::Place(QWidget* w, const char* name, int l, int t, int width, int height) {
+  w->setObjectName(name);
+  w->setGeometry(Scaled(l), Scaled(t), Scaled(width), Scaled(height));
+}
+
+QLabel* TF_QUINTARO::AddLabel(QWidget* parent, const char* name, const QString& text, int l, int t,
+                              int width, int height) {
+  auto* lb = new QLabel(text, parent);
+  Place(lb, name, l, t, width, height);
+  return lb;
+}
+
+// The form as its resource has it: the panel's controls at their design positions, the
+// player below, the timers and the save dialog; then the slideshow and the recording behind
+// them, and the handlers wired. FormShow then gives the start-up settings.
 void TF_QUINTARO::FormCreate() {
   QFont font;
   font.setFamilies({"Tahoma", "Noto Sans CJK SC"});
   font.setPixelSize(11);
   setFont(font);
-  setWindowTitle(QString::fromUtf8("图片转视频工具（qifeng 开源项目）"));
-
-  auto place = [this](QWidget* w, const char* name, int l, int t, int width, int height) {
-    w->setObjectName(name);
-    w->setGeometry(Scaled(l), Scaled(t), Scaled(width), Scaled(height));
-  };
-  auto label = [&](QWidget* parent, const char* name, const char* text, int l, int t, int width,
-                   int height) {
-    auto* lb = new QLabel(QString::fromUtf8(text), parent);
-    place(lb, name, l, t, width, height);
-    return lb;
-  };
+  setWindowTitle(tr("图片转视频工具（qifeng 开源项目）"));
 
   Panel1 = new QFrame(this);
   Panel1->setObjectName("Panel1");
   Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
   Panel1->setLineWidth(1);
-
-  SlidePlayer = new TSlidePlayer(clock_, this);
-  SlidePlayer->setObjectName("SlidePlayer");
-  ConfigurePlayerLikeMainWindow(*SlidePlayer);
-  SlidePlayer->setProperty("ShowHint", true);
-  SlidePlayer->setProperty("hint", "Double click for FULL SCREEN");
-  SlidePlayer->installEventFilter(this);
-  SlidePlayer->OnStart = [this](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
-    SlidePlayerStart();
-  };
-  SlidePlayer->OnStop = [this](player::TCustomSlidePlayer&) { SlidePlayerStop(); };
-
-  Label1 = label(Panel1, "Label1", "类型", 14, 13, 32, 13);
-  Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  cbStyle = new QComboBox(Panel1);
-  place(cbStyle, "cbStyle", 50, 10, 135, 21);
-  cbStyle->setEditable(false);
-
-  rgStyleControl = new QGroupBox(Panel1);
-  place(rgStyleControl, "rgStyleControl", 49, 31, 136, 58);
-  auto* group = new QButtonGroup(rgStyleControl);
-  group->setObjectName("rgStyleControlItems");
-  const char* orders[] = {"顺序播放", "随机播放", "固定播放"};
-  for (int i = 0; i < 3; ++i) {
-    auto* rb = new QRadioButton(QString::fromUtf8(orders[i]), rgStyleControl);
-    rb->setGeometry(Scaled(8), Scaled(4 + 17 * i), Scaled(120), Scaled(17));
-    group->addButton(rb, i);
-  }
-  connect(group, &QButtonGroup::idToggled, this, [this](int id, bool on) {
-    if (on) show_->Order = PlayOrder(id);
-  });
-
-  GroupBox1 = new QGroupBox(QString::fromUtf8("特效设置"), Panel1);
-  place(GroupBox1, "GroupBox1", 188, 7, 185, 84);
-  // The caption sits on the frame line, as the layout's positions expect, instead of above
-  // the frame where it would cover the first row of controls.
-  const QString boxStyle =
-      QString(
-          "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
-          "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
-          " left: %2px; padding: 0 2px; top: -%3px; }")
-          .arg(Scaled(6))
-          .arg(Scaled(7))
-          .arg(Scaled(1));
-  GroupBox1->setStyleSheet(boxStyle);
-  // Without a caption the frame runs along the group's top edge, clear of its first item.
-  rgStyleControl->setStyleSheet(
-      "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0px; }");
-  lblProgressStep = label(GroupBox1, "lblProgressStep", "步长(%):", 32, 14, 75, 13);
-  udProgressStep = new QSpinBox(GroupBox1);
-  place(udProgressStep, "udProgressStep", 112, 11, 49, 21);
-  udProgressStep->setRange(1, 25);
-  udProgressStep->setValue(1);
-  lblProgressDelay = label(GroupBox1, "lblProgressDelay", "特效显示速度 (ms):", 0, 32, 107, 13);
-  edtProgressDelay = new QSpinBox(GroupBox1);
-  place(edtProgressDelay, "edtProgressDelay", 112, 35, 49, 21);
-  // The player's Delay is 16 bits: the spin stops there, so no value is cut short.
-  edtProgressDelay->setRange(5, 65535);
-  edtProgressDelay->setSingleStep(5);
-  edtProgressDelay->setValue(5);
-  ckCenter = new QCheckBox(QString::fromUtf8("居中"), GroupBox1);
-  place(ckCenter, "ckCenter", 11, 60, 50, 17);
-  ckCenter->setChecked(true);
-  ckStretch = new QCheckBox(QString::fromUtf8("适应"), GroupBox1);
-  place(ckStretch, "ckStretch", 62, 59, 53, 17);
-  ckProportional = new QCheckBox(QString::fromUtf8("等比"), GroupBox1);
-  place(ckProportional, "ckProportional", 115, 59, 55, 17);
-  ckProportional->setChecked(true);
-  lblProgressStep->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  lblProgressDelay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-
-  Label4 = label(Panel1, "Label4", "图片文件夹", 384, 13, 73, 13);
-  edt_Path = new TButtonEdit(Panel1);
-  place(edt_Path, "edt_Path", 460, 10, 433, 21);
-  Label5 = label(Panel1, "Label5", "视频文件", 384, 37, 73, 13);
-  edt_AviFile = new TButtonEdit(Panel1);
-  place(edt_AviFile, "edt_AviFile", 460, 34, 433, 21);
-  // The music, right of the two file rows, so nothing else moves.
-  lblMusic = label(Panel1, "lblMusic", "背景音乐", 904, 13, 60, 13);
-  edt_Music = new TButtonEdit(Panel1);
-  place(edt_Music, "edt_Music", 904, 34, 300, 21);
-
-  auto button = [&](const char* name, const char* text, int l) {
-    auto* b = new QPushButton(QString::fromUtf8(text), Panel1);
-    place(b, name, l, 56, 74, 31);
-    return b;
-  };
-  cxButton2 = button("cxButton2", "图片预览", 651);
-  cxButton8 = button("cxButton8", "创建视频", 731);
-  cxButton8->setProperty("hint", QString::fromUtf8("导入上传保存结果"));
-  cxButton8->setProperty("Tag", 0);
-  cxButton1 = button("cxButton1", "停止", 811);
-  cxButton1->setProperty("hint", QString::fromUtf8("导入上传保存结果"));
-  // Beside the specified commands: the show rendered offline into a file of any format.
-  cxExport = button("cxExport", "导出视频", 891);
-
-  Label3 = label(Panel1, "Label3", "录制中", 8, 48, 42, 13);
-  Label3->setAutoFillBackground(false);
-  {
-    QPalette p = Label3->palette();
-    p.setColor(QPalette::WindowText, Qt::red);
-    Label3->setPalette(p);
-  }
-  Label3->hide();
-  recordTime_ =
-      label(Panel1, "recordTime", "0:00", 8, 66, 41, 13);  // clear of 录制中 at the font used
-  recordTime_->hide();
-  recordTick_ = new QTimer(this);
-  recordTick_->setInterval(250);
-  connect(recordTick_, &QTimer::timeout, this, [this] {
-    const qint64 s = recordStart_.elapsed() / 1000;
-    recordTime_->setText(
-        s >= 3600 ? QString::asprintf("%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60)
-                  : QString::asprintf("%lld:%02lld", s / 60, s % 60));
-  });
-  Label2 = label(Panel1, "Label2", "欢迎反馈问题与建议", 400, 61, 257, 21);
-  {
-    QFont f = font;
-    f.setPixelSize(16);
-    Label2->setFont(f);
-    QPalette p = Label2->palette();
-    p.setColor(QPalette::WindowText, Qt::blue);
-    Label2->setPalette(p);
-  }
-  Label2->lower();  // under the buttons it overlaps
-
-  ckWholeFrame = new QCheckBox(QString::fromUtf8("整幅过渡"), Panel1);
-  place(ckWholeFrame, "ckWholeFrame", 552, 57, 93, 17);
-  cbBackground = new QComboBox(Panel1);
-  place(cbBackground, "cbBackground", 552, 74, 93, 18);
-  cbBackground->addItems(
-      {QString::fromUtf8("纹理"), QString::fromUtf8("纯色"), QString::fromUtf8("模糊")});
-  cbBackground->setCurrentIndex(0);
-  cbMotion = new QComboBox(Panel1);
-  // In the free area right of the commands: beside 背景 there is no room for its names.
-  place(cbMotion, "cbMotion", 971, 60, 80, 21);
-  cbMotion->setToolTip(QString::fromUtf8("动感"));
-  cbMotion->addItems({QString::fromUtf8("静止"), QString::fromUtf8("推近"),
-                      QString::fromUtf8("拉远"), QString::fromUtf8("平移"),
-                      QString::fromUtf8("随机")});
-  cbMotion->setCurrentIndex(0);
-  motionTimer_ = new QTimer(this);
-  motionTimer_->setInterval(40);
-  connect(motionTimer_, &QTimer::timeout, this, [this] { SlidePlayer->RefreshIdleFrame(); });
-
-  Timer = new QTimer(this);
-  Timer->setObjectName("Timer");
-  Timer->setInterval(1000);
-  connect(Timer, &QTimer::timeout, this, &TF_QUINTARO::TimerTimer);
-
-  SaveDialog1 = new QFileDialog(this);
-  SaveDialog1->setObjectName("SaveDialog1");
-  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-  SaveDialog1->setFileMode(QFileDialog::AnyFile);
-  SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
-  SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
-  // AVI first, as specified; choosing another format gives the proposed name its extension.
-  SaveDialog1->setNameFilters(
-      {QString::fromUtf8("视频文件 (*.avi)"), "MP4 (*.mp4)", "WebM (*.webm)", "GIF (*.gif)"});
-  connect(SaveDialog1, &QFileDialog::filterSelected, this, [this](const QString& filter) {
-    const int star = int(filter.indexOf("*."));
-    const QStringList chosen = SaveDialog1->selectedFiles();
-    if (star < 0 || chosen.isEmpty()) return;
-    const QString ext = filter.mid(star + 1, filter.indexOf(')', star) - star - 1);
-    QFileInfo f(chosen.first());
-    if (f.fileName().isEmpty()) return;
-    SaveDialog1->selectFile(f.completeBaseName() + ext);
-  });
+  CreatePlayer();
+  CreateEffectControls();
+  CreateFileRows();
+  CreateCommands();
+  CreateComposition();
+  CreateTimersAndDialog();
 
   timer_ = std::make_unique<ShowTimer>(Timer);
   show_ = std::make_unique<TSlideShow>(*SlidePlayer, *timer_, static_cast<TSlideShowHost&>(*this));
@@ -349,34 +221,8 @@ void TF_QUINTARO::FormCreate() {
                                                    clock_, static_cast<TRecordingHost&>(*this),
                                                    [this] { return PointerInPlayer(); });
   show_->Proportional = ckProportional->isChecked();
-
-  connect(cbStyle, &QComboBox::activated, this, [this](int i) { show_->StyleIndex = i; });
-  connect(udProgressStep, &QSpinBox::valueChanged, this,
-          &TF_QUINTARO::udProgressStepPropertiesChange);
-  connect(edtProgressDelay, &QSpinBox::valueChanged, this,
-          &TF_QUINTARO::edtProgressDelayPropertiesChange);
-  connect(ckCenter, &QCheckBox::clicked, this, &TF_QUINTARO::ckCenterClick);
-  connect(ckStretch, &QCheckBox::clicked, this, &TF_QUINTARO::ckStretchClick);
-  connect(ckProportional, &QCheckBox::clicked, this, &TF_QUINTARO::ckProportionalClick);
-  connect(ckWholeFrame, &QCheckBox::clicked, this, &TF_QUINTARO::ckWholeFrameClick);
-  connect(cbBackground, &QComboBox::activated, this, &TF_QUINTARO::ckWholeFrameClick);
-  connect(cbMotion, &QComboBox::activated, this, &TF_QUINTARO::ckWholeFrameClick);
+  ConnectHandlers();
   ckWholeFrameClick();  // the composer of show files' titles and captions; the rest stays off
-  connect(edt_Path, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_PathPropertiesButtonClick);
-  connect(edt_AviFile, &TButtonEdit::buttonClicked, this,
-          &TF_QUINTARO::edt_AviFilePropertiesButtonClick);
-  connect(edt_Music, &TButtonEdit::buttonClicked, this,
-          &TF_QUINTARO::edt_MusicPropertiesButtonClick);
-  connect(cxButton2, &QPushButton::clicked, this, &TF_QUINTARO::cxButton2Click);
-  connect(cxButton8, &QPushButton::clicked, this, &TF_QUINTARO::cxButton8Click);
-  connect(cxButton1, &QPushButton::clicked, this, &TF_QUINTARO::cxButton1Click);
-  connect(cxExport, &QPushButton::clicked, this, &TF_QUINTARO::cxExportClick);
-
-  Label1->setBuddy(cbStyle);
-  lblProgressStep->setBuddy(udProgressStep);
-  lblProgressDelay->setBuddy(edtProgressDelay);
-  Label4->setBuddy(edt_Path);
-  Label5->setBuddy(edt_AviFile);
   FitTexts();
 
   // F11 enters and leaves full screen; Esc leaves it.
@@ -394,6 +240,218 @@ void TF_QUINTARO::FormCreate() {
   LayoutChildren();
 }
 
+void TF_QUINTARO::CreatePlayer() {
+  SlidePlayer = new TSlidePlayer(clock_, this);
+  SlidePlayer->setObjectName("SlidePlayer");
+  ConfigurePlayerLikeMainWindow(*SlidePlayer);
+  SlidePlayer->setProperty("ShowHint", true);
+  SlidePlayer->setProperty("hint", "Double click for FULL SCREEN");
+  SlidePlayer->installEventFilter(this);
+  SlidePlayer->OnStart = [this](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
+    SlidePlayerStart();
+  };
+  SlidePlayer->OnStop = [this](player::TCustomSlidePlayer&) { SlidePlayerStop(); };
+}
+
+// 类型 and the play order on the left, the effect settings (特效设置) beside them.
+void TF_QUINTARO::CreateEffectControls() {
+  Label1 = AddLabel(Panel1, "Label1", tr("类型"), 14, 13, 32, 13);
+  Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  cbStyle = new TElidingComboBox(Panel1);
+  Place(cbStyle, "cbStyle", 50, 10, 135, 21);
+  cbStyle->setEditable(false);
+  // Until the first transition chooses one, the play order stands for the effect.
+  cbStyle->setPlaceholderText(tr("按播放顺序"));
+
+  rgStyleControl = new QGroupBox(Panel1);
+  Place(rgStyleControl, "rgStyleControl", 49, 31, 136, 58);
+  auto* group = new QButtonGroup(rgStyleControl);
+  group->setObjectName("rgStyleControlItems");
+  int row = 0;
+  for (const Choice<PlayOrder>& c : kOrderChoices) {
+    auto* rb = new QRadioButton(ChoiceText(c.text), rgStyleControl);
+    rb->setGeometry(Scaled(8), Scaled(4 + 17 * row++), Scaled(120), Scaled(17));
+    group->addButton(rb, int(c.value));
+  }
+
+  GroupBox1 = new QGroupBox(tr("特效设置"), Panel1);
+  Place(GroupBox1, "GroupBox1", 188, 7, 185, 84);
+  // The caption sits on the frame line, as the layout's positions expect, instead of above
+  // the frame where it would cover the first row of controls.
+  GroupBox1->setStyleSheet(
+      QString("QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: %1px; }"
+              "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left;"
+              " left: %2px; padding: 0 2px; top: -%3px; }")
+          .arg(Scaled(6))
+          .arg(Scaled(7))
+          .arg(Scaled(1)));
+  // Without a caption the frame runs along the group's top edge, clear of its first item.
+  rgStyleControl->setStyleSheet(
+      "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0px; }");
+  lblProgressStep = AddLabel(GroupBox1, "lblProgressStep", tr("步长(%):"), 32, 14, 75, 13);
+  udProgressStep = new QSpinBox(GroupBox1);
+  Place(udProgressStep, "udProgressStep", 112, 11, 49, 21);
+  udProgressStep->setRange(1, 25);
+  lblProgressDelay =
+      AddLabel(GroupBox1, "lblProgressDelay", tr("特效显示速度 (ms):"), 0, 32, 107, 13);
+  edtProgressDelay = new QSpinBox(GroupBox1);
+  Place(edtProgressDelay, "edtProgressDelay", 112, 35, 49, 21);
+  // The player's Delay is 16 bits: the spin stops there, so no value is cut short.
+  edtProgressDelay->setRange(5, 65535);
+  edtProgressDelay->setSingleStep(5);
+  // The spins show what the player starts with (step 5 once shown, delay 30), so the panel
+  // shows what plays and what an export makes.
+  udProgressStep->setValue(kStartStep);
+  edtProgressDelay->setValue(kStartDelay);
+  ckCenter = new QCheckBox(tr("居中"), GroupBox1);
+  Place(ckCenter, "ckCenter", 11, 60, 50, 17);
+  ckCenter->setChecked(true);
+  ckStretch = new QCheckBox(tr("适应"), GroupBox1);
+  Place(ckStretch, "ckStretch", 62, 59, 53, 17);
+  ckProportional = new QCheckBox(tr("等比"), GroupBox1);
+  Place(ckProportional, "ckProportional", 115, 59, 55, 17);
+  ckProportional->setChecked(true);
+  lblProgressStep->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lblProgressDelay->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+// The picture folder and the video file, and the music right of them, so nothing else moves.
+void TF_QUINTARO::CreateFileRows() {
+  Label4 = AddLabel(Panel1, "Label4", tr("图片文件夹"), 384, 13, 73, 13);
+  edt_Path = new TButtonEdit(Panel1);
+  Place(edt_Path, "edt_Path", 460, 10, 433, 21);
+  Label5 = AddLabel(Panel1, "Label5", tr("视频文件"), 384, 37, 73, 13);
+  edt_AviFile = new TButtonEdit(Panel1);
+  Place(edt_AviFile, "edt_AviFile", 460, 34, 433, 21);
+  lblMusic = AddLabel(Panel1, "lblMusic", tr("背景音乐"), 904, 13, 60, 13);
+  edt_Music = new TButtonEdit(Panel1);
+  Place(edt_Music, "edt_Music", 904, 34, 300, 21);
+}
+
+// The commands, 录制中 with the recording's time under it, and the contact line.
+void TF_QUINTARO::CreateCommands() {
+  auto button = [&](const char* name, const QString& text, int l) {
+    auto* b = new QPushButton(text, Panel1);
+    Place(b, name, l, 56, 74, 31);
+    return b;
+  };
+  cxButton2 = button("cxButton2", tr("图片预览"), 651);
+  cxButton8 = button("cxButton8", tr("创建视频"), 731);
+  cxButton8->setProperty("hint", tr("导入上传保存结果"));
+  cxButton8->setProperty("Tag", 0);
+  cxButton1 = button("cxButton1", tr("停止"), 811);
+  cxButton1->setProperty("hint", tr("导入上传保存结果"));
+  // Beside the specified commands: the show rendered offline into a file of any format.
+  cxExport = button("cxExport", tr("导出视频"), 891);
+
+  Label3 = AddLabel(Panel1, "Label3", tr("录制中"), 8, 48, 42, 13);
+  Label3->setAutoFillBackground(false);
+  QPalette red = Label3->palette();
+  red.setColor(QPalette::WindowText, Qt::red);
+  Label3->setPalette(red);
+  Label3->hide();
+  // Clear of 录制中 at the font used.
+  recordTime_ = AddLabel(Panel1, "recordTime", "0:00", 8, 66, 41, 13);
+  recordTime_->hide();
+
+  Label2 = AddLabel(Panel1, "Label2", tr("欢迎反馈问题与建议"), 400, 61, 257, 21);
+  QFont big = font();
+  big.setPixelSize(16);
+  Label2->setFont(big);
+  QPalette blue = Label2->palette();
+  blue.setColor(QPalette::WindowText, Qt::blue);
+  Label2->setPalette(blue);
+  Label2->lower();  // under the buttons it overlaps
+}
+
+// The composition, right of the commands: 整幅过渡 and, while it is on, its background
+// (背景) and motion (动感).
+void TF_QUINTARO::CreateComposition() {
+  ckWholeFrame = new QCheckBox(tr("整幅过渡"), Panel1);
+  Place(ckWholeFrame, "ckWholeFrame", 975, 63, 72, 17);
+  lblBackground = AddLabel(Panel1, "lblBackground", tr("背景"), 1050, 63, 26, 13);
+  lblBackground->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  cbBackground = new QComboBox(Panel1);
+  Place(cbBackground, "cbBackground", 1080, 60, 72, 21);
+  FillChoices(cbBackground, kBackgroundChoices);
+  lblMotion = AddLabel(Panel1, "lblMotion", tr("动感"), 1156, 63, 26, 13);
+  lblMotion->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  cbMotion = new QComboBox(Panel1);
+  Place(cbMotion, "cbMotion", 1186, 60, 72, 21);
+  FillChoices(cbMotion, kMotionChoices);
+  lblBackground->setBuddy(cbBackground);
+  lblMotion->setBuddy(cbMotion);
+}
+
+void TF_QUINTARO::CreateTimersAndDialog() {
+  Timer = new QTimer(this);
+  Timer->setObjectName("Timer");
+  Timer->setInterval(1000);
+  motionTimer_ = new QTimer(this);
+  motionTimer_->setObjectName("motionTimer");
+  motionTimer_->setInterval(40);
+  recordTick_ = new QTimer(this);
+  recordTick_->setInterval(250);
+
+  SaveDialog1 = new QFileDialog(this);
+  SaveDialog1->setObjectName("SaveDialog1");
+  SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+  SaveDialog1->setFileMode(QFileDialog::AnyFile);
+  SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite);
+  SaveDialog1->setOption(QFileDialog::DontUseNativeDialog);
+  // AVI first, as specified; choosing another format gives the proposed name its extension.
+  SaveDialog1->setNameFilters(
+      {tr("视频文件 (*.avi)"), "MP4 (*.mp4)", "WebM (*.webm)", "GIF (*.gif)"});
+  connect(SaveDialog1, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+    const int star = int(filter.indexOf("*."));
+    const QStringList chosen = SaveDialog1->selectedFiles();
+    if (star < 0 || chosen.isEmpty()) return;
+    const QString ext = filter.mid(star + 1, filter.indexOf(')', star) - star - 1);
+    QFileInfo f(chosen.first());
+    if (f.fileName().isEmpty()) return;
+    SaveDialog1->selectFile(f.completeBaseName() + ext);
+  });
+}
+
+void TF_QUINTARO::ConnectHandlers() {
+  connect(Timer, &QTimer::timeout, this, &TF_QUINTARO::TimerTimer);
+  connect(motionTimer_, &QTimer::timeout, this, &TF_QUINTARO::MotionFrame);
+  connect(recordTick_, &QTimer::timeout, this, [this] {
+    const qint64 s = recordStart_.elapsed() / 1000;
+    recordTime_->setText(
+        s >= 3600 ? QString::asprintf("%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60)
+                  : QString::asprintf("%lld:%02lld", s / 60, s % 60));
+  });
+  connect(rgStyleControl->findChild<QButtonGroup*>(), &QButtonGroup::idToggled, this,
+          [this](int id, bool on) {
+            if (on) show_->Order = PlayOrder(id);
+          });
+  connect(cbStyle, &QComboBox::activated, this, [this](int i) { show_->StyleIndex = i; });
+  connect(udProgressStep, &QSpinBox::valueChanged, this,
+          &TF_QUINTARO::udProgressStepPropertiesChange);
+  connect(edtProgressDelay, &QSpinBox::valueChanged, this,
+          &TF_QUINTARO::edtProgressDelayPropertiesChange);
+  connect(ckCenter, &QCheckBox::clicked, this, &TF_QUINTARO::ckCenterClick);
+  connect(ckStretch, &QCheckBox::clicked, this, &TF_QUINTARO::ckStretchClick);
+  connect(ckProportional, &QCheckBox::clicked, this, &TF_QUINTARO::ckProportionalClick);
+  connect(ckWholeFrame, &QCheckBox::clicked, this, &TF_QUINTARO::ckWholeFrameClick);
+  connect(cbBackground, &QComboBox::activated, this, &TF_QUINTARO::ckWholeFrameClick);
+  connect(cbMotion, &QComboBox::activated, this, &TF_QUINTARO::ckWholeFrameClick);
+  connect(edt_Path, &TButtonEdit::buttonClicked, this, &TF_QUINTARO::edt_PathPropertiesButtonClick);
+  connect(edt_AviFile, &TButtonEdit::buttonClicked, this,
+          &TF_QUINTARO::edt_AviFilePropertiesButtonClick);
+  connect(edt_Music, &TButtonEdit::buttonClicked, this,
+          &TF_QUINTARO::edt_MusicPropertiesButtonClick);
+  connect(cxButton2, &QPushButton::clicked, this, &TF_QUINTARO::cxButton2Click);
+  connect(cxButton8, &QPushButton::clicked, this, &TF_QUINTARO::cxButton8Click);
+  connect(cxButton1, &QPushButton::clicked, this, &TF_QUINTARO::cxButton1Click);
+  connect(cxExport, &QPushButton::clicked, this, &TF_QUINTARO::cxExportClick);
+  Label1->setBuddy(cbStyle);
+  lblProgressStep->setBuddy(udProgressStep);
+  lblProgressDelay->setBuddy(edtProgressDelay);
+  Label4->setBuddy(edt_Path);
+  Label5->setBuddy(edt_AviFile);
+}
 // The form's positions were made for a smaller font. Each text gets the room it needs at the
 // font really used, the positions staying wherever the text fits: a label as tall as its
 // line and centred on the control it names (or on its own place), a caption kept inside its
@@ -476,30 +534,60 @@ void TF_QUINTARO::showEvent(QShowEvent* e) {
   FormShow();
 }
 
+QMargins TF_QUINTARO::FrameMargins() const {
+  const QRect f = frameGeometry(), g = geometry();
+  return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+QRect CoveringGeometry(const QRect& work, const QMargins& frame) {
+  return work.marginsRemoved(frame);
+}
+
 void TF_QUINTARO::CoverWorkArea() {
-  if (const QScreen* s = screen()) {
-    const QRect work = s->availableGeometry();
-    const QSize frame = frameGeometry().size() - size();
-    move(work.topLeft());
-    resize(work.size() - frame);
+  const QScreen* s = screen();
+  if (!s) return;
+  const QRect work = s->availableGeometry();
+  fitMargins_ = FrameMargins();
+  if (!fitMargins_.isNull() || QGuiApplication::platformName() == "offscreen") {
+    resize(CoveringGeometry(work, fitMargins_).size());
+    move(work.topLeft());  // where the frame's corner goes
+    return;
   }
+  // Before the window manager has framed the window its frame is unknown, and the position
+  // is the client area's: room is left for a title bar and borders, so that the title bar is
+  // on the screen even where the real frame is never told (without a window manager the gap
+  // stays). Once it is told, FollowFrame fits the window to it.
+  const QRect client =
+      CoveringGeometry(work, QMargins(Scaled(4), Scaled(32), Scaled(4), Scaled(4)));
+  resize(client.size());
+  move(client.topLeft());
+}
+
+// The frame comes (or changes) once the window manager has framed the window, which some do
+// only a while after the window is shown; the window is placed again then, as long as the
+// user has not had the time to place it.
+void TF_QUINTARO::FollowFrame() {
+  if (windowState() == Qt::WindowNoState && FrameMargins() != fitMargins_) CoverWorkArea();
+  if (placing_.elapsed() < 5000) QTimer::singleShot(100, this, &TF_QUINTARO::FollowFrame);
 }
 
 void TF_QUINTARO::FormShow() {
+  // A window manager adds its frame (title bar, borders) only once the window is mapped.
   CoverWorkArea();
-  // A window manager adds its frame (title bar, borders) only once the window is mapped: the
-  // window is placed again then, so that its title bar is on the screen too.
-  QTimer::singleShot(300, this, [this, frame = frameGeometry().size() - size()] {
-    if (!isFullScreen() && frameGeometry().size() - size() != frame) CoverWorkArea();
-  });
+  placing_.start();
+  QTimer::singleShot(100, this, &TF_QUINTARO::FollowFrame);
   const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
   gdi::SetRandSeed(uint32_t(uint64_t(ticks)));
   show_->SetFileIndex(0);
-  if (!Guard(
-          [&] { show_->LoadFolder((QCoreApplication::applicationDirPath() + "/").toStdString()); }))
-    return;
+  // The program's own folder may well hold no pictures (installed, it is /usr/bin): the window
+  // then starts with an empty playlist, without a warning.
+  startingUp_ = true;
+  const bool loaded = Guard(
+      [&] { show_->LoadFolder((QCoreApplication::applicationDirPath() + "/").toStdString()); });
+  startingUp_ = false;
+  if (!loaded) return;
   SlidePlayer->setProperty("ShowHint", false);
-  SlidePlayer->SetStep(5);
+  SlidePlayer->SetStep(kStartStep);
   SlidePlayer->SetExactTiming(false);
   SlidePlayer->SetCenter(ckCenter->isChecked());
   if (auto* b = rgStyleControl->findChild<QButtonGroup*>()->button(0)) b->setChecked(true);
@@ -532,7 +620,8 @@ bool TF_QUINTARO::Guard(const std::function<void()>& f) {
 // --- the slideshow's host ----------------------------------------------------------------
 
 void TF_QUINTARO::WarnNoPictures(const std::string& text) {
-  MessageBoxFn(Q(text), "Warning", QMessageBox::Cancel, QMessageBox::Warning);
+  if (startingUp_) return;
+  MessageBoxFn(Q(text), QString::fromUtf8(kAppTitle), QMessageBox::Cancel, QMessageBox::Warning);
 }
 
 void TF_QUINTARO::EndOfShow() { cxButton1Click(); }
@@ -563,8 +652,16 @@ void TF_QUINTARO::TimerTimer() {
 }
 
 void TF_QUINTARO::SlidePlayerStart() {
-  if (motion_) motion_->Started();
+  if (motion_) {
+    motion_->Started();
+    motionTimer_->start();
+  }
   show_->TransitionStarted();
+}
+
+void TF_QUINTARO::MotionFrame() {
+  SlidePlayer->RefreshIdleFrame();
+  if (!motion_ || !motion_->Moving()) motionTimer_->stop();
 }
 
 void TF_QUINTARO::SlidePlayerStop() {
@@ -590,11 +687,19 @@ void TF_QUINTARO::ckProportionalClick() {
   SlidePlayer->SetProportional(ckProportional->isChecked());
 }
 
+PanelComposition TF_QUINTARO::Composition() const {
+  return {ckWholeFrame->isChecked(), ChoiceValue(cbBackground, compose::Background::Texture),
+          ChoiceValue(cbMotion, compose::Motion::None)};
+}
+
 void TF_QUINTARO::ckWholeFrameClick() {
-  const auto motion = compose::Motion(std::clamp(cbMotion->currentIndex(), 0, 4));
-  const bool whole =
-      ckWholeFrame->isChecked() || motion != compose::Motion::None;  // motion needs whole frames
-  const auto bg = compose::Background(std::clamp(cbBackground->currentIndex(), 0, 2));
+  const PanelComposition c = Composition().Effective();
+  const bool whole = c.wholeFrame;
+  const compose::Background bg = c.background;
+  const compose::Motion motion = c.motion;
+  for (QWidget* w : {static_cast<QWidget*>(lblBackground), static_cast<QWidget*>(cbBackground),
+                     static_cast<QWidget*>(lblMotion), static_cast<QWidget*>(cbMotion)})
+    w->setEnabled(ckWholeFrame->isChecked());
   SlidePlayer->SetBgMode(whole && bg != compose::Background::Texture ? player::bmNone
                                                                      : player::bmTiled);
   if (motion == compose::Motion::None) {
@@ -674,7 +779,24 @@ bool InstallQtTranslations(QCoreApplication& app) {
 }
 
 void TF_QUINTARO::edt_MusicPropertiesButtonClick() {
-  if (const std::optional<QString> f = OpenMusicFn()) edt_Music->setText(*f);
+  if (const std::optional<QString> f = OpenMusicFn()) {
+    edt_Music->setText(*f);
+    lastDialogFolder_ = QFileInfo(*f).absolutePath();
+  }
+}
+
+QString TF_QUINTARO::FolderDialogStart() const {
+  const QString typed = edt_Path->text().trimmed();
+  if (!typed.isEmpty() && QFileInfo(typed).isDir()) return QFileInfo(typed).absoluteFilePath();
+  return DialogFolder();
+}
+
+QString TF_QUINTARO::MusicDialogStart() const {
+  const QString song = edt_Music->text().trimmed();
+  if (!song.isEmpty() && QFileInfo(QFileInfo(song).absolutePath()).isDir() &&
+      QFileInfo(song).isAbsolute())
+    return QFileInfo(song).absolutePath();
+  return DialogFolder();
 }
 
 void TF_QUINTARO::cxButton2Click() {
@@ -735,6 +857,16 @@ void TF_QUINTARO::closeEvent(QCloseEvent* e) {
   if (recording_->DeferClose()) {  // a command is completing a file; the window closes after it
     e->ignore();
     return;
+  }
+  // An export that runs is stopped only when the user says so.
+  if (exportDialog_ && exportDialog_->Running()) {
+    if (AskFn(tr("正在导出视频。关闭窗口会停止导出，不留下文件。"), tr("继续导出"),
+              tr("停止并关闭"))) {
+      e->ignore();
+      return;
+    }
+    exportDialog_->hide();
+    exportDialog_->CancelAndWait();
   }
   Shutdown();
   e->accept();
@@ -812,10 +944,11 @@ void TF_QUINTARO::cxExportClick() {
       lastDialogFolder_ = QFileInfo(f).absolutePath();
       return f;
     };
+    exportDialog_->AskFn = [this](const QString& text, const QString& yes, const QString& no) {
+      return AskFn(text, yes, no);
+    };
   }
-  exportDialog_->TakePanel(
-      edt_Music ? edt_Music->text() : QString(), ckWholeFrame && ckWholeFrame->isChecked(),
-      cbBackground ? cbBackground->currentIndex() : 0, cbMotion ? cbMotion->currentIndex() : 0);
+  exportDialog_->TakePanel(edt_Music->text(), Composition());
   exportDialog_->show();
   exportDialog_->raise();
   exportDialog_->activateWindow();

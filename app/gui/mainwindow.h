@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/gui/choices.h"
 #include "app/recording.h"
 #include "app/render.h"
 #include "app/slideshow.h"
@@ -40,6 +41,9 @@ class TShowMotion;
 
 // The application's title.
 inline constexpr const char* kAppTitle = "栖枫图片转视频工具";
+// The player's step and delay from the moment the window is shown; the spins show them.
+inline constexpr int kStartStep = 5;
+inline constexpr int kStartDelay = 30;
 
 // An edit with an ellipsis button at its right end.
 class TButtonEdit : public QLineEdit {
@@ -63,6 +67,9 @@ class TButtonEdit : public QLineEdit {
 // the translations are not installed.
 bool InstallQtTranslations(QCoreApplication& app);
 
+// The window's client area that, with a frame of these margins, covers the work area.
+QRect CoveringGeometry(const QRect& work, const QMargins& frame);
+
 // The name the save dialog proposes on day d: "yyyy-MM-dd" and the application's title, ".avi".
 QString ProposedAviName(const QDate& d);
 
@@ -84,6 +91,8 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   std::function<std::optional<QString>(const QString& proposed)> SaveFileFn;
   // The open dialog of the music: the song chosen, or none.
   std::function<std::optional<QString>()> OpenMusicFn;
+  // A question with two answers: true for the first. The export dialog asks through it too.
+  std::function<bool(const QString& text, const QString& yes, const QString& no)> AskFn;
 
   // Controls, by their names.
   QFrame* Panel1 = nullptr;
@@ -114,9 +123,10 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   QLabel* Label2 = nullptr;
   // Composition, off unless asked: whole-frame transitions and their background.
   QCheckBox* ckWholeFrame = nullptr;
-  QComboBox* cbBackground = nullptr;  // 纹理 texture, 纯色 colour, 模糊 blur
-  QComboBox* cbMotion =
-      nullptr;  // 动感: 静止 none, 推近 zoom in, 拉远 zoom out, 平移 pan, 随机 random
+  QLabel* lblBackground = nullptr;
+  QComboBox* cbBackground = nullptr;  // 背景 (kBackgroundChoices), while 整幅过渡 is on
+  QLabel* lblMotion = nullptr;
+  QComboBox* cbMotion = nullptr;  // 动感 (kMotionChoices), while 整幅过渡 is on
   QTimer* Timer = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
 
@@ -128,6 +138,10 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   int RecordingTag() const;
   // Where the file dialogs open: the folder used last, else the user's Pictures, else home.
   QString DialogFolder() const;
+  // Where the folder browser opens: the folder typed in 图片文件夹, else DialogFolder().
+  QString FolderDialogStart() const;
+  // Where the music's dialog opens: the song's folder, else DialogFolder().
+  QString MusicDialogStart() const;
   // Design pixels (96 dots per inch) on this screen.
   int Scaled(int v) const;
 
@@ -153,6 +167,8 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   void cxExportClick();
   // The panel's settings as a render takes them (effect, order, step, speed, placement, folder).
   RenderOptions PanelRenderOptions() const;
+  // The composition the panel's choices give (PanelComposition::Effective: what plays).
+  PanelComposition Composition() const;
   TExportDialog* ExportDialog() const { return exportDialog_; }
 
  protected:
@@ -181,12 +197,28 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   void RecorderMessage(const std::string& text, const std::string& caption,
                        recorder::MsgIcon icon) override;
 
+  // FormCreate's parts, in the order it runs them.
+  void Place(QWidget* w, const char* name, int l, int t, int width, int height);
+  QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int l, int t, int width,
+                   int height);
+  void CreatePlayer();
+  void CreateEffectControls();
+  void CreateFileRows();
+  void CreateCommands();
+  void CreateComposition();
+  void CreateTimersAndDialog();
+  void ConnectHandlers();
+  // A frame of the moving picture between transitions; the timer stops once nothing moves.
+  void MotionFrame();
+
   // Runs f; an error it raises is shown the way the application shows errors. False then.
   bool Guard(const std::function<void()>& f);
   void Shutdown();
   void LayoutChildren();
-  // The window at the top-left of the screen's work area, covering it.
+  // The window at the top-left of the screen's work area, covering it with its frame.
   void CoverWorkArea();
+  QMargins FrameMargins() const;
+  void FollowFrame();
   void FitTexts();
   // The window no smaller than its panel's controls (call after adding one).
   void UpdateMinimumSize();
@@ -205,6 +237,10 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   QString lastDialogFolder_;
   TExportDialog* exportDialog_ = nullptr;
   bool shown_ = false;
+  bool startingUp_ = false;
+  QElapsedTimer placing_;  // since FormShow placed the window
+  QMargins fitMargins_;  // the frame the window was placed with  // FormShow lists the program's
+                         // own folder
   bool shutDown_ = false;
 };
 

@@ -189,6 +189,10 @@ class MainWindowTest : public QObject {
   void dialogsSpeakChineseAndOpenWhereExpected();
   void wholeFrameComposesForThePlayer();
   void pictureFolderTakesAShowFile();
+  void exportComposesAsThePreview();
+  void exportAsksBeforeReplacingAndStartsAfresh();
+  void closingDuringExportAsks();
+  void motionStopsItsTimerWhenNothingMoves();
 };
 
 void MainWindowTest::startUp() {
@@ -201,11 +205,8 @@ void MainWindowTest::startUp() {
   };
   w.show();
 
-  // The program's folder has no pictures: the warning names it, with its trailing separator.
-  QCOMPARE(boxes.size(), 1);
-  QCOMPARE(boxes[0].text, QCoreApplication::applicationDirPath() + "/\r\n没发现图片");
-  QCOMPARE(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
-  QCOMPARE(boxes[0].icon, QMessageBox::Warning);
+  // The program's folder has no pictures: an empty playlist, no warning about it.
+  QVERIFY(boxes.isEmpty());
   QVERIFY(!w.Timer->isActive());
   QCOMPARE(w.Timer->interval(), 1000);
   QVERIFY(!w.SlidePlayer->Picture().HasGraphic());
@@ -248,22 +249,25 @@ void MainWindowTest::startUp() {
   QCOMPARE(w.SaveDialog1->nameFilters(),
            (QStringList{"视频文件 (*.avi)", "MP4 (*.mp4)", "WebM (*.webm)", "GIF (*.gif)"}));
 
-  // Ranges and values; the spins are not applied at start.
+  // Ranges and values; the spins show the step and delay the player starts with.
   QCOMPARE(w.udProgressStep->minimum(), 1);
   QCOMPARE(w.udProgressStep->maximum(), 25);
-  QCOMPARE(w.udProgressStep->value(), 1);
+  QCOMPARE(w.udProgressStep->value(), 5);
   QCOMPARE(w.edtProgressDelay->minimum(), 5);
   QCOMPARE(w.edtProgressDelay->singleStep(), 5);
   QCOMPARE(w.edtProgressDelay->maximum(), 65535);
-  QCOMPARE(w.edtProgressDelay->value(), 5);
+  QCOMPARE(w.edtProgressDelay->value(), 30);
   QCOMPARE(int(w.SlidePlayer->Step()), 5);
   QCOMPARE(int(w.SlidePlayer->Delay()), 30);
+  QCOMPARE(w.PanelRenderOptions().step, 5);
+  QCOMPARE(w.PanelRenderOptions().delay, 30);
   QVERIFY(!w.SlidePlayer->ExactTiming() && w.SlidePlayer->Center() && !w.SlidePlayer->Stretch());
   QCOMPARE(int(w.SlidePlayer->Style()), 0);
 
   // The effect list and the play order.
   QCOMPARE(w.cbStyle->count(), effects::kEffectCount);
   QCOMPARE(w.cbStyle->currentIndex(), -1);
+  QCOMPARE(w.cbStyle->placeholderText(), QString("按播放顺序"));  // not an empty field
   QCOMPARE(w.cbStyle->itemText(0), QString("Expand from right"));
   QCOMPARE(w.cbStyle->itemText(171), QString("Channel Mix"));
   auto* first = w.rgStyleControl->findChildren<QRadioButton*>().value(0);
@@ -478,6 +482,17 @@ void MainWindowTest::folderAndFileCommands() {
   answer = b.path();
   w.edt_PathPropertiesButtonClick();
   QCOMPARE(w.Show().FileList(), (std::vector<std::string>{"p000.png"}));
+
+  // A chosen folder without pictures still gets the message, titled in Chinese.
+  QTemporaryDir empty;
+  answer = empty.path();
+  w.edt_PathPropertiesButtonClick();
+  QCOMPARE(f.boxes.size(), 1);
+  QCOMPARE(f.boxes[0].text, empty.path() + "\r\n没发现图片");
+  QCOMPARE(f.boxes[0].caption, QString(kAppTitle));
+  QCOMPARE(f.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+  QCOMPARE(f.boxes[0].icon, QMessageBox::Warning);
+  f.boxes.clear();
 
   // The save dialog proposes today's name; cancelling keeps the edit's text.
   QCOMPARE(ProposedAviName(QDate(2027, 3, 5)), QString("2027-03-05栖枫图片转视频工具.avi"));
@@ -780,7 +795,10 @@ void MainWindowTest::exportMatchesTheCommandLine() {
     qInfo("1080p MP4 of 12 pictures: export %lld ms, qifeng render %lld ms", ui, t.elapsed());
   }
   QString opened;
-  d->OpenFolderFn = [&](const QString& folder) { opened = folder; };
+  d->OpenFolderFn = [&](const QString& folder) {
+    opened = folder;
+    return true;
+  };
   d->btnOpenFolder->click();
   QCOMPARE(opened, dir.path());
 }
@@ -902,6 +920,9 @@ void MainWindowTest::wholeFrameComposesForThePlayer() {
   QVERIFY(stripes.save(dir.filePath("p000.png")));
   QVERIFY(stripes.save(dir.filePath("p001.png")));
   QCOMPARE(w.cbMotion->currentIndex(), 0);
+  QVERIFY(!w.cbMotion->isEnabled());  // 整幅过渡 is off
+  QTest::mouseClick(w.ckWholeFrame, Qt::LeftButton);
+  QVERIFY(w.cbMotion->isEnabled());
   w.cbMotion->setCurrentIndex(1);  // zoom in
   emit w.cbMotion->activated(1);
   f.UseFolder(dir.path());
@@ -938,6 +959,178 @@ void MainWindowTest::pictureFolderTakesAShowFile() {
   QCOMPARE(fx.boxes.size(), 1);
   QVERIFY(fx.boxes[0].text.contains("show.txt:1: unknown setting 'speed=3'"));
   QCOMPARE(int(w.Show().FileList().size()), 2);
+}
+
+// Every combination of the panel's composition choices: the export dialog takes them as they
+// stand and renders what the preview plays (no background or motion without 整幅过渡, whose
+// choices are disabled then).
+void MainWindowTest::exportComposesAsThePreview() {
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  w.cxExportClick();
+  TExportDialog* d = w.ExportDialog();
+  for (const bool whole : {false, true})
+    for (const Choice<compose::Background>& bg : kBackgroundChoices)
+      for (const Choice<compose::Motion>& motion : kMotionChoices) {
+        const QString name = QString("whole %1, %2, %3")
+                                 .arg(whole)
+                                 .arg(ChoiceText(bg.text), ChoiceText(motion.text));
+        if (w.ckWholeFrame->isChecked() != whole) QTest::mouseClick(w.ckWholeFrame, Qt::LeftButton);
+        SelectChoice(w.cbBackground, bg.value);
+        emit w.cbBackground->activated(w.cbBackground->currentIndex());
+        SelectChoice(w.cbMotion, motion.value);
+        emit w.cbMotion->activated(w.cbMotion->currentIndex());
+        QVERIFY2(w.cbBackground->isEnabled() == whole && w.cbMotion->isEnabled() == whole &&
+                     w.lblBackground->isEnabled() == whole,
+                 qPrintable(name));
+        const PanelComposition plays{whole, whole ? bg.value : compose::Background::Texture,
+                                     whole ? motion.value : compose::Motion::None};
+        QVERIFY2(w.Composition().Effective() == plays, qPrintable(name));
+        // The preview: the player's own tiled background unless a composed one replaces it.
+        const bool tiled = !whole || bg.value == compose::Background::Texture;
+        QVERIFY2((w.SlidePlayer->BgMode() == player::bmTiled) == tiled, qPrintable(name));
+        // The export, opened now.
+        w.cxExportClick();
+        QVERIFY2(d->cbBackground->isEnabled() == whole, qPrintable(name));
+        const RenderOptions o = d->Options();
+        QVERIFY2(o.wholeFrame == plays.wholeFrame && o.background == plays.background &&
+                     o.motion == plays.motion,
+                 qPrintable(name));
+      }
+}
+
+// An existing file is replaced only when the user agrees (the save dialog's own question
+// counts); the dialog opened again starts afresh; a cancel says so at once.
+void MainWindowTest::exportAsksBeforeReplacingAndStartsAfresh() {
+  QTemporaryDir dir;
+  QVERIFY(QDir(dir.path()).mkdir("pics"));
+  WritePictures(dir.filePath("pics"), 2, 32);
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  f.Fast();
+  f.UseFolder(dir.filePath("pics"));
+  QList<QString> asked;
+  bool answer = false;
+  w.AskFn = [&](const QString& text, const QString& yes, const QString& no) {
+    asked.push_back(text + "|" + yes + "|" + no);
+    return answer;
+  };
+  w.cxExportClick();
+  TExportDialog* d = w.ExportDialog();
+  const QString out = dir.filePath("old.gif");
+  QFile old(out);
+  QVERIFY(old.open(QIODevice::WriteOnly) && old.write("keep me") == 7);
+  old.close();
+  d->edtFile->setText(out);
+  SelectChoice(d->cbSize, FrameSize{0, 0});
+  QVERIFY(!d->Start());
+  QCOMPARE(asked.size(), 1);
+  QCOMPARE(asked[0], out + " 已经存在。\n要替换它吗？|替换|取消");
+  QCOMPARE(QFileInfo(out).size(), 7);
+  answer = true;
+  QVERIFY(d->Start());
+  QVERIFY(QTest::qWaitFor([&] { return !d->Running(); }, 60000));
+  QVERIFY2(d->Result() && d->Result()->ok(), qPrintable(d->lblStatus->text()));
+  QVERIFY(QFileInfo(out).size() > 7);
+  QCOMPARE(d->progress->value(), 1000);
+  QVERIFY(d->btnOpenFolder->isVisible());
+  // Nothing to open the folder with: the dialog says so, and where the video is.
+  d->OpenFolderFn = [](const QString&) { return false; };
+  d->btnOpenFolder->click();
+  QVERIFY2(d->lblStatus->text().contains(dir.path()), qPrintable(d->lblStatus->text()));
+
+  // Chosen in the save dialog, which asked already: no second question.
+  asked.clear();
+  d->SaveFileFn = [&](const QString&) { return std::optional<QString>(out); };
+  d->findChild<QToolButton*>("btnBrowse")->click();
+  QVERIFY(d->Start());
+  QVERIFY(asked.isEmpty());
+  QVERIFY(QTest::qWaitFor([&] { return !d->Running(); }, 60000));
+
+  // Opened again: no trace of the run before.
+  d->close();
+  w.cxExportClick();
+  QCOMPARE(d->progress->value(), 0);
+  QVERIFY(!d->btnOpenFolder->isVisible());
+  QVERIFY2(!d->lblStatus->text().contains("已导出"), qPrintable(d->lblStatus->text()));
+
+  // Cancelled: said at once, and no progress counts after it.
+  WritePictures(dir.filePath("pics"), 20, 64);
+  d->edtFile->setText(dir.filePath("long.mp4"));
+  SelectChoice(d->cbSize, FrameSize{3840, 2160});
+  QVERIFY(d->Start());
+  QVERIFY(QTest::qWaitFor([&] { return d->lblStatus->text().contains("第"); }, 30000));
+  d->btnCancel->click();
+  QCOMPARE(d->lblStatus->text(), QString("正在取消导出 …"));
+  QVERIFY(!d->btnCancel->isEnabled());
+  while (d->Running()) {
+    QTest::qWait(20);
+    if (d->Running()) QCOMPARE(d->lblStatus->text(), QString("正在取消导出 …"));
+  }
+  QCOMPARE(d->lblStatus->text(), QString("已取消导出，没有留下文件。"));
+  QVERIFY(!QFile::exists(dir.filePath("long.mp4")));
+}
+
+// Closing the window while an export runs asks first: 继续导出 keeps both, 停止并关闭 stops the
+// export (nothing stays behind) and closes.
+void MainWindowTest::closingDuringExportAsks() {
+  QTemporaryDir dir;
+  QVERIFY(QDir(dir.path()).mkdir("pics"));
+  WritePictures(dir.filePath("pics"), 20, 64);
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  f.UseFolder(dir.filePath("pics"));
+  w.cxExportClick();
+  TExportDialog* d = w.ExportDialog();
+  d->edtFile->setText(dir.filePath("long.mp4"));
+  SelectChoice(d->cbSize, FrameSize{3840, 2160});
+  QVERIFY(d->Start());
+  QList<QString> asked;
+  bool keepExporting = true;
+  w.AskFn = [&](const QString& text, const QString& yes, const QString& no) {
+    asked.push_back(yes + "|" + no);
+    Q_UNUSED(text);
+    return keepExporting;
+  };
+  QVERIFY(!w.close());
+  QCOMPARE(asked, QList<QString>{"继续导出|停止并关闭"});
+  QVERIFY(w.isVisible() && d->Running());
+  keepExporting = false;
+  QVERIFY(w.close());
+  QCOMPARE(asked.size(), 2);
+  QVERIFY(!d->Running() && !d->isVisible());
+  QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+  // With no export running, closing asks nothing.
+  Fixture g;
+  g.w->AskFn = [&](const QString&, const QString&, const QString&) {
+    asked.push_back("again");
+    return true;
+  };
+  QVERIFY(g.w->close());
+  QCOMPARE(asked.size(), 2);
+}
+
+// With a motion chosen, the moving picture's timer runs while something moves and stops once
+// the show has ended and the last picture has come to rest.
+void MainWindowTest::motionStopsItsTimerWhenNothingMoves() {
+  QTemporaryDir dir;
+  WritePictures(dir.path(), 2, 32);
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  f.Fast();
+  QTest::mouseClick(w.ckWholeFrame, Qt::LeftButton);
+  SelectChoice(w.cbMotion, compose::Motion::ZoomIn);
+  emit w.cbMotion->activated(w.cbMotion->currentIndex());
+  auto* motion = w.findChild<QTimer*>("motionTimer");
+  QVERIFY(motion);
+  f.UseFolder(dir.path());
+  w.cxButton2Click();
+  QVERIFY(QTest::qWaitFor([&] { return w.Show().Shown() >= 1; }, 5000));
+  QVERIFY(QTest::qWaitFor([&] { return !w.Timer->isActive() && !w.SlidePlayer->Busy(); }, 10000));
+  // The last transition's picture moves until its time is up (its transition and a second).
+  QVERIFY(QTest::qWaitFor([&] { return !motion->isActive(); }, 5000));
+  QTest::qWait(200);
+  QVERIFY(!motion->isActive());
 }
 
 QTEST_MAIN(MainWindowTest)

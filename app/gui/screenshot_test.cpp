@@ -1,6 +1,7 @@
 // qifeng-gui started on an X server of its own (Xvfb), beside one picture; the screen is read
 // back with ImageMagick's import and checked: the picture is in the player and the panel's
-// Chinese labels are drawn as distinct glyphs, not as boxes of a missing font.
+// Chinese labels are drawn as distinct glyphs, not as boxes of a missing font. Then a window
+// manager (openbox) frames the window late: its title bar must be on the screen.
 // Exit codes: 0 passed, 1 failed, 77 skipped (no Xvfb).
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -107,9 +109,38 @@ int main(int argc, char** argv) {
   }
   const QString disp = QString(":%1").arg(display);
 
+  const QString xwininfo = QStandardPaths::findExecutable("xwininfo");
+  const QString xprop = QStandardPaths::findExecutable("xprop");
+  if (xwininfo.isEmpty() || xprop.isEmpty()) {
+    std::printf("FAIL: xwininfo or xprop is missing (scripts/install-deps installs x11-utils)\n");
+    return 1;
+  }
   QProcess gui;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("DISPLAY", disp);
+  auto run = [&](const QString& exe, const QStringList& args) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(exe, args);
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+  };
+  // The main window's X window (by its title), or empty.
+  auto windowId = [&] {
+    for (const QString& line : run(xwininfo, {"-root", "-tree"}).split('\n'))
+      if (line.contains(QString::fromUtf8("图片转视频工具")) && !line.contains("1x1+"))
+        return line.trimmed().section(' ', 0, 0);
+    return QString();
+  };
+  // The top-left corner of the window's client area on the screen.
+  auto origin = [&](const QString& id) {
+    const QString info = run(xwininfo, {"-id", id});
+    auto field = [&](const char* name) {
+      const int at = int(info.indexOf(name));
+      return at < 0 ? 0 : info.mid(at + int(strlen(name))).section('\n', 0, 0).trimmed().toInt();
+    };
+    return QPoint(field("Absolute upper-left X:"), field("Absolute upper-left Y:"));
+  };
   env.insert("QT_QPA_PLATFORM", "xcb");
   env.insert("QT_FONT_DPI", "96");  // design pixels are screen pixels
   gui.setProcessEnvironment(env);
@@ -124,6 +155,7 @@ int main(int argc, char** argv) {
   const QString shotPath = shots.filePath("shot.png");
   QImage shot;
   bool picture = false;
+  QPoint at;
   // A loaded machine may take a while to start the program: up to a minute.
   QElapsedTimer since;
   since.start();
@@ -134,7 +166,11 @@ int main(int argc, char** argv) {
     if (!grab.waitForFinished(10000) || grab.exitCode() != 0) continue;
     shot = QImage(shotPath);
     if (shot.isNull()) continue;
-    const QImage player = shot.copy(0, 96, shot.width(), shot.height() - 96);
+    // Without a window manager to frame it, the window leaves room for a frame at the top.
+    const QString id = windowId();
+    if (id.isEmpty()) continue;
+    at = origin(id);
+    const QImage player = shot.copy(at.x(), at.y() + 96, shot.width(), shot.height() - 96);
     picture = Count(player, kLeft) >= kPicW * kPicH / 2 * 9 / 10 &&
               Count(player, kRight) >= kPicW * kPicH / 2 * 9 / 10;
   }
@@ -144,8 +180,41 @@ int main(int argc, char** argv) {
   Check(!shot.isNull(), "a screenshot was taken");
   Check(picture, "the picture is shown in the player, at its own size");
   if (!shot.isNull()) {
-    CheckGlyphs(shot, "图片文件夹", 384, 13, 5);
-    CheckGlyphs(shot, "视频文件", 384, 37, 4);
+    CheckGlyphs(shot, "图片文件夹", at.x() + 384, at.y() + 13, 5);
+    CheckGlyphs(shot, "视频文件", at.x() + 384, at.y() + 37, 4);
+  }
+
+  // A window manager that frames the window only after it has been shown, without the window
+  // being told of the frame (started now): the title bar is on the screen all the same.
+  const QString openbox = QStandardPaths::findExecutable("openbox");
+  QProcess wm;
+  if (!openbox.isEmpty()) {
+    wm.setProcessEnvironment(env);
+    wm.start(openbox, {});
+    QString where;
+    bool onScreen = false;
+    since.restart();
+    while (!onScreen && since.elapsed() < 20000) {
+      QThread::msleep(300);
+      const QString id = windowId();
+      if (id.isEmpty()) continue;
+      const QStringList e =
+          run(xprop, {"-id", id, "_NET_FRAME_EXTENTS"}).section('=', 1).split(',');
+      if (e.size() != 4) continue;
+      const QPoint p = origin(id);
+      const int left = e[0].trimmed().toInt(), top = e[2].trimmed().toInt();
+      where = QString("client at %1,%2, frame %3 left, %4 top")
+                  .arg(p.x())
+                  .arg(p.y())
+                  .arg(left)
+                  .arg(top);
+      onScreen = top > 0 && p.x() - left >= 0 && p.y() - top >= 0;
+    }
+    Check(onScreen, "framed late, the window's title bar is on the screen (" + where + ")");
+    wm.terminate();
+    if (!wm.waitForFinished(5000)) wm.kill();
+  } else {
+    std::printf("skip the window manager's part: openbox is not installed\n");
   }
 
   gui.terminate();
