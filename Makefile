@@ -8,7 +8,7 @@ ifneq ($(filter-out 0 false FALSE no,$(CI)),)
 endif
 
 .PHONY: all deps build demo test layers format format-check test-release test-asan test-tsan \
-        test-package install package bench fuzz clean
+        test-package install package translations bench fuzz clean
 
 all: build
 
@@ -63,6 +63,11 @@ test-tsan: deps
 PREFIX ?=
 install: build
 	@DESTDIR="$(DESTDIR)" cmake --install build $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# app/gui/qifeng_en.ts brought up to date with the window's tr() texts (lupdate); new texts come
+# in unfinished, to be translated there.
+translations: build
+	@cmake --build build --target translations
 
 # build/qifeng_VERSION_ARCH.deb, for `sudo apt-get install ./build/qifeng_*.deb`.
 package: build

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/gui/mainwindow.h"
+#include "app/gui/translation.h"
 
 using namespace app;
 
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
   font.setFamilies({"Tahoma", "Noto Sans CJK SC"});  // Chinese text falls back to the CJK face
   font.setPixelSize(11);
   QApplication::setFont(font);
-  InstallQtTranslations(app);
+  InstallTranslations(app, MessagesLanguage());
   TF_QUINTARO window;
   window.show();
   return app.exec();
