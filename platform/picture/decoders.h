@@ -106,6 +106,9 @@ std::shared_ptr<const TGraphic> DecodeEmf(const Input& in);
 std::shared_ptr<const TGraphic> DecodeSvg(const Input& in);
 std::shared_ptr<const TGraphic> DecodeHeif(const Input& in);
 std::shared_ptr<const TGraphic> DecodeAvif(const Input& in);
+// Refuses a HEIF/AVIF grid whose declared size, tile count or tiles' pixels are past the
+// limits, from its boxes, before anything is decoded.
+void CheckGrid(const std::string& name, const QByteArray& bytes);
 // The EXIF block of a HEIF file, without its offset prefix; empty when there is none.
 QByteArray HeifExif(const QByteArray& bytes);
 

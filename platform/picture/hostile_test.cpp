@@ -375,6 +375,68 @@ TEST_F(Hostile, SvgContentsKeepTheLimits) {
             "slow.svg: decoding took more than the limit of 0.0001 s of processor time");
 }
 
+QByteArray Be16(uint32_t v) { return Be32(v).mid(2); }
+QByteArray Box(const char* type, const QByteArray& body) {
+  return Be32(uint32_t(8 + body.size())) + QByteArray(type, 4) + body;
+}
+QByteArray FullBox(const char* type, int version, const QByteArray& body) {
+  return Box(type, QByteArray(1, char(version)) + QByteArray(3, '\0') + body);
+}
+
+// A HEIF whose primary item is a grid of w x h made of `tiles` tiles of tw x th, declared in
+// its boxes without their data.
+QByteArray HeifGrid(uint32_t w, uint32_t h, int tiles, uint32_t tw, uint32_t th) {
+  const int rows = std::min(tiles, 256), cols = (tiles + rows - 1) / rows;
+  QByteArray infe = FullBox("infe", 2, Be16(1) + Be16(0) + "grid" + QByteArray(1, '\0'));
+  QByteArray dimg = Be16(1) + Be16(uint32_t(tiles));
+  QByteArray ipma = Be16(1) + QByteArray(1, 1) + QByteArray(1, char(0x81));
+  for (int i = 0; i < tiles; ++i) {
+    infe += FullBox("infe", 2, Be16(uint32_t(2 + i)) + Be16(0) + "hvc1" + QByteArray(1, '\0'));
+    dimg += Be16(uint32_t(2 + i));
+    ipma += Be16(uint32_t(2 + i)) + QByteArray(1, 1) + QByteArray(1, char(0x82));
+  }
+  const QByteArray grid = QByteArray(1, '\0') + QByteArray(1, 1) + QByteArray(1, char(rows - 1)) +
+                          QByteArray(1, char(cols - 1)) + Be32(w) + Be32(h);
+  const QByteArray ipco =
+      Box("ipco", FullBox("ispe", 0, Be32(w) + Be32(h)) + FullBox("ispe", 0, Be32(tw) + Be32(th)));
+  const QByteArray meta = FullBox(
+      "meta", 0,
+      FullBox("hdlr", 0, Be32(0) + "pict" + QByteArray(13, '\0')) + FullBox("pitm", 0, Be16(1)) +
+          FullBox("iinf", 0, Be16(uint32_t(tiles + 1)) + infe) +
+          FullBox("iref", 0, Box("dimg", dimg)) +
+          FullBox("iloc", 1,
+                  QByteArray(1, 0x44) + QByteArray(1, 0) + Be16(1) + Be16(1) + Be16(1) + Be16(0) +
+                      Be16(1) + Be32(0) + Be32(uint32_t(grid.size()))) +
+          Box("idat", grid) +
+          Box("iprp", ipco + FullBox("ipma", 0, Be32(uint32_t(tiles + 1)) + ipma)));
+  return Box("ftyp", QByteArray("heic") + Be32(0) + "mif1heic") + meta;
+}
+
+// A grid is held to the limits by what its boxes declare, before its first tile: too many
+// tiles, a size past the limit, or tiles whose pixels add up past it are refused at once.
+TEST_F(Hostile, HeifGridsAreCheckedBeforeTheirTiles) {
+  struct Case {
+    std::string name;
+    QByteArray bytes;
+    std::string says;
+  } cases[] = {
+      {"tiles.heic", HeifGrid(320, 240, 10000, 64, 64),
+       "tiles.heic: its grid has 10000 tiles, more than the limit of 1024"},
+      {"size.heic", HeifGrid(16000, 16080, 4, 8000, 8040),
+       "size.heic: 16000 \u00D7 16080 pixels is more than the limit of 200 million pixels"},
+      {"pixels.avif", HeifGrid(320, 240, 16, 4096, 4096),
+       "pixels.avif: its grid's tiles hold more than the limit of 200 million pixels"},
+  };
+  for (Case& c : cases) {
+    if (c.name.find(".avif") != std::string::npos) c.bytes.replace(16, 4, "avif");
+    EXPECT_EQ(ErrorOf(Put(c.name, c.bytes)), c.says);
+  }
+  // Within the limits the grid goes on to libheif, which finds its tiles missing.
+  const std::string err = ErrorOf(Put("ok.heic", HeifGrid(320, 240, 4, 160, 120)));
+  EXPECT_EQ(err.rfind("ok.heic: ", 0), 0u) << err;
+  EXPECT_EQ(err.find("limit"), std::string::npos) << err;
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Under an address-space limit a 14142 x 14142 picture of 30 KB gives the memory error
 // naming it and its size, in a child process so the limit stays there.

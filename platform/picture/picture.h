@@ -110,6 +110,8 @@ constexpr int64_t kMaxPicturePixels = 200'000'000;
 constexpr int64_t kMaxMetadataBytes = 16 << 20;
 constexpr int kMaxJpegScans = 100;
 constexpr int64_t kMaxFileBytes = int64_t(1) << 30;
+// The tiles of one HEIF or AVIF grid (a 16383-pixel square of 512-pixel tiles has 1024).
+constexpr int kMaxGridTiles = 1024;
 // The stops of all gradients of one SVG.
 constexpr int64_t kMaxSvgStops = 10000;
 
