@@ -68,11 +68,23 @@ std::string CaptionOf(const std::string& path, RenderOptions::Captions mode) {
   return {};
 }
 
+std::string EntryCaption(const ShowEntry* e, const std::string& path,
+                         RenderOptions::Captions mode) {
+  if (e && e->caption) return *e->caption;
+  if (path.empty()) return {};
+  if (e && e->captionFrom == CaptionFrom::Name)
+    return CaptionOf(path, RenderOptions::Captions::Name);
+  if (e && e->captionFrom == CaptionFrom::Date)
+    return CaptionOf(path, RenderOptions::Captions::Date);
+  return CaptionOf(path, mode);
+}
+
 bool NeedsText(const RenderOptions& o, const ShowInput& in) {
   bool text = o.captions != RenderOptions::Captions::None;
   if (in.show)
     for (const ShowEntry& e : in.show->entries)
-      text = text || !e.title.empty() || (e.caption && !e.caption->empty());
+      text = text || !e.title.empty() || (e.caption && !e.caption->empty()) ||
+             (!e.caption && e.captionFrom != CaptionFrom::None);
   return text;
 }
 
@@ -165,8 +177,7 @@ RenderResult RenderShow(const RenderOptions& o, const ShowInput& input,
                                ? &(*entries)[size_t(index)]
                                : nullptr;
       if (e) title = e->title;
-      if (e && e->caption) caption = *e->caption;
-      else if (!path.empty()) caption = CaptionOf(path, o.captions);
+      caption = EntryCaption(e, path, o.captions);
       ci.captionCut = [cuts, path](int i) {
         std::lock_guard lk(cuts->m);
         cuts->paths[i] = path;
@@ -180,9 +191,9 @@ RenderResult RenderShow(const RenderOptions& o, const ShowInput& input,
   if (entries) {
     show.HoldFor = holdOf;
     show.EffectFor = [entries](int i) {
-      return i >= 0 && size_t(i) < entries->size() && (*entries)[size_t(i)].style
-                 ? *(*entries)[size_t(i)].style
-                 : -1;
+      if (i < 0 || size_t(i) >= entries->size()) return -1;
+      const ShowEntry& e = (*entries)[size_t(i)];
+      return e.randomEffect ? kRandomEffect : e.style ? *e.style : -1;
     };
   }
   show.Styles = o.effects;

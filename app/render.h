@@ -84,6 +84,10 @@ struct RenderOptions {
 // it was taken in the locale's short form ("" when it has none).
 std::string CaptionOf(const std::string& path, RenderOptions::Captions mode);
 
+// The caption of a show's entry at path: its own text, else what it takes from the picture
+// (caption-from=), else what mode gives every picture.
+std::string EntryCaption(const ShowEntry* e, const std::string& path, RenderOptions::Captions mode);
+
 // Whether the show draws text (captions, title cards): a QGuiApplication must exist then.
 bool NeedsText(const RenderOptions& o, const ShowInput& in);
 

@@ -4,11 +4,16 @@
 //   # comments and blank lines are ignored
 //   title 我们的假期 2026 | 3s
 //   pictures/IMG_0001.heic  hold=4s  effect="Fade"  caption="Lake at dawn"
-//   pictures/IMG_0002.jpg
+//   pictures/IMG_0002.jpg   effect=random  caption-from=date
 //   pictures/                # a folder: its pictures in the show's order
 //
-// Paths are relative to the file; a path or value with spaces is written in double quotes
-// (\" and \\ inside them). Times are seconds ("4", "4s", "1.5s") or milliseconds ("500ms").
+// Paths are relative to the file; a path or value with spaces is written in double quotes,
+// inside which \" \\ \n \r \t and \xHH stand for a quote, a backslash, the control characters
+// and any byte. A title's text may be quoted the same way. Times are seconds ("4", "4s",
+// "1.5s") or milliseconds ("500ms").
+//
+// ReadShowFile is the one reader and WriteShowText the one writer: what one writes the
+// other reads back unchanged.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -21,12 +26,20 @@
 
 namespace app {
 
+// A caption made from the picture itself rather than written out.
+enum class CaptionFrom { None, Name, Date };
+
 struct ShowEntry {
-  std::string path;  // absolute; empty for a title card
+  std::string path;  // absolute once read; empty for a title card
   std::string title;
-  std::optional<uint32_t> holdMs;
+  std::optional<uint32_t> holdMs;  // a title's time
   std::optional<int> style;  // the effect's number
-  std::optional<std::string> caption;
+  bool randomEffect = false;  // effect=random: drawn at random for this transition
+  std::optional<std::string> caption;  // wins over captionFrom
+  CaptionFrom captionFrom = CaptionFrom::None;
+
+  bool IsTitle() const { return path.empty(); }
+  bool operator==(const ShowEntry&) const = default;
 };
 
 struct ShowFile {
@@ -53,6 +66,19 @@ constexpr uint32_t kMaxShowTimeMs = 3600000;
 std::optional<uint32_t> ParseShowTime(const std::string& v);
 // Why ParseShowTime refused v: "not a time (3s, 1.5s, 500ms)" or "out of range (1ms to 3600s)".
 std::string ShowTimeProblem(const std::string& v);
+// ms as the show file writes it: "4s", "1500ms".
+std::string ShowTimeText(uint32_t ms);
+
+// The text of a show file listing entries. A picture inside folder base (absolute) is
+// written relative to it, any other path as it is; names with spaces, quotes, control
+// characters or bytes that are not UTF-8 are quoted and escaped, so the text holds no
+// control character and reads back to the same entries.
+std::string WriteShowText(const std::vector<ShowEntry>& entries, const std::string& base = {});
+
+// Writes the show file at path (its pictures relative to its folder), complete or not at
+// all: under a temporary name beside it, renamed into place. Throws std::runtime_error
+// naming the file and the reason.
+void SaveShowFile(const std::string& path, const std::vector<ShowEntry>& entries);
 
 // The show file of a folder's pictures, paths as folder/name (folder as given).
 std::string ShowFileFor(const std::string& folder, const std::vector<std::string>& names);

@@ -139,3 +139,87 @@ TEST(ShowFile, TimesAndTheFileOfAFolderReadBack) {
 }
 
 }  // namespace app
+
+namespace app {
+
+// What the writer writes the reader reads back unchanged: titles with quotes, bars and
+// line breaks, Chinese names, names with newlines, controls and stray bytes, every setting.
+// The text holds no control character, and a second writing gives the same text.
+TEST(ShowFile, WrittenShowsReadBackUnchanged) {
+  testsupport::TempDir d;
+  const std::vector<std::string> names = {"假期/湖边 日出.jpg", "plain.jpg",
+                                          "quote\"d.png",       "back\\slash.png",
+                                          "new\nline.jpg",      "tab\tand\x1b[31mred.png",
+                                          "bad\xff\xfe.jpg",    "title",
+                                          "title page.jpg",     "#1.png",
+                                          "c1\xc2\x9b.png",     " lead.jpg"};
+  std::vector<ShowEntry> entries;
+  auto title = [&](const std::string& text, uint32_t ms) {
+    ShowEntry& e = entries.emplace_back();
+    e.title = text;
+    e.holdMs = ms;
+  };
+  title("我们的假期 2026", 3000);
+  title("他说 \"你好\" | 再见\n第二行", 1500);
+  title("\"quoted\"", 250);
+  title(" spaced ", 4000);
+  for (size_t i = 0; i < names.size(); ++i) {
+    Touch(d.File("show/" + names[i]));
+    ShowEntry e;
+    e.path = d.File("show/" + names[i]);
+    if (i % 3 == 0) e.holdMs = uint32_t(500 + 1000 * i);
+    if (i % 4 == 1) e.style = int(i * 13 % 172 + 1);
+    if (i % 4 == 2) e.randomEffect = true;
+    if (i % 5 == 0) e.caption = "湖 \"lake\"\nline \\ two";
+    if (i % 5 == 1) e.caption = "";
+    if (i % 5 == 2) e.captionFrom = CaptionFrom::Date;
+    if (i % 5 == 3) e.captionFrom = CaptionFrom::Name;
+    entries.push_back(e);
+  }
+  entries.emplace_back().path = d.File("elsewhere.jpg");
+  entries.back().style = 0;
+  Touch(d.File("elsewhere.jpg"));
+  const std::string file = d.File("show/show.txt");
+  SaveShowFile(file, entries);
+  std::ifstream in(file, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  for (unsigned char c : text) EXPECT_TRUE(c >= 0x20 || c == '\n') << int(c) << "\n" << text;
+  EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n\"假期/湖边 日出.jpg\""), std::string::npos) << text;  // as it stands
+  EXPECT_NE(text.find("\n" + d.File("elsewhere.jpg") + " effect=0\n"), std::string::npos);
+  const ShowFile back = ReadShowFile(file);
+  ASSERT_EQ(back.entries.size(), entries.size()) << text;
+  for (size_t i = 0; i < entries.size(); ++i)
+    EXPECT_TRUE(back.entries[i] == entries[i])
+        << i << ": " << back.entries[i].path << "|" << back.entries[i].title << "\n"
+        << text;
+  EXPECT_EQ(WriteShowText(back.entries, d.File("show")), text);
+}
+
+// Files written by hand before escapes existed read as they did; quoted titles take a bar.
+TEST(ShowFile, QuotedTitlesAndEscapes) {
+  testsupport::TempDir d;
+  Touch(d.File("a b.jpg"));
+  Touch(d.File("x\\y.jpg"));
+  const ShowFile s = ReadShowFile(Write(d,
+                                        "title \"A | B\" | 2s\n"
+                                        "title plain \"words\" inside | 1s\n"
+                                        "title \"\\u not an escape\"\n"
+                                        "\"a\\x20b.jpg\" caption=\"C:\\path\\x4\"\n"
+                                        "\"x\\\\y.jpg\" effect=random caption-from=name\n"));
+  ASSERT_EQ(s.entries.size(), 5u);
+  EXPECT_EQ(s.entries[0].title, "A | B");
+  EXPECT_EQ(s.entries[0].holdMs, 2000u);
+  EXPECT_EQ(s.entries[1].title, "plain \"words\" inside");
+  EXPECT_EQ(s.entries[2].title, "\\u not an escape");
+  EXPECT_EQ(s.entries[2].holdMs, 3000u);
+  EXPECT_EQ(s.entries[3].path, d.File("a b.jpg"));
+  EXPECT_EQ(s.entries[3].caption, "C:\\path\\x4");  // unknown escapes stand for themselves
+  EXPECT_TRUE(s.entries[4].randomEffect);
+  EXPECT_EQ(s.entries[4].captionFrom, CaptionFrom::Name);
+  for (const char* bad : {"a b.jpg\ncaption-from=when", "\"a b.jpg\" caption-from=when"}) {
+    EXPECT_THROW(ReadShowFile(Write(d, bad)), ShowFileError) << bad;
+  }
+}
+
+}  // namespace app

@@ -69,7 +69,7 @@ uint32_t TSlideShow::HoldOf(int index) const {
 int TSlideShow::EffectOf(int index) const {
   if (EffectFor) return EffectFor(index);
   const ShowEntry* e = Entry(index);
-  return e && e->style ? *e->style : -1;
+  return e && e->randomEffect ? kRandomEffect : e && e->style ? *e->style : -1;
 }
 
 void TSlideShow::LoadList(std::vector<std::string> paths) {
@@ -231,7 +231,10 @@ void TSlideShow::PlayNext() {
     }
     default: break;
   }
-  const int own = EffectOf(loadedIndex_);
+  int own = EffectOf(loadedIndex_);
+  if (own == kRandomEffect)
+    own = n > 0 ? Styles[size_t(gdi::Random(uint32_t(n)))]
+                : 1 + int(gdi::Random(uint32_t(std::max(StyleCount, 1))));
   if (own >= 0) player_.SetStyle(own);  // this picture's own effect; the order goes on after it
   else ApplyStyle();
   if (Seed) player_.SetTransitionSeed(gdi::SeedAt(*Seed, uint32_t(loadedIndex_), 1));

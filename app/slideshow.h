@@ -57,6 +57,9 @@ class TSlideShowHost {
   virtual void StyleApplied() {}
 };
 
+// What EffectFor gives for an entry whose effect is drawn at random.
+inline constexpr int kRandomEffect = -2;
+
 enum class PlayOrder { None = -1, Sequential = 0, Random = 1, Fixed = 2 };
 
 using GraphicPtr = std::shared_ptr<const TGraphic>;
@@ -83,8 +86,8 @@ class TSlideShow {
   // work to do on the decoded picture, run on the decoding thread. Null: none.
   std::function<PrepareFn(int index, const std::string& path)> Preparer;
   // A show's own settings per entry (a show file): the hold after its transition in ms (0:
-  // the timer's own) and its effect (-1: the play order's). An entry with an empty name is
-  // drawn, not decoded: the Preparer gets no picture for it (a title card).
+  // the timer's own) and its effect (-1: the play order's; kRandomEffect: one at random). An entry
+  // with an empty name is drawn, not decoded: the Preparer gets no picture for it (a title card).
   std::function<uint32_t(int index)> HoldFor;
   std::function<int(int index)> EffectFor;
   // The effects sequential and random order choose from (style numbers); empty: all.
