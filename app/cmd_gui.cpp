@@ -13,8 +13,9 @@
 namespace app {
 
 HelpPage GuiHelp() {
-  return {"usage: qifeng gui [Qt options]",
-          "Starts qifeng-gui, the main window, which sits beside qifeng. It takes only Qt's own\n"
+  return {"usage: qifeng gui [FOLDER|SHOW.txt] [Qt options]",
+          "Starts qifeng-gui, the main window, which sits beside qifeng. A folder or show file\n"
+          "given is played at start and arranged in the storyboard; the rest are Qt's own\n"
           "options (for instance -platform offscreen).",
           {}};
 }

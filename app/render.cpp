@@ -492,7 +492,9 @@ RenderResult RenderToFile(const RenderOptions& options, const RenderProgressFn& 
                           const std::atomic<bool>* cancel) {
   RenderResult r;
   try {
-    const ShowInput input = ResolveShow(options.folder, {options.sort, options.recursive});
+    const ShowInput input = options.held
+                                ? HeldShow(options.held, options.folder)
+                                : ResolveShow(options.folder, {options.sort, options.recursive});
     // A failed or interrupted render never leaves a half file under the user's name.
     TempOutput tmp(options.output, input.inputs);
     RenderOptions o = options;

@@ -23,6 +23,8 @@ namespace app {
 
 struct RenderOptions {
   std::string folder;  // the folder or show file (ResolveShow)
+  // A show held in memory (the window's storyboard), played in place of reading folder.
+  std::shared_ptr<const ShowFile> held;
   std::string output;  // the video file (RenderShow writes this very name)
   int32_t width = 1280, height = 720;
   PlayOrder order = PlayOrder::Sequential;

@@ -43,4 +43,25 @@ ShowInput ResolveShow(const std::string& path, const ListOptions& listing) {
   return in;
 }
 
+ShowInput HeldShow(std::shared_ptr<const ShowFile> show, const std::string& given) {
+  ShowInput in;
+  in.given = given;
+  if (!show) return in;
+  for (const ShowEntry& e : show->entries) {
+    in.names.push_back(e.path);
+    if (!e.path.empty()) in.inputs.push_back(e.path);
+  }
+  std::error_code ec;
+  if (!show->path.empty()) {
+    if (fs::is_directory(show->path, ec)) {
+      in.listedIn = StripTrailingSeparator(show->path);
+    } else {
+      in.inputs.push_back(show->path);
+      in.listedIn = fs::absolute(show->path).parent_path().string();
+    }
+  }
+  in.show = std::move(show);
+  return in;
+}
+
 }  // namespace app

@@ -39,4 +39,9 @@ struct ShowInput {
 // error here: names is empty and the caller says so its own way.
 ShowInput ResolveShow(const std::string& path, const ListOptions& listing = {});
 
+// A show held in memory (the window's storyboard) as the name given stands for: its entries,
+// their pictures as inputs (and show.path when it is a file), names without a folder put
+// where show.path is (the folder, or the show file's folder).
+ShowInput HeldShow(std::shared_ptr<const ShowFile> show, const std::string& given);
+
 }  // namespace app

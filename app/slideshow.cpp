@@ -34,7 +34,14 @@ void TSlideShow::DropAhead() {
   ahead_.clear();
 }
 
-void TSlideShow::LoadFolder(const std::string& path) { LoadShow(ResolveShow(path, Listing)); }
+void TSlideShow::LoadFolder(const std::string& path) {
+  if (ShowFor)
+    if (std::shared_ptr<const ShowFile> held = ShowFor(path)) {
+      LoadShow(HeldShow(std::move(held), path));
+      return;
+    }
+  LoadShow(ResolveShow(path, Listing));
+}
 
 void TSlideShow::LoadShow(ShowInput input) {
   if (!input.IsShowFile()) passedOver_ = std::move(input.passedOver);
@@ -53,6 +60,20 @@ void TSlideShow::LoadShow(ShowInput input) {
   shown_ = 0;
   chargeBeforeNext_ = false;
   LoadNextPicture();
+}
+
+void TSlideShow::ReplaceShow(std::shared_ptr<const ShowFile> show, int loaded, int showing,
+                             int next) {
+  if (!show) return;
+  DropAhead();
+  FFileList.clear();
+  for (const ShowEntry& e : show->entries) FFileList.push_back(e.path);
+  showFile_ = std::move(show);
+  const int n = int(FFileList.size());
+  loadedIndex_ = loaded < n ? loaded : -1;
+  showingIndex_ = showing < n ? showing : -1;
+  FFileIndex = std::clamp(next, 0, n);
+  if (FFileList.empty()) pending_ = false;
 }
 
 const ShowEntry* TSlideShow::Entry(int index) const {

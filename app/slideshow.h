@@ -107,9 +107,17 @@ class TSlideShow {
   // there is none (the former playlist stays). Callers reset FileIndex first.
   // A path that is a regular file is read as a show file (app/showfile.h): its entries, and
   // their holds and effects. Throws RenderError (app/showinput.h: ResolveShow).
+  // ShowFor, when set, is asked first: a show held in memory for path, or null.
   void LoadFolder(const std::string& path);
+  std::function<std::shared_ptr<const ShowFile>(const std::string& path)> ShowFor;
   // The same for a show resolved already: its playlist, and the show file's settings.
   void LoadShow(ShowInput input);
+  // The show changed while it plays (entries edited, moved, added or removed): the playlist
+  // becomes its entries; loaded and showing are the new indexes of the entries in the
+  // player's Picture and of the latest transition (-1: none), next the entry to load next.
+  // The picture already loaded stays.
+  void ReplaceShow(std::shared_ptr<const ShowFile> show, int loaded, int showing, int next);
+  int LoadedIndex() const { return loadedIndex_; }
   // Replaces the playlist with the given paths (a show file's entries) and loads the first.
   void LoadList(std::vector<std::string> paths);
   // Loads the next entry that still exists into the player's Picture.

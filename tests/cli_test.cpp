@@ -87,7 +87,7 @@ TEST(CommandLine, HelpAndUsageErrors) {
        "usage: qifeng encode --size WxH -i FRAMES -o OUT.avi|.mp4|.webm|.gif [options]"},
       {"gallery --help", 0, "usage: qifeng gallery -o DIR [--size WxH] [--from A --to B]"},
       {"effects --help", 0, "usage: qifeng effects"},
-      {"gui --help", 0, "usage: qifeng gui [Qt options]"},
+      {"gui --help", 0, "usage: qifeng gui [FOLDER|SHOW.txt] [Qt options]"},
       {"effects extra", 2,
        "qifeng effects: unexpected argument 'extra' (see qifeng effects --help)"},
       {"render --bogus", 2, "qifeng render: unknown option --bogus (see qifeng render --help)"},

@@ -33,6 +33,13 @@ int main(int argc, char** argv) {
   QApplication::setFont(font);
   InstallTranslations(app, MessagesLanguage());
   TF_QUINTARO window;
+  // qifeng-gui FOLDER|SHOW.txt: that show, arranged in the storyboard.
+  const QStringList args = QCoreApplication::arguments();
+  for (int i = 1; i < args.size(); ++i)
+    if (!args[i].startsWith('-')) {
+      window.OpenOnStart(args[i]);
+      break;
+    }
   window.show();
   return app.exec();
 }

@@ -34,6 +34,7 @@
 
 #include "app/gui/choices.h"
 #include "app/gui/exportdialog.h"
+#include "app/gui/storyboard.h"
 #include "app/showcompose.h"
 #include "app/showsetup.h"
 #include "compose/compose.h"
@@ -164,6 +165,8 @@ TF_QUINTARO::TF_QUINTARO(QWidget* parent) : QWidget(parent) {
 }
 
 TF_QUINTARO::~TF_QUINTARO() {
+  if (Storyboard) Storyboard->disconnect(this);
+  if (still_.valid()) still_.wait();
   Shutdown();
   recording_.reset();
   show_.reset();
@@ -223,6 +226,7 @@ void TF_QUINTARO::FormCreate() {
   show_->Proportional = ckProportional->isChecked();
   ConnectHandlers();
   ckWholeFrameClick();  // the composer of show files' titles and captions; the rest stays off
+  CreateStoryboard();
   FitTexts();
 
   // F11 enters and leaves full screen; Esc leaves it.
@@ -519,7 +523,13 @@ void TF_QUINTARO::LayoutChildren() {
   if (!SlidePlayer) return;
   const int top = Panel1->isHidden() ? 0 : Scaled(96);
   Panel1->setGeometry(0, 0, width(), Scaled(96));
-  SlidePlayer->setGeometry(0, top, width(), std::max(0, height() - top));
+  const bool strip = Storyboard && cxStoryboard->isChecked() && !isFullScreen();
+  const int below = strip ? std::min(Storyboard->sizeHint().height(), height() / 2) : 0;
+  if (Storyboard) {
+    Storyboard->setVisible(strip);
+    Storyboard->setGeometry(0, height() - below, width(), below);
+  }
+  SlidePlayer->setGeometry(0, top, width(), std::max(0, height() - top - below));
 }
 
 void TF_QUINTARO::resizeEvent(QResizeEvent* e) {
@@ -580,10 +590,14 @@ void TF_QUINTARO::FormShow() {
   gdi::SetRandSeed(uint32_t(uint64_t(ticks)));
   show_->SetFileIndex(0);
   // The program's own folder may well hold no pictures (installed, it is /usr/bin): the window
-  // then starts with an empty playlist, without a warning.
-  startingUp_ = true;
-  const bool loaded = Guard(
-      [&] { show_->LoadFolder((QCoreApplication::applicationDirPath() + "/").toStdString()); });
+  // then starts with an empty playlist, without a warning. A folder or show file named on the
+  // command line is listed in its place.
+  startingUp_ = startPath_.isEmpty();
+  const bool loaded = Guard([&] {
+    show_->LoadFolder(startPath_.isEmpty()
+                          ? (QCoreApplication::applicationDirPath() + "/").toStdString()
+                          : startPath_.toStdString());
+  });
   startingUp_ = false;
   if (!loaded) return;
   SlidePlayer->setProperty("ShowHint", false);
@@ -652,6 +666,7 @@ void TF_QUINTARO::TimerTimer() {
 }
 
 void TF_QUINTARO::SlidePlayerStart() {
+  if (stillPreview_) return;
   if (motion_) {
     motion_->Started();
     motionTimer_->start();
@@ -665,6 +680,10 @@ void TF_QUINTARO::MotionFrame() {
 }
 
 void TF_QUINTARO::SlidePlayerStop() {
+  if (stillPreview_) {
+    stillPreview_ = false;
+    return;
+  }
   if (!shutDown_) show_->TransitionStopped();
 }
 
@@ -711,27 +730,35 @@ void TF_QUINTARO::ckWholeFrameClick() {
   }
   // Each picture is composed, as it is decoded, for the player's size and settings then; a
   // show file's titles and captions are composed whatever the settings.
-  const uint32_t seed = gdi::RandSeed();
-  show_->Preparer = [this, bg, motion, seed, whole](int index, const std::string&) -> PrepareFn {
-    const ShowEntry* e = show_->Entry(index);
-    const bool text = e && (!e->title.empty() || (e->caption && !e->caption->empty()));
-    if (!whole && !text) return nullptr;
-    ShowComposition c;
-    c.options.background = bg;
-    c.options.center = ckCenter->isChecked();
-    c.options.stretch = ckStretch->isChecked();
-    c.options.proportional = ckProportional->isChecked();
-    c.options.color = SlidePlayer->Color();
-    const int32_t fw = SlidePlayer->FrameWidth();
-    c.width = std::max(1, SlidePlayer->width() - 2 * fw);
-    c.height = std::max(1, SlidePlayer->height() - 2 * fw);
-    c.motion = motion;
-    c.seed = seed;
-    const uint32_t hold = e && e->holdMs ? *e->holdMs : uint32_t(Timer->interval());
-    c.durationMs = MotionDuration(SlidePlayer->Step(), SlidePlayer->Delay(), hold);
-    return ComposeFor(c, index, e && e->caption ? *e->caption : std::string(),
-                      e ? e->title : std::string());
+  composeBg_ = bg;
+  composeMotion_ = motion;
+  composeSeed_ = gdi::RandSeed();
+  composeWhole_ = whole;
+  show_->Preparer = [this](int index, const std::string&) -> PrepareFn {
+    return PrepareEntry(show_->Entry(index), index);
   };
+}
+
+PrepareFn TF_QUINTARO::PrepareEntry(const ShowEntry* e, int index) {
+  const bool text = e && (!e->title.empty() || (e->caption && !e->caption->empty()) ||
+                          (!e->caption && e->captionFrom != CaptionFrom::None));
+  if (!composeWhole_ && !text) return nullptr;
+  ShowComposition c;
+  c.options.background = composeBg_;
+  c.options.center = ckCenter->isChecked();
+  c.options.stretch = ckStretch->isChecked();
+  c.options.proportional = ckProportional->isChecked();
+  c.options.color = SlidePlayer->Color();
+  const int32_t fw = SlidePlayer->FrameWidth();
+  c.width = std::max(1, SlidePlayer->width() - 2 * fw);
+  c.height = std::max(1, SlidePlayer->height() - 2 * fw);
+  c.motion = composeMotion_;
+  c.seed = composeSeed_;
+  const uint32_t hold = e && e->holdMs ? *e->holdMs : uint32_t(Timer->interval());
+  c.durationMs = MotionDuration(SlidePlayer->Step(), SlidePlayer->Delay(), hold);
+  return ComposeFor(c, index,
+                    e ? EntryCaption(e, e->path, RenderOptions::Captions::None) : std::string(),
+                    e ? e->title : std::string());
 }
 
 // --- commands ------------------------------------------------------------------------------
@@ -745,7 +772,9 @@ static std::string FolderToList(const TButtonEdit* edit, const TSlideShow& show)
 void TF_QUINTARO::edt_PathPropertiesButtonClick() {
   const std::optional<QString> dir = BrowseFolderFn(QString::fromUtf8("选择图片存放目录"));
   if (!dir) return;  // cancelled: folder and playlist stay as they are
+  if (!Storyboard->MaybeSave()) return;  // unsaved changes kept: nothing changes
   edt_Path->setText(*dir);
+  Storyboard->Model().LoadFolder(dir->toStdString());
   lastDialogFolder_ = *dir;
   SlidePlayer->Stop();
   show_->ClearPlaylist();
@@ -800,7 +829,9 @@ QString TF_QUINTARO::MusicDialogStart() const {
 }
 
 void TF_QUINTARO::cxButton2Click() {
-  show_->SetFileIndex(0);
+  // From the entry selected in the storyboard, when it is shown.
+  const int from = Storyboard->isVisible() ? Storyboard->CurrentRow() : -1;
+  show_->SetFileIndex(std::max(from, 0));
   if (Guard([&] { show_->LoadFolder(FolderToList(edt_Path, *show_)); })) Timer->start();
 }
 
@@ -854,6 +885,10 @@ void TF_QUINTARO::Shutdown() {
 }
 
 void TF_QUINTARO::closeEvent(QCloseEvent* e) {
+  if (!Storyboard->MaybeSave()) {
+    e->ignore();
+    return;
+  }
   if (recording_->DeferClose()) {  // a command is completing a file; the window closes after it
     e->ignore();
     return;
@@ -914,6 +949,8 @@ bool TF_QUINTARO::eventFilter(QObject* o, QEvent* e) {
 RenderOptions TF_QUINTARO::PanelRenderOptions() const {
   RenderOptions o;
   o.folder = FolderToList(edt_Path, *show_);
+  // The storyboard's show as it stands, saved or not.
+  o.held = StoryboardShowFor(o.folder);
   o.order = show_->Order;
   o.orderGiven = true;
   if (cbStyle->currentIndex() >= 0) o.style = cbStyle->currentIndex() + 1;
@@ -952,6 +989,156 @@ void TF_QUINTARO::cxExportClick() {
   exportDialog_->show();
   exportDialog_->raise();
   exportDialog_->activateWindow();
+}
+
+}  // namespace app
+
+namespace app {
+
+// --- the storyboard ------------------------------------------------------------------------
+
+// The toggle right of the composition, where nothing of the panel is, and the strip (hidden).
+void TF_QUINTARO::CreateStoryboard() {
+  cxStoryboard = new QPushButton(tr("故事板"), Panel1);
+  Place(cxStoryboard, "cxStoryboard", 1264, 56, 56, 31);
+  cxStoryboard->setCheckable(true);
+  connect(cxStoryboard, &QPushButton::clicked, this, &TF_QUINTARO::cxStoryboardClick);
+
+  Storyboard = new TStoryboard(this);
+  Storyboard->hide();
+  Storyboard->MessageFn = [this](const QString& text, QMessageBox::StandardButtons buttons,
+                                 QMessageBox::Icon icon) {
+    return MessageBoxFn(text, QString::fromUtf8(kAppTitle), buttons, icon);
+  };
+  Storyboard->DialogFolderFn = [this] { return DialogFolder(); };
+  show_->ShowFor = [this](const std::string& path) {
+    std::shared_ptr<const ShowFile> arranged = StoryboardShowFor(path);
+    playedIds_.clear();
+    if (arranged)
+      for (int r = 0; r < Storyboard->Model().Count(); ++r)
+        playedIds_.push_back(Storyboard->Model().IdAt(r));
+    return arranged;
+  };
+  connect(Storyboard, &TStoryboard::ShowChanged, this, &TF_QUINTARO::StoryboardChanged);
+  connect(Storyboard, &TStoryboard::CurrentChanged, this, [this](int row) {
+    if (Storyboard->isVisible()) ShowEntryNow(row);
+  });
+  // A show file opened or saved in the storyboard is the picture folder from then on.
+  connect(Storyboard, &TStoryboard::FileStateChanged, this, [this] {
+    const TShowModel& m = Storyboard->Model();
+    if (m.SourceIsFile() && edt_Path->text().toStdString() != m.Source())
+      edt_Path->setText(QString::fromStdString(m.Source()));
+  });
+}
+
+void TF_QUINTARO::cxStoryboardClick() {
+  LayoutChildren();
+  if (cxStoryboard->isChecked() && Storyboard->Model().Count() == 0) {
+    // The strip starts with what the picture folder names.
+    const std::string path = FolderToList(edt_Path, *show_);
+    if (!path.empty()) Storyboard->Open(QString::fromStdString(path));
+  }
+  if (cxStoryboard->isChecked()) Storyboard->Strip->setFocus();
+}
+
+void TF_QUINTARO::OpenOnStart(const QString& path) {
+  startPath_ = QFileInfo(path).absoluteFilePath();
+  edt_Path->setText(startPath_);
+  Storyboard->Open(startPath_);
+  cxStoryboard->setChecked(true);
+  LayoutChildren();
+}
+
+std::shared_ptr<const ShowFile> TF_QUINTARO::StoryboardShowFor(const std::string& path) const {
+  const TShowModel& m = Storyboard->Model();
+  if (m.Count() == 0 || m.PlainFolder() ||
+      StripTrailingSeparator(path) != StripTrailingSeparator(m.Source()))
+    return nullptr;
+  return m.Snapshot();
+}
+
+void TF_QUINTARO::StoryboardChanged() {
+  const TShowModel& m = Storyboard->Model();
+  const bool playing = Timer->isActive() || (SlidePlayer->Busy() && !stillPreview_);
+  if (!playedIds_.empty() && playing && m.Count() > 0) {
+    // The show goes on with the change: each index follows its entry (or the next one left).
+    std::vector<int> rowOf;
+    auto follow = [&](int old) {
+      for (int k = std::max(old, 0); k < int(playedIds_.size()); ++k)
+        if (const int r = m.RowOf(playedIds_[size_t(k)]); r >= 0) return r;
+      return m.Count();
+    };
+    auto exact = [&](int old) {
+      return old >= 0 && old < int(playedIds_.size()) ? m.RowOf(playedIds_[size_t(old)]) : -1;
+    };
+    const int loaded = exact(show_->LoadedIndex()), showing = exact(show_->ShowingIndex());
+    const int next = follow(show_->FileIndex());
+    show_->ReplaceShow(m.Snapshot(), loaded, showing, next);
+    playedIds_.clear();
+    for (int r = 0; r < m.Count(); ++r) playedIds_.push_back(m.IdAt(r));
+    return;
+  }
+  if (!playing) playedIds_.clear();
+  if (Storyboard->isVisible()) ShowEntryNow(Storyboard->CurrentRow());
+}
+
+void TF_QUINTARO::ShowEntryNow(int row) {
+  const TShowModel& m = Storyboard->Model();
+  if (row < 0 || row >= m.Count() || recording_->Armed() || Timer->isActive() ||
+      (SlidePlayer->Busy() && !stillPreview_))
+    return;
+  if (still_.valid() && still_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    stillWanted_ = row;  // once the decode under way is done
+    return;
+  }
+  stillWanted_ = -1;
+  const ShowEntry e = m.At(row);
+  PrepareFn prep = PrepareEntry(&e, row);
+  DecodeOptions d;
+  d.boundWidth = std::max(1, SlidePlayer->ClientWidth());
+  d.boundHeight = std::max(1, SlidePlayer->ClientHeight());
+  const uint64_t serial = ++stillSerial_;
+  int style = e.style ? *e.style : SlidePlayer->Style();
+  if (e.randomEffect || style <= 0) style = 1 + int(gdi::Random(effects::kEffectCount));
+  QPointer<TF_QUINTARO> self(this);
+  still_ = std::async(std::launch::async, [this, self, e, prep, d, serial, style] {
+    GraphicPtr g;
+    std::string error;
+    {
+      const gdi::DeferredHandles deferred;
+      try {
+        g = e.path.empty() ? nullptr : LoadGraphic(e.path, d);
+        if (prep) g = prep(std::move(g));
+      } catch (const std::exception& x) {
+        error = x.what();
+      }
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, g, serial, style] {
+          if (serial != stillSerial_) return;
+          const bool idle =
+              !recording_->Armed() && !Timer->isActive() && (!SlidePlayer->Busy() || stillPreview_);
+          if (g && idle) {
+            stillPreview_ = true;
+            if (SlidePlayer->Busy()) {
+              SlidePlayer->Stop();
+              stillPreview_ = true;
+            }
+            SlidePlayer->Picture().SetGraphic(g);
+            SlidePlayer->SetStyle(style);
+            SlidePlayer->Execute();
+            if (!SlidePlayer->Busy()) stillPreview_ = false;
+          }
+          if (stillWanted_ >= 0) {
+            const int again = stillWanted_;
+            stillWanted_ = -1;
+            ShowEntryNow(again);
+          }
+        },
+        Qt::QueuedConnection);
+    (void)self;
+  });
 }
 
 }  // namespace app

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,6 +39,7 @@ namespace app {
 
 class TExportDialog;
 class TShowMotion;
+class TStoryboard;
 
 // The application's title.
 inline constexpr const char* kAppTitle = "栖枫图片转视频工具";
@@ -129,6 +131,9 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   QComboBox* cbMotion = nullptr;  // 动感 (kMotionChoices), while 整幅过渡 is on
   QTimer* Timer = nullptr;
   QFileDialog* SaveDialog1 = nullptr;
+  // 故事板: the strip along the bottom and its toggle (off at start).
+  QPushButton* cxStoryboard = nullptr;
+  TStoryboard* Storyboard = nullptr;
 
   TSlideShow& Show() { return *show_; }
   qclock::RealClock& Clock() { return clock_; }
@@ -165,6 +170,10 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   void cxButton8Click();
   void cxButton1Click();
   void cxExportClick();
+  void cxStoryboardClick();
+  // A folder or show file named on the command line: listed at start in place of the
+  // program's folder, and arranged in the storyboard, which is shown.
+  void OpenOnStart(const QString& path);
   // The panel's settings as a render takes them (effect, order, step, speed, placement, folder).
   RenderOptions PanelRenderOptions() const;
   // The composition the panel's choices give (PanelComposition::Effective: what plays).
@@ -207,6 +216,7 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   void CreateCommands();
   void CreateComposition();
   void CreateTimersAndDialog();
+  void CreateStoryboard();
   void ConnectHandlers();
   // A frame of the moving picture between transitions; the timer stops once nothing moves.
   void MotionFrame();
@@ -224,6 +234,17 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   void UpdateMinimumSize();
   void ToggleFullScreen();
   std::optional<gdi::Point> PointerInPlayer() const;
+  // The composition of one entry (a show file's or the storyboard's) for the player as it is
+  // now; null when the picture goes to the player as it is.
+  PrepareFn PrepareEntry(const ShowEntry* e, int index);
+  // The storyboard's show when it stands for path (arranged, or a show file); else null.
+  std::shared_ptr<const ShowFile> StoryboardShowFor(const std::string& path) const;
+  // The storyboard changed: a show playing from it takes the change; an idle player shows
+  // the current entry.
+  void StoryboardChanged();
+  // Shows entry row of the storyboard in the idle player, through its effect, decoded and
+  // composed on a thread of its own.
+  void ShowEntryNow(int row);
 
   qclock::RealClock clock_;
   std::unique_ptr<ShowTimer> timer_;
@@ -242,6 +263,20 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   QMargins fitMargins_;  // the frame the window was placed with  // FormShow lists the program's
                          // own folder
   bool shutDown_ = false;
+  QString startPath_;  // OpenOnStart's
+  // Composition settings as chosen last (ckWholeFrameClick).
+  compose::Background composeBg_ = compose::Background::Texture;
+  compose::Motion composeMotion_ = compose::Motion::None;
+  uint32_t composeSeed_ = 0;
+  bool composeWhole_ = false;
+  // The storyboard's entries (by id) in the order the slideshow plays them; empty when it
+  // plays something else.
+  std::vector<uint64_t> playedIds_;
+  // A transition of ShowEntryNow runs: the slideshow does not hear of it.
+  bool stillPreview_ = false;
+  std::future<void> still_;  // the decode of ShowEntryNow
+  int stillWanted_ = -1;  // the entry to show once the decode under way is done
+  uint64_t stillSerial_ = 0;
 };
 
 }  // namespace app
