@@ -53,7 +53,11 @@ struct Walker {
         if (options.recursive) subdirs.push_back(name);
         continue;
       }
-      if (!S_ISREG(st.st_mode)) continue;
+      if (!S_ISREG(st.st_mode)) {
+        if (picture::HasPictureExtension(name))
+          out.notFiles.emplace_back(prefix + name, NotAFile(prefix + name, st.st_mode));
+        continue;
+      }
       if (picture::HasPictureExtension(name)) out.names.push_back(prefix + name);
       else ++out.passedOver[LowerExtension(name)];
     }
@@ -114,6 +118,8 @@ Listing ListFolder(const std::string& folderIn, const ListOptions& options) {
     throw std::runtime_error(folderIn + ": " + e.what());
   }
   const PathOrder byPath;
+  std::sort(out.notFiles.begin(), out.notFiles.end(),
+            [&](const auto& a, const auto& b) { return byPath(a.first, b.first); });
   if (options.sort == SortOrder::Date) {
     std::vector<std::pair<std::time_t, std::string>> keyed;
     keyed.reserve(out.names.size());
@@ -140,6 +146,15 @@ Listing ListFolder(const std::string& folderIn, const ListOptions& options) {
 
 std::vector<std::string> ListPictures(const std::string& folder, const ListOptions& options) {
   return ListFolder(folder, options).names;
+}
+
+std::string NotAFile(const std::string& name, unsigned mode) {
+  const char* kind = S_ISFIFO(mode)   ? "a pipe (FIFO)"
+                     : S_ISCHR(mode)  ? "a character device"
+                     : S_ISBLK(mode)  ? "a block device"
+                     : S_ISSOCK(mode) ? "a socket"
+                                      : "no regular file";
+  return name + ": it is " + kind + ", not a picture file";
 }
 
 std::string PassedOverSummary(const std::map<std::string, int>& passedOver) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app {
@@ -24,7 +25,14 @@ struct Listing {
   std::vector<std::string> names;  // relative to the folder, '/' between folders
   // Visible regular files that are no picture, by extension (".mov", or "" for none).
   std::map<std::string, int> passedOver;
+  // Entries named as pictures that are no regular file (a pipe, a device, a socket), in path
+  // order: each name and why it is passed over ("x.jpg: it is a pipe (FIFO), not a picture file").
+  std::vector<std::pair<std::string, std::string>> notFiles;
 };
+
+// "NAME: it is a pipe (FIFO), not a picture file" for an entry of that mode (a device, a
+// socket likewise).
+std::string NotAFile(const std::string& name, unsigned mode);
 
 // The regular, visible files of folder whose extension is a picture format's (in any letter
 // case), in the order asked for; names by path order: folder by folder, each by name. A

@@ -341,6 +341,7 @@ RenderResult RenderShow(const RenderOptions& o, const ShowInput& input,
   }
   auto failedPicture = [&] { return o.strict && !host.warnings.empty(); };
   if (host.noPictures) {
+    res.warnings = host.warnings;  // the pictures by name only: pipes, devices
     std::string exts;
     for (const std::string& e : picture::PictureExtensions())
       exts += (exts.empty() ? "" : ", ") + e;

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "app/printsafe.h"
 #include "app/tempoutput.h"
 #include "effects/registry.h"
@@ -330,7 +332,13 @@ ShowFile ReadShowFile(const std::string& path, const ListOptions& listing) {
       }
       continue;
     }
-    if (!fs::is_regular_file(p, ec)) Fail(path, line, "no such picture '" + words[0] + "'");
+    const fs::file_status st = fs::status(p, ec);
+    if (fs::exists(st) && !fs::is_regular_file(st)) {
+      struct stat raw {};
+      ::stat(p.c_str(), &raw);
+      Fail(path, line, NotAFile("'" + words[0] + "'", raw.st_mode));
+    }
+    if (!fs::is_regular_file(st)) Fail(path, line, "no such picture '" + words[0] + "'");
     e.path = p.lexically_normal().string();
     show.entries.push_back(std::move(e));
   }

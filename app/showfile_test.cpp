@@ -3,6 +3,7 @@
 #include "app/showfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -72,11 +73,13 @@ TEST(ShowFile, ErrorsNameTheFileTheLineAndTheProblem) {
   testsupport::TempDir d;
   Touch(d.File("a.jpg"));
   Touch(d.File("empty/notes.txt"));
+  ASSERT_EQ(mkfifo(d.File("pipe.jpg").c_str(), 0600), 0);
   const struct {
     const char* line;
     const char* says;
   } cases[] = {
       {"missing.jpg", ":2: no such picture 'missing.jpg'"},
+      {"pipe.jpg", ":2: 'pipe.jpg': it is a pipe (FIFO), not a picture file"},
       {"a.jpg speed=2", ":2: unknown setting 'speed=2'"},
       {"a.jpg caption", ":2: unknown setting 'caption'"},
       {"a.jpg hold=soon", ":2: hold=soon: not a time"},

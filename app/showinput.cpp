@@ -38,6 +38,7 @@ ShowInput ResolveShow(const std::string& path, const ListOptions& listing) {
   in.folder = StripTrailingSeparator(path);
   in.names = std::move(l.names);
   in.passedOver = std::move(l.passedOver);
+  in.notFiles = std::move(l.notFiles);
   for (const std::string& name : in.names) in.inputs.push_back(EntryPath(in.folder, name));
   in.listedIn = in.folder;
   return in;

@@ -22,6 +22,8 @@ struct ShowInput {
   // for a folder without pictures.
   std::vector<std::string> names;
   std::map<std::string, int> passedOver;  // a folder's files that are no picture, by extension
+  // Entries named as pictures that are no regular file, and why (Listing::notFiles).
+  std::vector<std::pair<std::string, std::string>> notFiles;
   // Every file the show reads (its pictures, and the show file itself): what no output may
   // replace.
   std::vector<std::string> inputs;

@@ -45,6 +45,9 @@ void TSlideShow::LoadFolder(const std::string& path) {
 
 void TSlideShow::LoadShow(ShowInput input) {
   if (!input.IsShowFile()) passedOver_ = std::move(input.passedOver);
+  // Pictures by name only (a pipe, a device): said at once, as a picture that cannot be read.
+  for (const auto& [name, why] : input.notFiles)
+    host_.PictureSkipped(EntryPath(input.folder, name), why);
   if (!input.listedIn.empty()) lastListed_ = input.listedIn;
   if (input.names.empty()) {
     host_.WarnNoPictures(input.given + "\r\n" + "没发现图片");
@@ -115,6 +118,9 @@ void TSlideShow::LoadNextPicture() {
     struct stat st;
     if (!name.empty() && (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
       ++FFileIndex;
+      // One swapped for a pipe or a device is said; one that is gone is not.
+      if (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
+        host_.PictureSkipped(path, NotAFile(path.substr(path.rfind('/') + 1), st.st_mode));
       continue;
     }
     try {

@@ -337,6 +337,54 @@ TEST(BrokenPictures, WindowShowReportsEachAndGoesOn) {
   }
 }
 
+// A pipe or a device under a picture's name, found in the listing or swapped in after it, is
+// named as a picture that cannot be read (never opened in a way that waits), in the window's
+// show and in a render; the show goes on with the others.
+TEST(BrokenPictures, PipesAndDevicesNamedAsPicturesAreSaid) {
+  testsupport::TempDir dir;
+  const std::string folder = dir.File("pics");
+  fs::create_directory(folder);
+  for (const char* n : {"a.png", "c.png", "d.png", "e.png"})
+    ASSERT_TRUE(fixtures::Quadrants(40, 30).save(QString::fromStdString(folder + "/" + n)));
+  ASSERT_EQ(mkfifo((folder + "/b.jpg").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", folder + "/bb.png");
+
+  qclock::VirtualClock clock;
+  player::HeadlessWindow wnd(clock, 80, 60);
+  player::TCustomSlidePlayer player(wnd, clock);
+  ConfigurePlayerLikeMainWindow(player);
+  RecordingHost host;
+  ClockShowTimer timer(clock, 1000);
+  TSlideShow show(player, timer, host);
+  WireLikeTheWindow(player, show);
+  show.LoadFolder(folder);
+  // d.png becomes a pipe after the listing, before its turn.
+  fs::remove(folder + "/d.png");
+  ASSERT_EQ(mkfifo((folder + "/d.png").c_str(), 0600), 0);
+  show.UpdateTimer();
+  clock.RunUntil([&] { return host.ends > 0; }, 20000);
+  EXPECT_EQ(host.errors,
+            (std::vector<std::string>{"b.jpg: it is a pipe (FIFO), not a picture file",
+                                      "bb.png: it is a character device, not a picture file",
+                                      "d.png: it is a pipe (FIFO), not a picture file"}));
+  EXPECT_EQ(host.skipped,
+            (std::vector<std::string>{folder + "/b.jpg", folder + "/bb.png", folder + "/d.png"}));
+  EXPECT_EQ(show.Shown(), 3);  // a, c and e
+  EXPECT_EQ(host.ends, 1);
+
+  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + folder + "' -o '" + dir.File("show.avi") +
+                                 "' --size 80x60 -q");
+  EXPECT_EQ(p.code, 0) << p.err;
+  EXPECT_EQ(p.err,
+            "qifeng render: warning: skipped b.jpg: it is a pipe (FIFO), not a picture file\n"
+            "qifeng render: warning: skipped bb.png: it is a character device, not a picture file\n"
+            "qifeng render: warning: skipped d.png: it is a pipe (FIFO), not a picture file\n");
+  p = vfwtest::Run(kBin + " render '" + folder + "' -o '" + dir.File("strict.avi") +
+                   "' --size 80x60 -q --strict");
+  EXPECT_EQ(p.code, 1);
+  EXPECT_EQ(p.err, "qifeng render: b.jpg: it is a pipe (FIFO), not a picture file\n");
+}
+
 // A full disk under every command that writes files: the failure is reported and nothing
 // half written stays. Small outputs matter most: their bytes sit in a buffer until the end.
 TEST(DiskFull, CommandsReportItAndLeaveNoPartialFile) {
