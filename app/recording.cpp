@@ -21,23 +21,19 @@ std::string ResolveVideoName(const std::string& name, const std::string& lastLis
 
 // --- the recorder's message boxes --------------------------------------------------------
 
-void TRecorderMessages::Message(const std::string& text, const std::string& caption,
-                                recorder::MsgIcon icon) {
+bool TRecorderMessages::OnGuiThread(const std::function<void()>& show) {
   auto done = std::make_shared<bool>(false);
   {
     std::lock_guard lk(m_);
-    if (closing_) {
-      std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-      return;
-    }
+    if (closing_) return false;
   }
-  clock_.Post([this, done, text, caption, icon] {
-    bool show;
+  clock_.Post([this, done, show] {
+    bool open;
     {
       std::lock_guard lk(m_);
-      show = !closing_;
+      open = !closing_;
     }
-    if (show) host_.RecorderMessage(text, caption, icon);
+    if (open) show();
     {
       std::lock_guard lk(m_);
       *done = true;
@@ -46,6 +42,22 @@ void TRecorderMessages::Message(const std::string& text, const std::string& capt
   });
   std::unique_lock lk(m_);
   cv_.wait(lk, [&] { return *done || closing_; });
+  return true;
+}
+
+void TRecorderMessages::Message(const std::string& text, const std::string& caption,
+                                recorder::MsgIcon icon) {
+  if (!OnGuiThread([this, text, caption, icon] { host_.RecorderMessage(text, caption, icon); }))
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+void TRecorderMessages::Failed(const recorder::TScreenCam& cam, const std::string& fileName,
+                               int errnum, const std::string& text) {
+  if (!OnGuiThread([this, &cam, fileName, errnum, text] {
+        host_.RecordingFailed(fileName, errnum, text);
+        if (OnFailed) OnFailed(cam);
+      }))
+    std::fprintf(stderr, "Error: %s\n", text.c_str());
 }
 
 void TRecorderMessages::Close() {
@@ -69,7 +81,12 @@ TRecordingControl::TRecordingControl(TSlideShow& show, TShowTimer& timer,
       clock_(clock),
       host_(host),
       pointer_(std::move(pointer)),
-      ui_(clock, host) {}
+      ui_(clock, host) {
+  // A recording whose file fails is over: the armed state ends with it.
+  ui_.OnFailed = [this](const recorder::TScreenCam& cam) {
+    if (armed_ && Current() == &cam) Stop();
+  };
+}
 
 TRecordingControl::~TRecordingControl() {
   Shutdown();
@@ -89,14 +106,14 @@ void TRecordingControl::Create(const std::string& fileName, const std::string& f
     const std::string name = ResolveVideoName(fileName, show_.LastListed());
     const std::optional<media::Container> c = media::ContainerOf(name);
     if (c == media::Container::Gif) {
-      host_.ShowError("a GIF file has no sound: choose .mp4, .webm or .avi for music");
+      host_.ShowError("GIF 文件没有声音：背景音乐需要 .mp4、.webm 或 .avi 文件。");
       return;
     }
     track = std::make_shared<media::MusicTrack>();
     try {
       track->Load({music}, c == media::Container::WebM);
     } catch (const std::exception& e) {
-      host_.ShowError(e.what());
+      host_.ShowFailure(ErrorKind::Music, music, e.what());
       return;
     }
   }
@@ -115,6 +132,10 @@ void TRecordingControl::Create(const std::string& fileName, const std::string& f
   player_.Clear();  // the first transition starts from the background, as in a fresh show
   try {
     show_.LoadFolder(folder);
+  } catch (const RenderError& e) {
+    host_.ShowFailure(e.Kind(), folder, e.what());
+    Stop();
+    return;
   } catch (const std::exception& e) {
     host_.ShowError(e.what());
     Stop();

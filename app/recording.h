@@ -4,11 +4,13 @@
 // Message, which the recorder's worker calls.
 #pragma once
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "app/failure.h"
 #include "app/slideshow.h"
 #include "platform/clock/clock.h"
 #include "player/slideplayer.h"
@@ -24,6 +26,11 @@ class TRecordingHost {
   virtual void Tell(const std::string& text) = 0;
   // An error raised by a step of a command, shown the way the application shows errors.
   virtual void ShowError(const std::string& text) = 0;
+  // The same for a failure of a known kind about subject (the song, the folder or show file).
+  virtual void ShowFailure(ErrorKind /*kind*/, const std::string& /*subject*/,
+                           const std::string& text) {
+    ShowError(text);
+  }
   // The armed state: cxButton8's Tag 1 and the blinking "录制中" shown, or Tag 0 and hidden.
   virtual void SetArmed(bool on) = 0;
   // One tick of the slideshow timer, as the window runs it.
@@ -35,6 +42,13 @@ class TRecordingHost {
   // A recorder's message on the GUI thread; returns when the user has dismissed it.
   virtual void RecorderMessage(const std::string& text, const std::string& caption,
                                recorder::MsgIcon icon) = 0;
+  // A recording's file could not be created or written (the system's error number, 0 when
+  // none; text as the recorder says it); returns when the user has dismissed it. The
+  // recording has ended, and is disarmed after this if it was the one armed.
+  virtual void RecordingFailed(const std::string& /*fileName*/, int /*errnum*/,
+                               const std::string& text) {
+    RecorderMessage(text, "Error", recorder::MsgIcon::Warning);
+  }
 };
 
 // The name with leading and trailing spaces and control characters removed.
@@ -50,9 +64,16 @@ class TRecorderMessages : public recorder::TRecorderUi {
   TRecorderMessages(qclock::Clock& clock, TRecordingHost& host) : clock_(clock), host_(host) {}
   void Message(const std::string& text, const std::string& caption,
                recorder::MsgIcon icon) override;
+  void Failed(const recorder::TScreenCam& cam, const std::string& fileName, int errnum,
+              const std::string& text) override;
   void Close();
+  // On the GUI thread after a failure has been shown.
+  std::function<void(const recorder::TScreenCam&)> OnFailed;
 
  private:
+  // Runs show on the GUI thread and waits for it, unless closed.
+  bool OnGuiThread(const std::function<void()>& show);
+
   qclock::Clock& clock_;
   TRecordingHost& host_;
   std::mutex m_;

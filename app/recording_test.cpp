@@ -194,8 +194,8 @@ TEST(Recording, SecondCreateCompletesTheFirst) {
   EXPECT_EQ(second->Result(), 1);
 }
 
-// The worker's message is shown on the GUI thread while the worker waits; the recording
-// stays armed until Stop. After Shutdown no one is asked.
+// The worker's message is shown on the GUI thread while the worker waits; the recording's
+// armed state ends with the failure. After Shutdown no one is asked.
 TEST(Recording, RecorderMessagesReachTheGuiThread) {
   testsupport::TempDir dir;
   WritePictures(dir.path(), 2);
@@ -210,7 +210,7 @@ TEST(Recording, RecorderMessagesReachTheGuiThread) {
   EXPECT_TRUE(workerWaited);
   ASSERT_TRUE(r.RunUntilDone(cam));
   EXPECT_EQ(cam->Result(), 0);
-  EXPECT_TRUE(r.ctrl.Armed());
+  EXPECT_FALSE(r.ctrl.Armed());
 
   r.ctrl.Shutdown();
   testing::internal::CaptureStderr();

@@ -361,7 +361,7 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName,
     }
   }
   if (failed) {
-    ui_.Message(why.empty() ? std::string(kMsgCreate) : why, "Error", MsgIcon::Warning);
+    ui_.Failed(*this, fileName, errorNumber_, why.empty() ? std::string(kMsgCreate) : why);
     return 0;
   }
   return 1;

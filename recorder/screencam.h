@@ -22,12 +22,21 @@ namespace recorder {
 
 enum class MsgIcon { Warning, Error, None };
 
+class TScreenCam;
+
 // Where the recorder's worker shows what the user must see. Message returns when the user
 // has dismissed it (the worker waits meanwhile). Called on the worker thread.
 class TRecorderUi {
  public:
   virtual ~TRecorderUi() = default;
   virtual void Message(const std::string& text, const std::string& caption, MsgIcon icon) = 0;
+  // cam's file could not be created or written, and its recording has ended: errnum is the
+  // system's error number (0 when none), text the message (kMsgCreate for an AVI file, and the
+  // file with the reason on a second line). Shown as a Message unless overridden.
+  virtual void Failed(const TScreenCam& /*cam*/, const std::string& /*fileName*/, int /*errnum*/,
+                      const std::string& text) {
+    Message(text, "Error", MsgIcon::Warning);
+  }
 };
 
 // The messages, as the user sees them.

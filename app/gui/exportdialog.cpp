@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/gui/messages.h"
 #include "app/recording.h"
 #include "platform/media/sink.h"
 
@@ -34,8 +35,6 @@ QString Clock(double seconds) {
                    : QString::asprintf("%lld:%02lld", s / 60, s % 60);
 }
 
-bool StartsWith(const std::string& s, const char* head) { return s.rfind(head, 0) == 0; }
-
 }  // namespace
 
 QString SizeText(qint64 bytes) {
@@ -43,23 +42,6 @@ QString SizeText(qint64 bytes) {
   if (bytes < 1024ll * 1024 * 1024)
     return QString::asprintf("%.1f MB", double(bytes) / (1024.0 * 1024.0));
   return QString::asprintf("%.2f GB", double(bytes) / (1024.0 * 1024.0 * 1024.0));
-}
-
-QString ExportErrorText(const std::string& e) {
-  const QString text = Q(e);
-  if (StartsWith(e, "cannot write "))
-    return QString::fromUtf8("无法写入视频文件：") + Q(e.substr(13));
-  if (StartsWith(e, "Error Creating AVI file"))
-    return QString::fromUtf8("无法写入视频文件（磁盘已满或文件夹不可写）：") + text;
-  if (e.find(": no pictures") != std::string::npos)
-    return QString::fromUtf8("文件夹里没有图片：") + text;
-  if (e.find("none of the pictures could be read") != std::string::npos)
-    return QString::fromUtf8("文件夹里的图片都无法读取：") + text;
-  if (e.find("no such folder") != std::string::npos || e.find("not a folder") != std::string::npos)
-    return QString::fromUtf8("找不到图片文件夹：") + text;
-  if (e.find("is one of the input pictures") != std::string::npos)
-    return QString::fromUtf8("视频文件不能是图片文件夹里的图片：") + text;
-  return QString::fromUtf8("导出失败：") + text;
 }
 
 TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
@@ -257,6 +239,7 @@ bool TExportDialog::Start() {
       !AskFn(tr("%1 已经存在。\n要替换它吗？").arg(file), tr("替换"), tr("取消")))
     return false;
   file_ = file;
+  options_ = o;
   finished_ = false;
   cancelling_ = false;
   result_.reset();
@@ -341,7 +324,7 @@ void TExportDialog::Finished(const RenderResult& r) {
     progress->setValue(0);
     text = QString::fromUtf8("已取消导出，没有留下文件。");
   } else {
-    text = ExportErrorText(r.error);
+    text = ExportErrorText(r, options_);
   }
   if (!r.warnings.empty()) {
     text += QString::fromUtf8("\n跳过了 %1 张无法读取的图片：").arg(r.warnings.size());

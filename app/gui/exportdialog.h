@@ -95,11 +95,10 @@ class TExportDialog : public QDialog {
   QString confirmed_;  // the file the save dialog has had the user agree to replace
   std::optional<RenderResult> result_;
   QString file_;
+  RenderOptions options_;  // of the export started last
   QElapsedTimer clock_;
 };
 
-// An export's error for the user: in Chinese, with the file or picture and the reason.
-QString ExportErrorText(const std::string& error);
 // A file size as the dialog shows it: "834 KB", "12.3 MB".
 QString SizeText(qint64 bytes);
 

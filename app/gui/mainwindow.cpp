@@ -34,6 +34,7 @@
 
 #include "app/gui/choices.h"
 #include "app/gui/exportdialog.h"
+#include "app/gui/messages.h"
 #include "app/gui/storyboard.h"
 #include "app/showcompose.h"
 #include "app/showsetup.h"
@@ -621,10 +622,13 @@ void TF_QUINTARO::FormShow() {
   if (!show_->FileList().empty()) Timer->start();
 }
 
-bool TF_QUINTARO::Guard(const std::function<void()>& f) {
+bool TF_QUINTARO::Guard(const std::function<void()>& f, const std::string& subject) {
   try {
     f();
     return true;
+  } catch (const RenderError& e) {
+    ShowFailure(e.Kind(), subject, e.what());
+    return false;
   } catch (const std::exception& e) {
     ShowError(e.what());
     return false;
@@ -642,9 +646,10 @@ void TF_QUINTARO::EndOfShow() { cxButton1Click(); }
 
 // The loader's message, shown once the transition that met the picture is under way: the
 // show (and a recording) go on with the next picture meanwhile.
-void TF_QUINTARO::PictureSkipped(const std::string&, const std::string& error) {
+void TF_QUINTARO::PictureSkipped(const std::string& path, const std::string& error) {
   QMetaObject::invokeMethod(
-      this, [this, text = Q(error)] { ShowError(text.toStdString()); }, Qt::QueuedConnection);
+      this, [this, text = PictureErrorText(path, error)] { ShowError(text.toStdString()); },
+      Qt::QueuedConnection);
 }
 
 void TF_QUINTARO::StyleIndexChanged(int index) { cbStyle->setCurrentIndex(index); }
@@ -778,7 +783,7 @@ void TF_QUINTARO::edt_PathPropertiesButtonClick() {
   lastDialogFolder_ = *dir;
   SlidePlayer->Stop();
   show_->ClearPlaylist();
-  Guard([&] { show_->LoadFolder(dir->toStdString()); });
+  Guard([&] { show_->LoadFolder(dir->toStdString()); }, dir->toStdString());
 }
 
 void TF_QUINTARO::edt_AviFilePropertiesButtonClick() {
@@ -832,7 +837,8 @@ void TF_QUINTARO::cxButton2Click() {
   // From the entry selected in the storyboard, when it is shown.
   const int from = Storyboard->isVisible() ? Storyboard->CurrentRow() : -1;
   show_->SetFileIndex(std::max(from, 0));
-  if (Guard([&] { show_->LoadFolder(FolderToList(edt_Path, *show_)); })) Timer->start();
+  const std::string folder = FolderToList(edt_Path, *show_);
+  if (Guard([&] { show_->LoadFolder(folder); }, folder)) Timer->start();
 }
 
 void TF_QUINTARO::cxButton8Click() {
@@ -853,6 +859,11 @@ void TF_QUINTARO::ShowError(const std::string& text) {
   MessageBoxFn(Q(text), QString::fromUtf8(kAppTitle), QMessageBox::Ok, QMessageBox::Critical);
 }
 
+void TF_QUINTARO::ShowFailure(ErrorKind kind, const std::string& subject, const std::string& text) {
+  MessageBoxFn(FailureText(kind, Q(subject), Q(text)), QString::fromUtf8(kAppTitle),
+               QMessageBox::Ok, QMessageBox::Critical);
+}
+
 void TF_QUINTARO::SetArmed(bool on) {
   Label3->setVisible(on);
   if (on && !recordTick_->isActive()) {
@@ -870,9 +881,17 @@ void TF_QUINTARO::PaintPlayer() { SlidePlayer->repaint(); }
 
 void TF_QUINTARO::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); }
 
-void TF_QUINTARO::RecorderMessage(const std::string& text, const std::string& caption,
+// The recorder's own texts stay as they are; the box is titled like every other.
+void TF_QUINTARO::RecorderMessage(const std::string& text, const std::string&,
                                   recorder::MsgIcon icon) {
-  if (MessageBoxFn) MessageBoxFn(Q(text), Q(caption), QMessageBox::Ok, ToIcon(icon));
+  if (MessageBoxFn)
+    MessageBoxFn(Q(text), QString::fromUtf8(kAppTitle), QMessageBox::Ok, ToIcon(icon));
+}
+
+void TF_QUINTARO::RecordingFailed(const std::string& fileName, int errnum, const std::string&) {
+  if (MessageBoxFn)
+    MessageBoxFn(RecordingErrorText(Q(fileName), errnum), QString::fromUtf8(kAppTitle),
+                 QMessageBox::Ok, QMessageBox::Warning);
 }
 
 // --- shutdown ------------------------------------------------------------------------------

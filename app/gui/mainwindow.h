@@ -199,12 +199,14 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   // TRecordingHost
   void Tell(const std::string& text) override;
   void ShowError(const std::string& text) override;
+  void ShowFailure(ErrorKind kind, const std::string& subject, const std::string& text) override;
   void SetArmed(bool on) override;
   void Tick() override { TimerTimer(); }
   void PaintPlayer() override;
   void ProcessEvents() override;
   void RecorderMessage(const std::string& text, const std::string& caption,
                        recorder::MsgIcon icon) override;
+  void RecordingFailed(const std::string& fileName, int errnum, const std::string& text) override;
 
   // FormCreate's parts, in the order it runs them.
   void Place(QWidget* w, const char* name, int l, int t, int width, int height);
@@ -222,7 +224,8 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   void MotionFrame();
 
   // Runs f; an error it raises is shown the way the application shows errors. False then.
-  bool Guard(const std::function<void()>& f);
+  // subject: the folder or show file f works on, for the message.
+  bool Guard(const std::function<void()>& f, const std::string& subject = {});
   void Shutdown();
   void LayoutChildren();
   // The window at the top-left of the screen's work area, covering it with its frame.

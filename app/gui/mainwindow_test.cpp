@@ -24,6 +24,7 @@
 
 #include "app/gui/exportdialog.h"
 #include "app/gui/mainwindow.h"
+#include "app/gui/messages.h"
 #include "effects/registry.h"
 #include "platform/gdi/random.h"
 
@@ -181,6 +182,7 @@ class MainWindowTest : public QObject {
   void recordsWithMusic();
   void secondCreateVideoCompletesTheFirst();
   void closingMidRecordingCompletesTheFile();
+  void recorderFailureIsShown_data();
   void recorderFailureIsShown();
   void undecodablePictureIsShownAndSkipped();
   void fullScreenByMouseAndKeys();
@@ -190,6 +192,7 @@ class MainWindowTest : public QObject {
   void wholeFrameComposesForThePlayer();
   void pictureFolderTakesAShowFile();
   void exportComposesAsThePreview();
+  void exportErrorsByKind();
   void exportAsksBeforeReplacingAndStartsAfresh();
   void closingDuringExportAsks();
   void motionStopsItsTimerWhenNothingMoves();
@@ -674,27 +677,42 @@ void MainWindowTest::closingMidRecordingCompletesTheFile() {
   QVERIFY(ProbedFrames(dir.filePath("closed.avi")) >= 4);
 }
 
-// The worker's message is shown on the GUI thread while the worker waits; Stop still works.
+void MainWindowTest::recorderFailureIsShown_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("text");
+  // An AVI keeps the recorder's first line; the reason is the system's, in Chinese.
+  QTest::newRow("avi") << "missing/folder/x.avi"
+                       << QString(recorder::kMsgCreate) + "\n%1：文件夹不存在";
+  QTest::newRow("mp4") << "missing/folder/x.mp4"
+                       << "无法写入视频文件：%1\n文件夹不存在";
+  QTest::newRow("full disk") << "/dev/full" << QString(recorder::kMsgCreate) + "\n%1：磁盘已满";
+}
+
+// The worker's message is shown on the GUI thread while the worker waits, titled and worded in
+// Chinese; the recording's state ends with it.
 void MainWindowTest::recorderFailureIsShown() {
+  QFETCH(QString, name);
+  QFETCH(QString, text);
   QTemporaryDir dir;
   WritePictures(dir.path(), 2, 32);
   Fixture f;
   f.UseFolder(dir.path());
   TF_QUINTARO& w = *f.w;
-  w.edt_AviFile->setText(dir.filePath("missing/folder/x.avi"));
+  const QString file = name.startsWith('/') ? name : dir.filePath(name);
+  w.edt_AviFile->setText(file);
   w.cxButton8Click();
   recorder::TScreenCam* cam = w.ScreenCam();
   QVERIFY(QTest::qWaitFor([&] { return !f.boxes.isEmpty(); }, 5000));
-  QCOMPARE(f.boxes[0].text, QString(recorder::kMsgCreate) + "\n" +
-                                dir.filePath("missing/folder/x.avi") +
-                                ": No such file or directory");
-  QCOMPARE(f.boxes[0].caption, QString("Error"));
+  QCOMPARE(f.boxes[0].text, text.arg(file));
+  QCOMPARE(f.boxes[0].caption, QString(kAppTitle));
   QCOMPARE(f.boxes[0].icon, QMessageBox::Warning);
   QVERIFY(QTest::qWaitFor([&] { return !cam->Running(); }, 5000));
   QCOMPARE(cam->Result(), 0);
-  QCOMPARE(w.RecordingTag(), 1);  // armed until the user clicks Stop
-  w.cxButton1Click();
-  QCOMPARE(w.RecordingTag(), 0);
+  QCOMPARE(w.RecordingTag(), 0);  // no longer armed: 录制中 and its clock are gone
+  QVERIFY(w.Label3->isHidden() && w.findChild<QLabel*>("recordTime")->isHidden());
+  QVERIFY(!w.Timer->isActive());
+  w.cxButton1Click();  // Stop has nothing left to do
+  QCOMPARE(f.boxes.size(), 1);
 }
 
 // The loader's message is shown, and the show goes on with the next picture.
@@ -714,7 +732,7 @@ void MainWindowTest::undecodablePictureIsShownAndSkipped() {
   QCOMPARE(w.Show().FileIndex(), 3);
   QVERIFY(w.SlidePlayer->Busy());
   QTRY_COMPARE(f.boxes.size(), 1);
-  QVERIFY2(f.boxes[0].text.startsWith("p001.png: "), qPrintable(f.boxes[0].text));
+  QVERIFY2(f.boxes[0].text.startsWith("无法读取图片：p001.png\n"), qPrintable(f.boxes[0].text));
   QCOMPARE(f.boxes[0].icon, QMessageBox::Critical);
   QCOMPARE(f.boxes[0].caption, QString(kAppTitle));
   QTRY_VERIFY(w.Show().Shown() == 2);  // the third picture's transition followed
@@ -1131,6 +1149,49 @@ void MainWindowTest::motionStopsItsTimerWhenNothingMoves() {
   QVERIFY(QTest::qWaitFor([&] { return !motion->isActive(); }, 5000));
   QTest::qWait(200);
   QVERIFY(!motion->isActive());
+}
+
+// Each kind of failure an export can have reads in Chinese, on one line, and names the user's
+// own file, folder or song: never the temporary the render wrote to, nor the English message.
+void MainWindowTest::exportErrorsByKind() {
+  QTemporaryDir dir;
+  RenderOptions o;
+  o.output = dir.filePath("假期.mp4").toStdString();
+  o.folder = dir.filePath("照片").toStdString();
+  o.audio = {dir.filePath("歌.mp3").toStdString()};
+  const QString out = QString::fromStdString(o.output), in = QString::fromStdString(o.folder),
+                song = QString::fromStdString(o.audio[0]);
+  const struct {
+    ErrorKind kind;
+    QString expect;
+  } cases[] = {
+      {ErrorKind::DiskFull, "磁盘已满，无法写入视频文件：" + out},
+      {ErrorKind::CannotWrite, "无法写入视频文件：" + out + "（无法写入）"},
+      {ErrorKind::InputMissing, "找不到图片文件夹：" + in},
+      {ErrorKind::NotAShow, "既不是图片文件夹，也不是放映文件：" + in},
+      {ErrorKind::NotReadable, "无法读取图片文件夹：" + in},
+      {ErrorKind::NoPictures, "文件夹里没有图片：" + in},
+      {ErrorKind::PicturesUnreadable, "文件夹里的图片都无法读取：" + in},
+      {ErrorKind::OutputIsInput, "视频文件不能是要放映的图片：" + out},
+  };
+  for (const auto& c : cases) {
+    RenderResult r;
+    r.kind = c.kind;
+    r.error = "/proc/self/fd/12: No space left on device";  // what a lower layer said
+    QCOMPARE(ExportErrorText(r, o), c.expect);
+  }
+  // A missing folder, or one that is a file, is named as the reason of a file not written.
+  RenderResult r;
+  r.kind = ErrorKind::CannotWrite;
+  o.output = dir.filePath("无/x.mp4").toStdString();
+  QCOMPARE(ExportErrorText(r, o),
+           "无法写入视频文件：" + dir.filePath("无/x.mp4") + "（文件夹不存在）");
+  o.output = dir.path().toStdString();
+  QCOMPARE(ExportErrorText(r, o), "无法写入视频文件：" + dir.path() + "（这是一个文件夹）");
+  r.kind = ErrorKind::Music;
+  r.error = "not a sound file that can be read";
+  QCOMPARE(ExportErrorText(r, o),
+           "背景音乐无法使用：" + song + "（not a sound file that can be read）");
 }
 
 QTEST_MAIN(MainWindowTest)
