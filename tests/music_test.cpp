@@ -266,9 +266,13 @@ TEST(Music, LongSongIsStreamed) {
       "-ac 2 -c:a pcm_u8 '" +
       song + "'");
   const std::string out = dir.File("long.mp4");
-  vfwtest::Proc p =
-      vfwtest::Run("prlimit --data=400000000 " + kBin + " render '" + dir.File("pics") + "' -o '" +
-                   out + "' --size 64x48 -q --audio '" + song + "'");
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const std::string limit;  // a sanitizer's shadow memory does not fit under a data limit
+#else
+  const std::string limit = "prlimit --data=400000000 ";
+#endif
+  vfwtest::Proc p = vfwtest::Run(limit + kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                                 "' --size 64x48 -q --audio '" + song + "'");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_NEAR(StreamEnd(out, "a"), 3.2, 1.0 / 30);
   EXPECT_GT(Rms(Sound(out), 0.5, 2.5), 1000);

@@ -81,9 +81,18 @@ class SongReader {
              const std::atomic<bool>* cancel)
       : name_(song) {
     file_.cancel = cancel;
-    Open(layout, opusOnly, chosen);
+    try {
+      Open(layout, opusOnly, chosen);
+    } catch (...) {
+      Release();  // no destructor runs for a constructor that throws
+      throw;
+    }
   }
-  ~SongReader() {
+  ~SongReader() { Release(); }
+  SongReader(const SongReader&) = delete;
+  SongReader& operator=(const SongReader&) = delete;
+
+  void Release() {
     swr_free(&swr_);
     avcodec_free_context(&dec_);
     avformat_close_input(&fmt_);
@@ -92,9 +101,8 @@ class SongReader {
     av_packet_free(&pkt_);
     av_frame_free(&frame_);
     if (file_.fd >= 0) ::close(file_.fd);
+    file_.fd = -1;
   }
-  SongReader(const SongReader&) = delete;
-  SongReader& operator=(const SongReader&) = delete;
 
   // Up to count samples (per channel) into out, fewer only at the song's end (0 then).
   int64_t Read(float* out, int64_t count) {
