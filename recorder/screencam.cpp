@@ -279,7 +279,8 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName,
   bool failed = false;
   std::string why;
   {
-    std::unique_ptr<media::VideoSink> sink = media::MakeSink(settings);
+    std::unique_ptr<media::VideoSink> sink =
+        Settings.SinkFactory ? Settings.SinkFactory(settings) : media::MakeSink(settings);
     WriteBehindSink* behind = nullptr;
     if (Settings.WriteBehind) {
       auto wb = std::make_unique<WriteBehindSink>(std::move(sink), settings.audioChannels);
@@ -292,14 +293,23 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName,
     if (!failed) {
       // A frame every interval, written at the position of its capture time.
       const int32_t slice = Settings.FFrameInterval / 10 > 0 ? Settings.FFrameInterval / 10 : 1;
-      int64_t pass = 0;
+      int64_t pass = Settings.FirstPosition;
       PFrame unused;
       uint64_t writtenVersion = 0;  // the surface's version when the last frame was written
-      FStartTime = clock_.Now();
+      FStartTime = Settings.Origin ? *Settings.Origin : clock_.Now();
+      if (Settings.Origin) {
+        // The first pass at its position's time.
+        const int64_t n = Settings.FirstPosition;
+        const int64_t at = onInterval ? n * Settings.FFrameInterval
+                                      : 1000 * n / std::max(Settings.FPlaybackRate, 1);
+        const uint32_t wait = uint32_t(FStartTime + uint32_t(at) - clock_.Now());
+        if (int32_t(wait) > 0) clock_.Sleep(wait);
+      }
       while (FRecording) {
         const uint32_t t = clock_.Now() - FStartTime;
         const int32_t index = onInterval ? CaptureIndex(t, Settings.FFrameInterval)
                                          : CaptureIndexAtRate(t, Settings.FPlaybackRate);
+        if (Settings.EndPosition >= 0 && index >= Settings.EndPosition) break;
         // Index 0 is written once; later a frame is written only when its index moved on.
         const bool due = framesWritten_ == 0 ? index >= 0 : index > lastIndex;
         // A surface that has not changed since the frame written last is that frame again.

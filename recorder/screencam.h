@@ -76,6 +76,14 @@ struct TRecordSettings {
   // The music under the video, or none: written in the same pass as the frames, up to the end
   // of each frame written, and ended with the last one.
   std::shared_ptr<media::MusicTrack> Music;
+  // A part of a longer recording: the clock's time of position 0 (none: when the capture
+  // loop starts), the first position filmed (its capture at that time plus the position's
+  // time) and the position the part ends before (-1: none, until stopped).
+  std::optional<uint32_t> Origin;
+  int64_t FirstPosition = 0;
+  int64_t EndPosition = -1;
+  // Makes the sink in place of media::MakeSink (a part's: packets to a writer elsewhere).
+  std::function<std::unique_ptr<media::VideoSink>(const media::SinkSettings&)> SinkFactory;
 
   // What the sink opens with: Output, with the rate, the compressor's settings above and the
   // music's layout.

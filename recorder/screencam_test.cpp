@@ -172,3 +172,67 @@ TEST(ScreenCam, FailingWorkWhileStoppingIsPassedOnAndTheThreadEnds) {
   EXPECT_FALSE(Positions(file).empty());
   EXPECT_FALSE(Positions(r.dir.File("destroyed.avi")).empty());
 }
+
+namespace {
+
+// A sink that keeps a hash of each frame by its position.
+struct Collect : media::VideoSink {
+  std::map<int64_t, uint64_t>& frames;
+  size_t bytes = 0;
+  explicit Collect(std::map<int64_t, uint64_t>& f) : frames(f) {}
+  bool Open(const std::string&, const uint8_t* sample) override {
+    vfw::BITMAPINFOHEADER h;
+    std::memcpy(&h, sample, sizeof h);
+    bytes = h.SizeImage;
+    return true;
+  }
+  bool WriteFrame(const void* pixels, int64_t position) override {
+    uint64_t v = 1469598103934665603ull;
+    for (size_t i = 0; i < bytes; ++i)
+      v = (v ^ static_cast<const uint8_t*>(pixels)[i]) * 1099511628211ull;
+    frames[position] = v;
+    return true;
+  }
+  bool WriteAudio(const float*, int64_t) override { return false; }
+  bool Close() override { return true; }
+};
+
+// Films a surface that a GUI timer repaints every 70 ms, at 30 frames a second, whole or as
+// the part [first, end).
+std::map<int64_t, uint64_t> FilmChanging(int64_t first, int64_t end) {
+  Rig r;
+  int n = 0;
+  r.clock.SetGuiTimer(70, [&] {
+    gdi::FillRect(r.wnd.Surface(), {0, 0, 64, 48}, uint32_t(++n * 0x010305));
+  });
+  std::map<int64_t, uint64_t> frames;
+  TScreenCam cam(r.wnd, r.clock, r.ui);
+  cam.Settings.FPlaybackRate = 30;
+  cam.Settings.FFrameInterval = 33;
+  cam.Settings.FRecordCursor = false;
+  cam.Settings.SinkFactory = [&](const media::SinkSettings&) {
+    return std::make_unique<Collect>(frames);
+  };
+  if (first > 0 || end >= 0) {
+    cam.Settings.Origin = r.clock.Now();
+    cam.Settings.FirstPosition = first;
+    cam.Settings.EndPosition = end;
+  }
+  cam.Start({0, 0, 64, 48}, "unused", r.wnd);
+  r.clock.RunUntil([&] { return !cam.Running() || r.clock.Now() >= 1000; }, 2000);
+  cam.StopAndWait();
+  EXPECT_EQ(cam.Result(), 1);
+  return frames;
+}
+
+}  // namespace
+
+// A part of a recording films, at each of its positions, what the whole recording filmed there.
+TEST(ScreenCam, APartFilmsWhatTheWholeFilmedAtItsPositions) {
+  const std::map<int64_t, uint64_t> whole = FilmChanging(0, -1);
+  ASSERT_GE(whole.size(), 30u);
+  const std::map<int64_t, uint64_t> part = FilmChanging(12, 20);
+  ASSERT_EQ(part.size(), 8u);
+  for (const auto& [pos, hash] : part) EXPECT_EQ(hash, whole.at(pos)) << pos;
+  EXPECT_EQ(part.begin()->first, 12);
+}

@@ -7,9 +7,45 @@
 
 #include "platform/media/sinks.h"
 #include "platform/vfw/avirecording.h"
+#include "platform/vfw/msvc_encoder.h"
 
 namespace media {
 namespace {
+
+// Microsoft Video 1 apart from the file: the compressor of the AVI sink's compressed stream.
+class MsvcEncoder : public VideoEncoder {
+ public:
+  explicit MsvcEncoder(const SinkSettings& s) {
+    msvc::Settings m;
+    m.quality = int(s.quality);
+    m.keyFrameEvery = int(s.keyFrameEvery);
+    m.threads = s.threads;
+    enc_ = std::make_unique<msvc::Encoder>(m);
+  }
+  bool Open(const uint8_t* sample) override {
+    if (!sample) return false;
+    vfw::BITMAPINFOHEADER h;
+    std::memcpy(&h, sample, sizeof h);
+    error_ = enc_->SetInput(sample, vfw::DibPixelOffset(h));
+    return error_.empty();
+  }
+  bool Encode(const void* pixels, int64_t position, std::vector<Packet>& out) override {
+    if (position <= last_ || !pixels) {
+      error_ = "frames must come at rising positions";
+      return false;
+    }
+    Packet& p = out.emplace_back();
+    p.key = enc_->Encode(static_cast<const uint8_t*>(pixels), p.data);
+    p.pts = p.dts = last_ = position;
+    return true;
+  }
+  bool Finish(std::vector<Packet>&) override { return true; }
+  std::vector<uint8_t> StreamHeader() const override { return enc_->OutputFormat(); }
+
+ private:
+  std::unique_ptr<msvc::Encoder> enc_;
+  int64_t last_ = -1;
+};
 
 class AviSink : public VideoSink {
  public:
@@ -23,6 +59,8 @@ class AviSink : public VideoSink {
     width_ = h.Width;
     height_ = h.Height < 0 ? -h.Height : h.Height;
     imageSize_ = int32_t(h.SizeImage);
+    MsvcEncoder e(settings_);
+    if (e.Open(sample)) header_ = e.StreamHeader();
     return avi_.Open(path, sample) == vfw::AVIERR_OK || Fail();
   }
   bool WriteFrame(const void* pixels, int64_t position) override {
@@ -44,6 +82,16 @@ class AviSink : public VideoSink {
     avi_.Close();
     return true;
   }
+  std::unique_ptr<VideoEncoder> NewEncoder() const override {
+    return std::make_unique<MsvcEncoder>(settings_);
+  }
+  bool WritePacket(const Packet& p) override {
+    if (p.pts > INT32_MAX || p.data.empty()) return Fail();
+    return avi_.WritePacket(p.data.data(), int32_t(p.data.size()), p.key, int32_t(p.pts)) ==
+               vfw::AVIERR_OK ||
+           Fail();
+  }
+  std::vector<uint8_t> StreamHeader() const override { return header_; }
 
  private:
   static vfw::RecordingSettings Recording(const SinkSettings& s) {
@@ -68,6 +116,7 @@ class AviSink : public VideoSink {
   int32_t imageSize_ = 0;
   std::vector<int16_t> pcm_;
   std::string path_;
+  std::vector<uint8_t> header_;
 };
 
 }  // namespace

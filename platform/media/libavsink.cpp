@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -142,6 +143,208 @@ class Spool {
   off_t end_ = 0;
 };
 
+// Whether the muxer wants the codec's headers apart from the packets (MP4's avcC).
+bool WantsGlobalHeader(const SinkSettings& s) {
+  std::string muxer = s.muxer;
+  if (muxer.empty()) muxer = s.container == Container::Mp4 ? "mp4" : "webm";
+  const AVOutputFormat* f = av_guess_format(muxer.c_str(), nullptr, nullptr);
+  return f && (f->flags & AVFMT_GLOBALHEADER);
+}
+
+// H.264 or VP9 from the recorder's frames: the colour conversion, the padding of odd sizes and
+// the encoder, with the settings every encoder of a sink shares.
+class LibavVideo : public VideoEncoder {
+ public:
+  // fromZero: the stream starts at position 0, which the first frame fills up to its own (a
+  // whole file); else it starts at the first frame's position (a part of one).
+  LibavVideo(const SinkSettings& s, bool globalHeader, bool fromZero)
+      : s_(s), globalHeader_(globalHeader), fromZero_(fromZero) {}
+  ~LibavVideo() override {
+    avcodec_free_context(&venc_);
+    av_packet_free(&pkt_);
+    sws_freeContext(sws_);
+  }
+  bool Open(const uint8_t* sample) override;
+  bool Encode(const void* pixels, int64_t position, std::vector<Packet>& out) override;
+  bool Finish(std::vector<Packet>& out) override;
+  std::vector<uint8_t> StreamHeader() const override {
+    if (!venc_ || !venc_->extradata) return {};
+    return {venc_->extradata, venc_->extradata + venc_->extradata_size};
+  }
+  AVCodecContext* Context() const { return venc_; }
+  // The packets are handed on here in place of being collected (the sink's own encoder).
+  std::function<bool(AVPacket*)> OnPacket;
+
+ private:
+  bool Fail(const std::string& why) {
+    if (error_.empty()) error_ = why + (t_lastLog.empty() ? "" : " (" + t_lastLog + ")");
+    return false;
+  }
+  bool Convert(const uint8_t* pixels);
+  bool Send(AVFrame* f, std::vector<Packet>& out);
+
+  SinkSettings s_;
+  bool globalHeader_, fromZero_;
+  int inW_ = 0, inH_ = 0, inBits_ = 32, width_ = 0, height_ = 0;
+  bool bottomUp_ = true;
+  int64_t inStride_ = 0;
+  AVCodecContext* venc_ = nullptr;
+  AVPacket* pkt_ = nullptr;
+  SwsContext* sws_ = nullptr;
+  FramePtr frame_;  // the last frame converted (repeated through skipped positions)
+  std::vector<uint8_t> padded_;  // BGRX rows of the padded size, when the size is odd
+  int64_t last_ = -1;  // the last position written
+};
+
+bool LibavVideo::Open(const uint8_t* sample) {
+  QuietLibav();
+  if (!sample) return Fail("no frame to set the video up from");
+  vfw::BITMAPINFOHEADER h;
+  std::memcpy(&h, sample, sizeof h);
+  if ((h.BitCount != 32 && h.BitCount != 24) || h.Compression != vfw::BI_RGB || h.Width <= 0 ||
+      h.Height == 0)
+    return Fail("frames of " + std::to_string(h.BitCount) + " bits cannot be written as " +
+                ContainerName(s_.container));
+  inW_ = h.Width;
+  inH_ = h.Height < 0 ? -h.Height : h.Height;
+  inBits_ = h.BitCount;
+  bottomUp_ = h.Height > 0;
+  inStride_ = vfw::DibStride(inW_, inBits_);
+  width_ = inW_ + (inW_ & 1);
+  height_ = inH_ + (inH_ & 1);
+  std::string name = s_.encoder;
+  if (name.empty()) name = s_.container == Container::Mp4 ? "libx264" : "libvpx-vp9";
+  const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+  if (!codec)
+    return Fail(std::string("the ") + ContainerName(s_.container) + " encoder " + name +
+                " is not in this libavcodec (Debian's libavcodec59 has it)");
+  venc_ = avcodec_alloc_context3(codec);
+  frame_.reset(av_frame_alloc());
+  pkt_ = av_packet_alloc();
+  if (!venc_ || !frame_ || !pkt_) return Fail("out of memory");
+  venc_->width = width_;
+  venc_->height = height_;
+  venc_->time_base = AVRational{1, s_.fps};
+  venc_->framerate = AVRational{s_.fps, 1};
+  venc_->sample_aspect_ratio = AVRational{1, 1};
+  venc_->pix_fmt = AV_PIX_FMT_YUV420P;
+  venc_->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (globalHeader_) venc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  venc_->color_primaries = AVCOL_PRI_BT709;
+  venc_->color_trc = AVCOL_TRC_BT709;
+  venc_->colorspace = AVCOL_SPC_BT709;
+  venc_->color_range = AVCOL_RANGE_MPEG;
+  venc_->thread_count = s_.threads > 0 ? s_.threads : kCodecThreads;
+  const int crf = s_.crf >= 0 ? s_.crf : DefaultCrf(s_.container);
+  if (s_.container == Container::Mp4) {
+    av_opt_set(venc_->priv_data, "preset", s_.preset.c_str(), 0);
+    av_opt_set_double(venc_->priv_data, "crf", crf, 0);
+  } else {
+    venc_->bit_rate = 0;  // constant quality
+    av_opt_set_int(venc_->priv_data, "crf", crf, 0);
+    av_opt_set(venc_->priv_data, "deadline", "good", 0);
+    av_opt_set_int(venc_->priv_data, "cpu-used", VpxSpeed(s_.preset), 0);
+    av_opt_set_int(venc_->priv_data, "row-mt", 1, 0);
+  }
+  const int r = avcodec_open2(venc_, codec, nullptr);
+  if (r < 0) return Fail("cannot open the " + name + " encoder: " + AvError(r));
+
+  frame_->format = AV_PIX_FMT_YUV420P;
+  frame_->width = width_;
+  frame_->height = height_;
+  frame_->color_primaries = AVCOL_PRI_BT709;
+  frame_->color_trc = AVCOL_TRC_BT709;
+  frame_->colorspace = AVCOL_SPC_BT709;
+  frame_->color_range = AVCOL_RANGE_MPEG;
+  frame_->sample_aspect_ratio = AVRational{1, 1};
+  if (av_frame_get_buffer(frame_.get(), 0) < 0) return Fail("out of memory");
+  const AVPixelFormat src =
+      width_ != inW_ || height_ != inH_ || inBits_ == 32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGR24;
+  sws_ = sws_getContext(width_, height_, src, width_, height_, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
+                        nullptr, nullptr, nullptr);
+  if (!sws_) return Fail("cannot convert the frames' colours");
+  // RGB in full range to BT.709 YUV in limited range.
+  sws_setColorspaceDetails(sws_, sws_getCoefficients(SWS_CS_ITU709), 1,
+                           sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
+  if (width_ != inW_ || height_ != inH_) {
+    padded_.resize(size_t(width_) * size_t(height_) * 4);
+    uint32_t* p = reinterpret_cast<uint32_t*>(padded_.data());
+    std::fill(p, p + size_t(width_) * size_t(height_), s_.padColor & 0xFFFFFFu);
+  }
+  return true;
+}
+
+bool LibavVideo::Convert(const uint8_t* pixels) {
+  if (av_frame_make_writable(frame_.get()) < 0) return Fail("out of memory");
+  const uint8_t* src = pixels;
+  int64_t stride = inStride_;
+  bool up = bottomUp_;
+  if (!padded_.empty()) {
+    // The picture's rows into the top left of the padded frame; the pad column and row keep
+    // the player's colour.
+    for (int y = 0; y < inH_; ++y) {
+      const uint8_t* s = pixels + size_t(bottomUp_ ? inH_ - 1 - y : y) * size_t(inStride_);
+      uint8_t* d = padded_.data() + size_t(y) * size_t(width_) * 4;
+      if (inBits_ == 32) std::memcpy(d, s, size_t(inW_) * 4);
+      else
+        for (int x = 0; x < inW_; ++x)
+          d[4 * x] = s[3 * x], d[4 * x + 1] = s[3 * x + 1], d[4 * x + 2] = s[3 * x + 2];
+    }
+    src = padded_.data();
+    stride = int64_t(width_) * 4;
+    up = false;
+  }
+  const uint8_t* planes[1] = {up ? src + size_t(height_ - 1) * size_t(stride) : src};
+  const int strides[1] = {int(up ? -stride : stride)};
+  sws_scale(sws_, planes, strides, 0, height_, frame_->data, frame_->linesize);
+  return true;
+}
+
+bool LibavVideo::Send(AVFrame* f, std::vector<Packet>& out) {
+  int r = avcodec_send_frame(venc_, f);
+  if (r < 0) return Fail("encoding failed: " + AvError(r));
+  for (;;) {
+    r = avcodec_receive_packet(venc_, pkt_);
+    if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+    if (r < 0) return Fail("encoding failed: " + AvError(r));
+    if (OnPacket) {
+      if (!OnPacket(pkt_)) return false;
+      continue;
+    }
+    Packet& p = out.emplace_back();
+    p.data.assign(pkt_->data, pkt_->data + pkt_->size);
+    p.pts = pkt_->pts;
+    p.dts = pkt_->dts;
+    p.duration = pkt_->duration;
+    p.key = pkt_->flags & AV_PKT_FLAG_KEY;
+    av_packet_unref(pkt_);
+  }
+}
+
+bool LibavVideo::Encode(const void* pixels, int64_t position, std::vector<Packet>& out) {
+  if (!venc_) return Fail("the encoder is not open");
+  if (!pixels || position <= last_) {
+    error_ = "frames must come at rising positions";  // refused; the stream goes on
+    return false;
+  }
+  // Skipped positions show the frame before them: it is encoded again there. Positions
+  // before the first frame (of a stream that starts at 0) show the first.
+  for (int64_t p = last_ + 1; last_ >= 0 && p < position; ++p) {
+    frame_->pts = p;
+    if (!Send(frame_.get(), out)) return false;
+  }
+  if (!Convert(static_cast<const uint8_t*>(pixels))) return false;
+  // (An encoder's first frame is a key frame.)
+  for (int64_t p = last_ < 0 && fromZero_ ? 0 : position; p <= position; ++p) {
+    frame_->pts = p;
+    if (!Send(frame_.get(), out)) return false;
+  }
+  last_ = position;
+  return true;
+}
+
+bool LibavVideo::Finish(std::vector<Packet>& out) { return venc_ && Send(nullptr, out); }
+
 class LibavSink : public VideoSink {
  public:
   explicit LibavSink(const SinkSettings& s) : s_(s) {}
@@ -151,6 +354,14 @@ class LibavSink : public VideoSink {
   bool WriteFrame(const void* pixels, int64_t position) override;
   bool WriteAudio(const float* samples, int64_t count) override;
   bool Close() override;
+  std::unique_ptr<VideoEncoder> NewEncoder() const override {
+    if (s_.container == Container::Gif) return nullptr;
+    return std::make_unique<LibavVideo>(s_, WantsGlobalHeader(s_), false);
+  }
+  bool WritePacket(const Packet& p) override;
+  std::vector<uint8_t> StreamHeader() const override {
+    return video_ ? video_->StreamHeader() : std::vector<uint8_t>();
+  }
 
  private:
   // err: the system's error number behind it (ENOSPC…), 0 when none.
@@ -167,9 +378,9 @@ class LibavSink : public VideoSink {
   bool OpenGifGraphs();
   // Sends a frame (none: the end) to an encoder and muxes what comes out.
   bool Encode(AVCodecContext* c, AVStream* st, AVFrame* f);
+  // Muxes a packet of the video encoder (its times in frames).
+  bool MuxVideo(AVPacket* p);
   bool EncodeAudioFrames(bool last);
-  // The frame at position `position` in the encoder's pixel format, from the input rows.
-  bool Convert(const uint8_t* pixels);
   // Top-down BGRA rows with full alpha, of the input size (the GIF's frames).
   void ToBgra(const uint8_t* pixels, uint8_t* out) const;
   bool GifFinish();
@@ -177,20 +388,21 @@ class LibavSink : public VideoSink {
 
   SinkSettings s_;
   std::string path_;
+  const uint8_t* sample_ = nullptr;  // during Open
   bool opened_ = false, failed_ = false, headerWritten_ = false;
   int inW_ = 0, inH_ = 0, inBits_ = 32;
   bool bottomUp_ = true;
   int64_t inStride_ = 0;
 
   AVFormatContext* fmt_ = nullptr;
-  AVCodecContext* venc_ = nullptr;
+  std::unique_ptr<LibavVideo> video_;  // H.264 and VP9
+  AVCodecContext* venc_ = nullptr;  // the video encoder's context (GIF: the sink's own)
   AVStream* vst_ = nullptr;
   AVCodecContext* aenc_ = nullptr;
   AVStream* ast_ = nullptr;
   AVPacket* pkt_ = nullptr;
-  SwsContext* sws_ = nullptr;
-  FramePtr frame_;  // the last frame converted (repeated through skipped positions)
-  std::vector<uint8_t> padded_;  // BGRX rows of the padded size, when the size is odd
+  AVPacket* outPkt_ = nullptr;  // a packet given to WritePacket
+  std::vector<Packet> none_;  // the sink's own encoder hands its packets on at once
   int64_t last_ = -1;  // the last position written
 
   // Sound.
@@ -241,8 +453,12 @@ bool LibavSink::Open(const std::string& path, const uint8_t* sample) {
   if (r < 0 || !fmt_) return Fail("the " + muxer + " muxer is not available: " + AvError(r));
   fmt_->flags |= AVFMT_FLAG_BITEXACT;
   pkt_ = av_packet_alloc();
-  if (!pkt_) return Fail("out of memory");
-  if (!OpenVideo()) return false;
+  outPkt_ = av_packet_alloc();
+  if (!pkt_ || !outPkt_) return Fail("out of memory");
+  sample_ = sample;
+  const bool video = OpenVideo();
+  sample_ = nullptr;
+  if (!video) return false;
   if (s_.audioChannels > 0 && !OpenAudio()) return false;
   if (gif && !OpenGifGraphs()) return false;
 
@@ -259,79 +475,58 @@ bool LibavSink::Open(const std::string& path, const uint8_t* sample) {
 }
 
 bool LibavSink::OpenVideo() {
-  const bool gif = s_.container == Container::Gif;
-  std::string name = s_.encoder;
-  if (name.empty())
-    name = s_.container == Container::Mp4    ? "libx264"
-           : s_.container == Container::WebM ? "libvpx-vp9"
-                                             : "gif";
-  const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
-  if (!codec)
-    return Fail(std::string("the ") + ContainerName(s_.container) + " encoder " + name +
-                " is not in this libavcodec (Debian's libavcodec59 has it)");
-  venc_ = avcodec_alloc_context3(codec);
   vst_ = avformat_new_stream(fmt_, nullptr);
-  frame_.reset(av_frame_alloc());
-  if (!venc_ || !vst_ || !frame_) return Fail("out of memory");
-  venc_->width = width_;
-  venc_->height = height_;
-  venc_->time_base = AVRational{1, s_.fps};
-  venc_->framerate = AVRational{s_.fps, 1};
-  venc_->sample_aspect_ratio = AVRational{1, 1};
-  venc_->pix_fmt = gif ? AV_PIX_FMT_PAL8 : AV_PIX_FMT_YUV420P;
-  venc_->flags |= AV_CODEC_FLAG_BITEXACT;
-  if (fmt_->oformat->flags & AVFMT_GLOBALHEADER) venc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-  if (!gif) {
-    venc_->color_primaries = AVCOL_PRI_BT709;
-    venc_->color_trc = AVCOL_TRC_BT709;
-    venc_->colorspace = AVCOL_SPC_BT709;
-    venc_->color_range = AVCOL_RANGE_MPEG;
-    venc_->thread_count = s_.threads > 0 ? s_.threads : kCodecThreads;
-    const int crf = s_.crf >= 0 ? s_.crf : DefaultCrf(s_.container);
-    if (s_.container == Container::Mp4) {
-      av_opt_set(venc_->priv_data, "preset", s_.preset.c_str(), 0);
-      av_opt_set_double(venc_->priv_data, "crf", crf, 0);
-    } else {
-      venc_->bit_rate = 0;  // constant quality
-      av_opt_set_int(venc_->priv_data, "crf", crf, 0);
-      av_opt_set(venc_->priv_data, "deadline", "good", 0);
-      av_opt_set_int(venc_->priv_data, "cpu-used", VpxSpeed(s_.preset), 0);
-      av_opt_set_int(venc_->priv_data, "row-mt", 1, 0);
-    }
+  if (!vst_) return Fail("out of memory");
+  if (s_.container != Container::Gif) {
+    video_ = std::make_unique<LibavVideo>(s_, fmt_->oformat->flags & AVFMT_GLOBALHEADER, true);
+    video_->OnPacket = [this](AVPacket* p) { return MuxVideo(p); };
+    if (!video_->Open(sample_)) return Fail(video_->Error());
+    venc_ = video_->Context();
+  } else {
+    std::string name = s_.encoder.empty() ? std::string("gif") : s_.encoder;
+    const AVCodec* codec = avcodec_find_encoder_by_name(name.c_str());
+    if (!codec) return Fail("the GIF encoder " + name + " is not in this libavcodec");
+    venc_ = avcodec_alloc_context3(codec);
+    if (!venc_) return Fail("out of memory");
+    venc_->width = width_;
+    venc_->height = height_;
+    venc_->time_base = AVRational{1, s_.fps};
+    venc_->framerate = AVRational{s_.fps, 1};
+    venc_->sample_aspect_ratio = AVRational{1, 1};
+    venc_->pix_fmt = AV_PIX_FMT_PAL8;
+    venc_->flags |= AV_CODEC_FLAG_BITEXACT;
+    if (fmt_->oformat->flags & AVFMT_GLOBALHEADER) venc_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    const int r = avcodec_open2(venc_, codec, nullptr);
+    if (r < 0) return Fail("cannot open the " + name + " encoder: " + AvError(r));
   }
-  int r = avcodec_open2(venc_, codec, nullptr);
-  if (r < 0) return Fail("cannot open the " + name + " encoder: " + AvError(r));
-  r = avcodec_parameters_from_context(vst_->codecpar, venc_);
+  const int r = avcodec_parameters_from_context(vst_->codecpar, venc_);
   if (r < 0) return Fail("cannot set up the video stream: " + AvError(r));
   vst_->time_base = venc_->time_base;
   vst_->avg_frame_rate = venc_->framerate;
   vst_->sample_aspect_ratio = venc_->sample_aspect_ratio;
-
-  if (!gif) {
-    frame_->format = AV_PIX_FMT_YUV420P;
-    frame_->width = width_;
-    frame_->height = height_;
-    frame_->color_primaries = AVCOL_PRI_BT709;
-    frame_->color_trc = AVCOL_TRC_BT709;
-    frame_->colorspace = AVCOL_SPC_BT709;
-    frame_->color_range = AVCOL_RANGE_MPEG;
-    frame_->sample_aspect_ratio = AVRational{1, 1};
-    if (av_frame_get_buffer(frame_.get(), 0) < 0) return Fail("out of memory");
-    const AVPixelFormat src =
-        width_ != inW_ || height_ != inH_ || inBits_ == 32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGR24;
-    sws_ = sws_getContext(width_, height_, src, width_, height_, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                          nullptr, nullptr, nullptr);
-    if (!sws_) return Fail("cannot convert the frames' colours");
-    // RGB in full range to BT.709 YUV in limited range.
-    sws_setColorspaceDetails(sws_, sws_getCoefficients(SWS_CS_ITU709), 1,
-                             sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-    if (width_ != inW_ || height_ != inH_) {
-      padded_.resize(size_t(width_) * size_t(height_) * 4);
-      uint32_t* p = reinterpret_cast<uint32_t*>(padded_.data());
-      std::fill(p, p + size_t(width_) * size_t(height_), s_.padColor & 0xFFFFFFu);
-    }
-  }
   return true;
+}
+
+bool LibavSink::MuxVideo(AVPacket* p) {
+  av_packet_rescale_ts(p, venc_->time_base, vst_->time_base);
+  p->stream_index = vst_->index;
+  const int r = av_interleaved_write_frame(fmt_, p);
+  if (r < 0) return Fail("cannot write " + path_ + ": " + AvError(r));
+  return true;
+}
+
+bool LibavSink::WritePacket(const Packet& p) {
+  if (!headerWritten_ || failed_ || !video_) return Fail("the file is not open");
+  if (p.data.empty() || av_new_packet(outPkt_, int(p.data.size())) < 0)
+    return Fail("out of memory");
+  std::memcpy(outPkt_->data, p.data.data(), p.data.size());
+  outPkt_->pts = p.pts;
+  outPkt_->dts = p.dts;
+  outPkt_->duration = p.duration;
+  outPkt_->flags = p.key ? AV_PKT_FLAG_KEY : 0;
+  const bool ok = MuxVideo(outPkt_);
+  av_packet_unref(outPkt_);
+  return ok;
 }
 
 bool LibavSink::OpenAudio() {
@@ -409,32 +604,6 @@ void LibavSink::ToBgra(const uint8_t* pixels, uint8_t* out) const {
   }
 }
 
-bool LibavSink::Convert(const uint8_t* pixels) {
-  if (av_frame_make_writable(frame_.get()) < 0) return Fail("out of memory");
-  const uint8_t* src = pixels;
-  int64_t stride = inStride_;
-  bool up = bottomUp_;
-  if (!padded_.empty()) {
-    // The picture's rows into the top left of the padded frame; the pad column and row keep
-    // the player's colour.
-    for (int y = 0; y < inH_; ++y) {
-      const uint8_t* s = pixels + size_t(bottomUp_ ? inH_ - 1 - y : y) * size_t(inStride_);
-      uint8_t* d = padded_.data() + size_t(y) * size_t(width_) * 4;
-      if (inBits_ == 32) std::memcpy(d, s, size_t(inW_) * 4);
-      else
-        for (int x = 0; x < inW_; ++x)
-          d[4 * x] = s[3 * x], d[4 * x + 1] = s[3 * x + 1], d[4 * x + 2] = s[3 * x + 2];
-    }
-    src = padded_.data();
-    stride = int64_t(width_) * 4;
-    up = false;
-  }
-  const uint8_t* planes[1] = {up ? src + size_t(height_ - 1) * size_t(stride) : src};
-  const int strides[1] = {int(up ? -stride : stride)};
-  sws_scale(sws_, planes, strides, 0, height_, frame_->data, frame_->linesize);
-  return true;
-}
-
 bool LibavSink::Encode(AVCodecContext* c, AVStream* st, AVFrame* f) {
   int r = avcodec_send_frame(c, f);
   if (r < 0) return Fail("encoding failed: " + AvError(r));
@@ -482,17 +651,7 @@ bool LibavSink::WriteFrame(const void* pixels, int64_t position) {
     last_ = position;
     return true;
   }
-  // Skipped positions show the frame before them: it is encoded again there. Positions
-  // before the first frame show the first.
-  for (int64_t p = last_ + 1; last_ >= 0 && p < position; ++p) {
-    frame_->pts = p;
-    if (!Encode(venc_, vst_, frame_.get())) return false;
-  }
-  if (!Convert(px)) return false;
-  for (int64_t p = last_ < 0 ? 0 : position; p <= position; ++p) {
-    frame_->pts = p;
-    if (!Encode(venc_, vst_, frame_.get())) return false;
-  }
+  if (!video_->Encode(px, position, none_)) return Fail(video_->Error());
   last_ = position;
   return true;
 }
@@ -617,7 +776,8 @@ bool LibavSink::Close() {
   bool ok = !failed_ && headerWritten_;
   if (ok && s_.container == Container::Gif) ok = GifFinish();
   if (ok && aenc_) ok = EncodeAudioFrames(true) && Encode(aenc_, ast_, nullptr);
-  if (ok) ok = Encode(venc_, vst_, nullptr);
+  if (ok && video_) ok = video_->Finish(none_) || Fail(video_->Error());
+  else if (ok) ok = Encode(venc_, vst_, nullptr);
   if (headerWritten_) {
     const int r = av_write_trailer(fmt_);
     if (ok && r < 0) ok = Fail("cannot write " + path_ + ": " + AvError(r), SystemError(r));
@@ -640,15 +800,15 @@ void LibavSink::Release() {
     avformat_free_context(fmt_);
     fmt_ = nullptr;
   }
+  if (video_) venc_ = nullptr;  // the encoder's own
+  video_.reset();
   avcodec_free_context(&venc_);
   avcodec_free_context(&aenc_);
   av_packet_free(&pkt_);
-  sws_freeContext(sws_);
-  sws_ = nullptr;
+  av_packet_free(&outPkt_);
   if (fifo_) av_audio_fifo_free(fifo_);
   fifo_ = nullptr;
   avfilter_graph_free(&palGraph_);
-  frame_.reset();
   aframe_.reset();
   vst_ = ast_ = nullptr;
 }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace media {
 
@@ -56,6 +57,36 @@ struct SinkSettings {
   int audioChannels = 0;
 };
 
+// One coded video packet, its times in frames (1 / fps).
+struct Packet {
+  std::vector<uint8_t> data;
+  int64_t pts = 0, dts = 0, duration = 1;
+  bool key = false;
+};
+
+// A video encoder apart from any file: frames in, packets out. Encoders of one sink's settings
+// code alike, so the packets of several, each given a run of positions of its own, make one
+// stream when written in order (a segmented render): each run opens with a key frame, and
+// their stream headers are the same.
+class VideoEncoder {
+ public:
+  virtual ~VideoEncoder() = default;
+  // Sets up for frames in the format of sample (as VideoSink::Open); false with Error().
+  virtual bool Open(const uint8_t* sample) = 0;
+  // The frame's pixels at position, after the last given; skipped positions show the frame
+  // before them. The packets that are ready are appended to out.
+  virtual bool Encode(const void* pixels, int64_t position, std::vector<Packet>& out) = 0;
+  // The packets still held (the encoder's delay); no frame may follow.
+  virtual bool Finish(std::vector<Packet>& out) = 0;
+  // What the stream's header holds of the coding (parameter sets, format): the same for every
+  // encoder of one sink's settings, and the sink's own.
+  virtual std::vector<uint8_t> StreamHeader() const = 0;
+  const std::string& Error() const { return error_; }
+
+ protected:
+  std::string error_;
+};
+
 class VideoSink {
  public:
   virtual ~VideoSink() = default;
@@ -71,6 +102,18 @@ class VideoSink {
   virtual bool WriteAudio(const float* samples, int64_t count) = 0;
   // Completes the file; false when that failed. Does nothing when not opened.
   virtual bool Close() = 0;
+
+  // A new encoder with this sink's settings, for packets that WritePacket takes in place of
+  // frames; none where the format cannot be coded in parts (GIF: one palette for the whole).
+  virtual std::unique_ptr<VideoEncoder> NewEncoder() const { return nullptr; }
+  // A packet of such an encoder, in stream order (no frame written through WriteFrame
+  // before it). Its header must be StreamHeader().
+  virtual bool WritePacket(const Packet& /*packet*/) {
+    error_ = "this format cannot be written in parts";
+    return false;
+  }
+  // The stream header of the file (after Open).
+  virtual std::vector<uint8_t> StreamHeader() const { return {}; }
 
   // Why the last call failed, one line; and the system's error number behind it (ENOSPC for a
   // full disk), 0 when the failure was no system error.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/vfw/avirecording.h"
@@ -96,6 +98,88 @@ TEST(MediaSink, RefusalsAreClear) {
   const auto d16 = vfw::MakeDib(32, 16, 16);
   EXPECT_FALSE(sink->Open(dir.File("x.webm"), d16.data()));
   EXPECT_NE(sink->Error().find("16 bits"), std::string::npos) << sink->Error();
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A frame of a moving gradient with a bar, bottom-up 32-bit: every frame differs.
+std::vector<uint8_t> Moving(int w, int h, int t) {
+  std::vector<uint8_t> dib = vfw::MakeDib(w, h, 32);
+  uint32_t* px = reinterpret_cast<uint32_t*>(dib.data() + 40);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const bool bar = (x + 3 * t) % w < 8;
+      px[y * w + x] = bar ? 0xFFFFFFu
+                          : uint32_t(((x * 4 + t * 9) & 0xFF) << 16 | ((y * 5) & 0xFF) << 8 |
+                                     ((x + y + t) & 0xFF));
+    }
+  return dib;
+}
+
+// A video coded in parts by encoders of the sink's settings, their packets written in order,
+// is one stream: all frames, a key frame where each part opens, the sink's own stream
+// header in every part, and (AVI, parts cut where a key frame is due) the very bytes of the
+// file coded in one piece.
+TEST(MediaSink, PartsCodedApartMakeOneStream) {
+  for (media::Container c :
+       {media::Container::Avi, media::Container::Mp4, media::Container::WebM}) {
+    SCOPED_TRACE(media::ContainerName(c));
+    testsupport::TempDir dir;
+    media::SinkSettings s;
+    s.container = c;
+    s.fps = 10;
+    constexpr int kW = 64, kH = 48, kFrames = 30;
+    const std::vector<int64_t> cuts = {0, 10, 25, kFrames};  // multiples of the key frame interval
+    std::vector<std::vector<uint8_t>> frames;
+    for (int t = 0; t < kFrames; ++t) frames.push_back(Moving(kW, kH, t));
+    const std::string ext = c == media::Container::Avi   ? ".avi"
+                            : c == media::Container::Mp4 ? ".mp4"
+                                                         : ".webm";
+    const std::string whole = dir.File("whole" + ext), parts = dir.File("parts" + ext);
+    {
+      auto sink = media::MakeSink(s);
+      ASSERT_TRUE(sink->Open(whole, frames[0].data())) << sink->Error();
+      for (int t = 0; t < kFrames; ++t)
+        ASSERT_TRUE(sink->WriteFrame(media::DibPixels(frames[size_t(t)].data()), t));
+      ASSERT_TRUE(sink->Close()) << sink->Error();
+    }
+    auto sink = media::MakeSink(s);
+    ASSERT_TRUE(sink->Open(parts, frames[0].data())) << sink->Error();
+    for (size_t k = 0; k + 1 < cuts.size(); ++k) {
+      std::unique_ptr<media::VideoEncoder> e = sink->NewEncoder();
+      ASSERT_TRUE(e);
+      ASSERT_TRUE(e->Open(frames[0].data())) << e->Error();
+      EXPECT_EQ(e->StreamHeader(), sink->StreamHeader());
+      std::vector<media::Packet> packets;
+      for (int64_t t = cuts[k]; t < cuts[k + 1]; ++t)
+        ASSERT_TRUE(e->Encode(media::DibPixels(frames[size_t(t)].data()), t, packets))
+            << e->Error();
+      ASSERT_TRUE(e->Finish(packets)) << e->Error();
+      ASSERT_FALSE(packets.empty());
+      EXPECT_TRUE(packets.front().key);
+      EXPECT_EQ(packets.front().pts, cuts[k]);
+      for (const media::Packet& p : packets) ASSERT_TRUE(sink->WritePacket(p)) << sink->Error();
+    }
+    ASSERT_TRUE(sink->Close()) << sink->Error();
+    if (c == media::Container::Avi) {
+      EXPECT_EQ(ReadAll(parts), ReadAll(whole));
+    }
+    std::string warnings;
+    const auto a = vfwtest::FfmpegFrames(whole, kW, kH, nullptr);
+    const auto b = vfwtest::FfmpegFrames(parts, kW, kH, &warnings);
+    EXPECT_EQ(warnings, "");
+    ASSERT_EQ(b.size(), size_t(kFrames));
+    ASSERT_EQ(a.size(), size_t(kFrames));
+    for (int t = 0; t < kFrames; ++t)
+      EXPECT_GT(vfwtest::Psnr(a[size_t(t)], kW, b[size_t(t)], kW, kW, kH), 30.0) << t;
+    const std::string keys =
+        vfwtest::Probe(parts, "-select_streams v -show_entries packet=pts_time,flags");
+    for (const char* cut : {"pts_time=1.000000\nflags=K", "pts_time=2.500000\nflags=K"})
+      EXPECT_NE(keys.find(cut), std::string::npos) << cut << "\n" << keys;
+  }
 }
 
 }  // namespace

@@ -77,6 +77,11 @@ HRESULT AviRecording::WritePixels(const void* pixels, int32_t size, int32_t posi
   return AVIStreamWrite(compressed_, position, 1, pixels, size, 0, nullptr, nullptr);
 }
 
+HRESULT AviRecording::WritePacket(const void* packet, int32_t size, bool key, int32_t position) {
+  return AVIStreamWrite(raw_, position, 1, packet, size, key ? AVIIF_KEYFRAME : 0, nullptr,
+                        nullptr);
+}
+
 HRESULT AviRecording::WriteAudio(const int16_t* samples, int32_t count) {
   if (!audio_) return AVIERR_UNSUPPORTED;
   const int32_t bytes = count * 2 * settings_.audioChannels;

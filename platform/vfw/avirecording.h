@@ -55,6 +55,9 @@ class AviRecording {
   HRESULT Write(const uint8_t* frame, int32_t position);
   // Writes pixels in the format of the sample, held apart from a header.
   HRESULT WritePixels(const void* pixels, int32_t size, int32_t position);
+  // Writes a packet the compressor made elsewhere (an encoder of the same settings), at
+  // position, bypassing the compressed stream.
+  HRESULT WritePacket(const void* packet, int32_t size, bool key, int32_t position);
   // Writes interleaved 16-bit samples after those written before (settings with sound).
   HRESULT WriteAudio(const int16_t* samples, int32_t count);
   // Releases the file, the raw stream and the compressed stream, in that order, and shuts
