@@ -182,6 +182,32 @@ TEST(MediaSink, PartsCodedApartMakeOneStream) {
   }
 }
 
+// The same frames give the same bytes, file after file in one process (whose memory holds
+// what earlier files left): no encoder reads memory it never wrote.
+TEST(MediaSink, TheSameFramesGiveTheSameBytes) {
+  for (media::Container c : {media::Container::Mp4, media::Container::WebM}) {
+    SCOPED_TRACE(media::ContainerName(c));
+    std::vector<std::vector<uint8_t>> frames;
+    for (int t = 0; t < 60; ++t) frames.push_back(Moving(320, 240, t));
+    std::string first;
+    for (int run = 0; run < 4; ++run) {
+      testsupport::TempDir dir;
+      media::SinkSettings s;
+      s.container = c;
+      s.fps = 30;
+      const std::string out = dir.File(c == media::Container::Mp4 ? "a.mp4" : "a.webm");
+      auto sink = media::MakeSink(s);
+      ASSERT_TRUE(sink->Open(out, frames[0].data())) << sink->Error();
+      for (int t = 0; t < 60; ++t)
+        ASSERT_TRUE(sink->WriteFrame(media::DibPixels(frames[size_t(t)].data()), t));
+      ASSERT_TRUE(sink->Close()) << sink->Error();
+      const std::string bytes = ReadAll(out);
+      if (run == 0) first = bytes;
+      EXPECT_TRUE(bytes == first) << "run " << run;
+    }
+  }
+}
+
 }  // namespace
 
 // A full disk is told apart from other failures by its error number, in every format: the
