@@ -515,7 +515,7 @@ bool LibavSink::MuxVideo(AVPacket* p) {
   av_packet_rescale_ts(p, venc_->time_base, vst_->time_base);
   p->stream_index = vst_->index;
   const int r = av_interleaved_write_frame(fmt_, p);
-  if (r < 0) return Fail("cannot write " + path_ + ": " + AvError(r));
+  if (r < 0) return Fail("cannot write " + path_ + ": " + AvError(r), SystemError(r));
   return true;
 }
 
