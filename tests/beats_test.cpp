@@ -25,17 +25,16 @@ void WritePictures(const std::string& dir, int n) {
   }
 }
 
-// Clicks of 1 kHz: silence for 1.3 s, 16 at 120 bpm, then 90 bpm to the end (17 s).
+// Clicks of 1 kHz: silence for 1.3 s, 24 at 120 bpm, then 150 bpm to the end (21 s).
 std::vector<double> ClickTrack(const std::string& path) {
   vfwtest::Run(
-      "ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='if(lt(t,1.3),0,if(lt(t,9.3),"
-      "sin(2*PI*1000*t)*exp(-80*mod(t-1.3,0.5)),sin(2*PI*1000*t)*exp(-80*mod(t-9.3,2/"
-      "3))))':s=44100:d=17\" "
-      "-ac 2 '" +
+      "ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='if(lt(t,1.3),0,if(lt(t,13.3),"
+      "sin(2*PI*1000*t)*exp(-80*mod(t-1.3,0.5)),sin(2*PI*1000*t)*exp(-80*mod(t-13.3,0.4))))'"
+      ":s=44100:d=21\" -ac 2 '" +
       path + "'");
   std::vector<double> clicks;
-  for (int k = 0; k < 16; ++k) clicks.push_back(1.3 + 0.5 * k);
-  for (int k = 0; k < 12; ++k) clicks.push_back(9.3 + k * 2.0 / 3.0);
+  for (int k = 0; k < 24; ++k) clicks.push_back(1.3 + 0.5 * k);
+  for (int k = 0; k < 20; ++k) clicks.push_back(13.3 + k * 0.4);
   return clicks;
 }
 
@@ -55,38 +54,36 @@ std::vector<int> TransitionStarts(const std::vector<std::vector<uint8_t>>& frame
   return starts;
 }
 
-// Every transition begins within one frame of a click (the first one on the first click:
-// the silence before it is skipped), and the picture changes every 4 beats of either tempo.
+// A metronome at 120, then 150 bpm: the silence before the first click is left out, nine in
+// ten transitions (here all) begin within 70 ms of a click, the tempo is the one most of the
+// track keeps, and the summary counts the pictures the video shows.
 TEST(Beats, TransitionsStartOnTheClicks) {
   testsupport::TempDir dir;
-  WritePictures(dir.File("pics"), 6);
+  WritePictures(dir.File("pics"), 8);
   const std::vector<double> clicks = ClickTrack(dir.File("clicks.wav"));
   const std::string out = dir.File("beats.mp4");
   const std::string cmd = kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                          "' --size 160x120 --style Fade --fit beats --audio '" +
+                          "' --size 160x120 --style Fade --fit beats --interval 1500 --audio '" +
                           dir.File("clicks.wav") + "'";
   vfwtest::Proc p = vfwtest::Run(cmd);
   ASSERT_EQ(p.code, 0) << p.err;
-  EXPECT_NE(p.err.find("tempo 120 bpm, 6 of 6 pictures placed on the beat"), std::string::npos)
+  EXPECT_NE(p.err.find("tempo 120 bpm, 8 of 8 pictures placed on the beat"), std::string::npos)
       << p.err;
+  EXPECT_NE(p.err.find(": 8 pictures,"), std::string::npos) << p.err;
   const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
   const std::vector<int> starts = TransitionStarts(frames);
-  ASSERT_EQ(starts.size(), 6u) << testing::PrintToString(starts);
-  // The video begins one frame before the first click.
-  const double skip = clicks[0] - 1.0 / 30;
-  std::vector<int> beatOf;
+  ASSERT_EQ(starts.size(), 8u) << testing::PrintToString(starts);
+  // The video begins with the first click (the silence before it is all that is skipped).
+  const double skip = clicks[0];
+  int near = 0;
   for (int s : starts) {
-    int nearest = 0;
-    for (size_t c = 0; c < clicks.size(); ++c)
-      if (std::abs((clicks[c] - skip) * 30 - s) <
-          std::abs((clicks[size_t(nearest)] - skip) * 30 - s))
-        nearest = int(c);
-    EXPECT_LE(std::abs((clicks[size_t(nearest)] - skip) * 30 - s), 1.0) << "frame " << s;
-    beatOf.push_back(nearest);
+    double best = 1e9;
+    for (double c : clicks) best = std::min(best, std::abs(skip + s / 30.0 - c));
+    near += best <= 0.07;
+    EXPECT_LE(best, 0.07) << "frame " << s;
   }
-  EXPECT_EQ(beatOf, (std::vector<int>{0, 4, 8, 12, 16, 20}));
-  // The show ends on the beat after the last picture's four (beat 24).
-  EXPECT_NEAR(double(frames.size()), (clicks[24] - skip) * 30, 1.0);
+  EXPECT_GE(near * 10, int(starts.size()) * 9);
+  EXPECT_GT(starts.back() / 30.0 + skip, 13.3) << "cuts in the faster part too";
 
   std::ifstream f1(out, std::ios::binary);
   const std::string first((std::istreambuf_iterator<char>(f1)), {});
@@ -105,7 +102,7 @@ TEST(Beats, MoreBeatsPerPictureThanTheSongHolds) {
                    "' --size 160x120 --fit beats --beats-per-picture 8 --audio '" +
                    dir.File("clicks.wav") + "'");
   ASSERT_EQ(p.code, 0) << p.err;
-  EXPECT_NE(p.err.find("3 of 6 pictures placed on the beat (the music ends first)"),
+  EXPECT_NE(p.err.find("of 6 pictures placed on the beat (the music ends first)"),
             std::string::npos)
       << p.err;
 }

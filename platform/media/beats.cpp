@@ -1,146 +1,269 @@
 #include "platform/media/beats.h"
 
-#include <aubio/aubio.h>
-
+#include <dsp/onsets/DetectionFunction.h>
+#include <dsp/tempotracking/TempoTrackV2.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numeric>
 
 #include "platform/media/music.h"
 
 namespace media {
+namespace {
+
+// The level below which the start of a song is silence: -50 dBFS.
+constexpr double kSilence = 0.0031622776601683794;
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  const size_t mid = v.size() / 2;
+  std::nth_element(v.begin(), v.begin() + long(mid), v.end());
+  return v[mid];
+}
+
+// The onset strength of a song, fed in blocks; its silence at both ends.
+class Analyzer {
+ public:
+  Analyzer(int rate, int channels)
+      : rate_(rate),
+        ch_(std::max(1, channels)),
+        step_(std::max(64, int(std::lround(rate * 512.0 / 44100.0)))),
+        block_(std::max(1, rate / 100)),
+        win_(size_t(2 * step_), 0.0) {
+    DFConfig c{};
+    c.stepSize = unsigned(step_);
+    c.frameLength = unsigned(2 * step_);
+    c.DFType = DF_COMPLEXSD;
+    c.dbRise = 3;
+    c.adaptiveWhitening = false;
+    c.whiteningRelaxCoeff = -1;
+    c.whiteningFloor = -1;
+    df_ = std::make_unique<DetectionFunction>(c);
+  }
+
+  void Feed(const float* s, int64_t count) {
+    for (int64_t i = 0; i < count; ++i, ++n_) {
+      double mono = 0, sq = 0;
+      bool above = false;
+      for (int c = 0; c < ch_; ++c) {
+        const double v = s[i * ch_ + c];
+        mono += v;
+        sq += v * v;
+        above = above || std::abs(v) >= kSilence;
+      }
+      // Silence is judged on 10 ms blocks: one whose level (RMS) reaches -50 dBFS is sound, and
+      // the sound begins at its first sample of that level (or the block before's).
+      if (above && blockFirst_ < 0) blockFirst_ = n_;
+      blockSq_ += sq;
+      if (++blockFill_ == block_) {
+        if (blockSq_ / (double(block_) * ch_) >= kSilence * kSilence) {
+          if (first_ < 0) first_ = prevFirst_ >= 0 ? prevFirst_ : blockFirst_;
+          last_ = n_ + 1;
+        }
+        prevFirst_ = blockFirst_;
+        blockFirst_ = -1;
+        blockSq_ = 0;
+        blockFill_ = 0;
+      }
+      win_[size_t(step_ + fill_)] = mono / ch_;
+
+      if (++fill_ == step_) Process();
+    }
+  }
+
+  Beats Finish() {
+    if (fill_ > 0) {
+      std::fill(win_.begin() + step_ + fill_, win_.end(), 0.0);
+      Process();
+    }
+    Beats b;
+    b.length = double(n_) / rate_;
+    b.soundStart = first_ >= 0 ? double(first_) / rate_ : b.length;
+    b.soundEnd = last_ >= 0 ? double(last_) / rate_ : 0;
+    Track(b);
+    return b;
+  }
+
+ private:
+  void Process() {
+    onset_.push_back(df_->processTimeDomain(win_.data()));
+
+    std::copy(win_.begin() + step_, win_.end(), win_.begin());
+    fill_ = 0;
+  }
+
+  // Frame k of the onset strength looks at samples [(k - 1) step, (k + 1) step).
+  double TimeOf(double frame) const { return frame * step_ / rate_; }
+
+  // The strongest onset within a frame of f.
+  double Salience(double f) const {
+    const long k = std::lround(f);
+    double m = 0;
+    for (long i = std::max(0L, k - 1); i <= k + 1 && i < long(onset_.size()); ++i)
+      m = std::max(m, onset_[size_t(i)]);
+    return m;
+  }
+
+  // How strongly the onsets repeat at the beat's period: the normalised autocorrelation of the
+  // onset strength (less its local mean) at the period, over windows of 12 s, their median.
+  double Periodicity(const std::vector<double>& beatFrames) const {
+    const size_t n = onset_.size();
+    if (n < 64 || beatFrames.size() < 4) return 0;
+    std::vector<double> d(n);
+    const long half = std::max(1L, std::lround(0.5 * rate_ / step_));
+    std::vector<double> prefix(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) prefix[i + 1] = prefix[i] + onset_[i];
+    for (size_t i = 0; i < n; ++i) {
+      const size_t a = size_t(std::max(0L, long(i) - half)), z = std::min(n, i + size_t(half) + 1);
+      d[i] = onset_[i] - (prefix[z] - prefix[a]) / double(z - a);
+    }
+    const size_t w = 1024;
+    std::vector<double> r;
+    for (size_t at = 0; at + w / 2 < n; at += w / 2) {
+      const size_t end = std::min(n, at + w);
+      std::vector<double> iv;
+      for (size_t k = 1; k < beatFrames.size(); ++k)
+        if (beatFrames[k - 1] >= double(at) && beatFrames[k] < double(end))
+          iv.push_back(beatFrames[k] - beatFrames[k - 1]);
+      if (iv.size() < 3) continue;
+      const long p = std::lround(Median(iv));
+      double best = -1;
+      for (long lag = std::max(1L, p - 1); lag <= p + 1; ++lag) {
+        double xy = 0, xx = 0, yy = 0;
+        for (size_t i = at; i + size_t(lag) < end; ++i) {
+          xy += d[i] * d[i + size_t(lag)];
+          xx += d[i] * d[i];
+          yy += d[i + size_t(lag)] * d[i + size_t(lag)];
+        }
+        if (xx > 0 && yy > 0) best = std::max(best, xy / std::sqrt(xx * yy));
+      }
+      if (best > -1) r.push_back(best);
+    }
+    return std::max(0.0, Median(r));
+  }
+
+  void Track(Beats& out) {
+    if (onset_.size() < 3 || first_ < 0) return;
+    // The first two frames compare against the silence before the song.
+    onset_[0] = onset_[1] = 0;
+    std::vector<double> period(onset_.size(), 0.0), tempi, frames;
+    TempoTrackV2 tracker{float(rate_), size_t(step_)};
+    tracker.calculateBeatPeriod(onset_, period, tempi, 120.0, false);
+    tracker.calculateBeats(onset_, period, frames, 0.9, 4.0);
+    // The grid is held to the tempo path tightly; where the path follows a change of tempo
+    // late, a looser grid follows the onsets through it. The looser one is taken when its
+    // beats sit on clearly stronger onsets.
+    {
+      std::vector<double> loose;
+      tracker.calculateBeats(onset_, period, loose, 0.7, 2.0);
+      auto strength = [&](const std::vector<double>& f) {
+        double s = 0;
+        for (double x : f) s += Salience(x);
+        return f.empty() ? 0.0 : s / double(f.size());
+      };
+      const double a = strength(frames), b = strength(loose);
+      if (b > kLooser * a) frames.swap(loose);
+    }
+    // The beats in the sound only.
+    const double from = out.soundStart * rate_ / step_ - 2, to = out.soundEnd * rate_ / step_ + 1;
+    std::erase_if(frames, [&](double f) { return f < from || f > to; });
+    if (frames.size() < 4) return;
+
+    auto medianPeriod = [&] {
+      std::vector<double> iv;
+      for (size_t k = 1; k < frames.size(); ++k) iv.push_back(frames[k] - frames[k - 1]);
+      return Median(iv);
+    };
+    auto mean = [&](size_t phase) {
+      double s = 0;
+      size_t m = 0;
+      for (size_t k = phase; k < frames.size(); k += 2, ++m) s += Salience(frames[k]);
+      return m ? s / double(m) : 0.0;
+    };
+    // Every other beat, the stronger of the two: a tempo too fast to tap, or beats that are
+    // alternately sound and silence (the tracker's half beats).
+    auto halve = [&] {
+      const size_t keep = mean(0) >= mean(1) ? 0 : 1;
+      std::vector<double> h;
+      for (size_t k = keep; k < frames.size(); k += 2) h.push_back(frames[k]);
+      frames.swap(h);
+    };
+    const double toBpm = 60.0 * rate_ / step_;
+    for (int i = 0; i < 3 && frames.size() >= 8; ++i) {
+      const double bpm = toBpm / medianPeriod();
+      const double strong = std::max(mean(0), mean(1)), weak = std::min(mean(0), mean(1));
+      if (bpm > 162 || (weak < 0.25 * strong && bpm / 2 >= 40)) halve();
+      else break;
+    }
+    // A slow tempo whose half beats carry sound as the beats do: twice as fast.
+    for (int i = 0; i < 2; ++i) {
+      const double p = medianPeriod(), bpm = toBpm / p;
+      if (bpm >= 70 || frames.size() < 4) break;
+      double on = 0, mid = 0;
+      for (size_t k = 1; k < frames.size(); ++k) {
+        on += Salience(frames[k]);
+        mid += Salience(0.5 * (frames[k] + frames[k - 1]));
+      }
+      if (mid < 0.5 * on) break;
+      std::vector<double> d;
+      for (size_t k = 0; k < frames.size(); ++k) {
+        if (k > 0) d.push_back(0.5 * (frames[k] + frames[k - 1]));
+        d.push_back(frames[k]);
+      }
+      frames.swap(d);
+    }
+    out.bpm = toBpm / medianPeriod();
+    out.periodicity = Periodicity(frames);
+    out.steady = out.periodicity >= kSteady;
+    // Each beat on the peak of its onset: the strongest frame within one either side, then
+    // between frames by the parabola through the peak and its neighbours.
+    for (double f : frames) {
+      long k = std::lround(f);
+      for (long i = std::max(0L, k - 1); i <= std::lround(f) + 1 && i < long(onset_.size()); ++i)
+        if (onset_[size_t(i)] > onset_[size_t(k)]) k = i;
+      double x = double(k);
+      if (k > 0 && size_t(k) + 1 < onset_.size()) {
+        const double l = onset_[size_t(k) - 1], c = onset_[size_t(k)], r = onset_[size_t(k) + 1];
+        const double den = l - 2 * c + r;
+        if (c > l && c >= r && den < 0) x += std::clamp(0.5 * (l - r) / den, -0.5, 0.5);
+      }
+      out.times.push_back(std::max(0.0, TimeOf(x) + kLatency));
+    }
+  }
+
+ public:
+  // Periodicity from which a beat counts as steady; where an onset's frame peaks against the
+  // onset itself (seconds, measured on clicks).
+  static constexpr double kSteady = 0.1;
+  static constexpr double kLooser = 1.1;
+  static constexpr double kLatency = -0.007;
+
+ private:
+  int rate_, ch_, step_, block_;
+  std::vector<double> win_;
+  int fill_ = 0;
+  std::unique_ptr<DetectionFunction> df_;
+  std::vector<double> onset_;
+  int64_t n_ = 0;
+  int64_t first_ = -1, last_ = -1, blockFirst_ = -1, prevFirst_ = -1;
+  double blockSq_ = 0;
+  int blockFill_ = 0;
+};
+
+}  // namespace
 
 Beats FindBeats(MusicTrack& music, const std::atomic<bool>* cancel) {
-  Beats out;
-  const uint_t hop = 256, win = 1024;
-  const uint_t rate = uint_t(music.Layout().rate);
-  aubio_tempo_t* tempo = new_aubio_tempo("default", win, hop, rate);
-  aubio_onset_t* onset = new_aubio_onset("default", win, hop, rate);
-  fvec_t* in = new_fvec(hop);
-  fvec_t* beat = new_fvec(1);
-  fvec_t* hit = new_fvec(1);
-  if (!tempo || !onset || !in || !beat || !hit) {
-    if (tempo) del_aubio_tempo(tempo);
-    if (onset) del_aubio_onset(onset);
-    if (in) del_fvec(in);
-    if (beat) del_fvec(beat);
-    if (hit) del_fvec(hit);
-    return out;
-  }
-  aubio_onset_set_minioi_ms(onset, 40);
-  std::vector<double> beats, onsets;
-  const int ch = music.Layout().channels;
-  double confidence = 0;
-  uint_t fill = 0;
-  auto hopDone = [&] {
-    aubio_tempo_do(tempo, in, beat);
-    if (beat->data[0] != 0) {
-      beats.push_back(aubio_tempo_get_last_s(tempo));
-      confidence = std::max(confidence, double(aubio_tempo_get_confidence(tempo)));
-    }
-    aubio_onset_do(onset, in, hit);
-    if (hit->data[0] != 0) onsets.push_back(aubio_onset_get_last_s(onset));
-    fill = 0;
-  };
-  int64_t n = 0;
-  try {
-    music.Scan(
-        [&](const float* s, int64_t count) {
-          for (int64_t i = 0; i < count; ++i) {
-            float v = 0;
-            for (int c = 0; c < ch; ++c) v += s[i * ch + c];
-            in->data[fill++] = v / float(ch);
-            if (fill == hop) hopDone();
-          }
-          n += count;
-        },
-        cancel);
-  } catch (...) {
-    del_aubio_tempo(tempo);
-    del_aubio_onset(onset);
-    del_fvec(in);
-    del_fvec(beat);
-    del_fvec(hit);
-    throw;
-  }
-  if (fill > 0) {
-    while (fill < hop) in->data[fill++] = 0;
-    hopDone();
-  }
-  del_aubio_tempo(tempo);
-  del_aubio_onset(onset);
-  del_fvec(in);
-  del_fvec(beat);
-  del_fvec(hit);
+  Analyzer a(music.Layout().rate, music.Layout().channels);
+  music.Scan([&](const float* s, int64_t n) { a.Feed(s, n); }, cancel);
+  return a.Finish();
+}
 
-  // Each beat moves onto the onset beside it, where there is one: the tracker's beats lie on
-  // its hop grid and lag a little, the onsets are where the sound starts.
-  auto nearest = [&](double t, double within) {
-    auto it = std::lower_bound(onsets.begin(), onsets.end(), t - within);
-    double best = -1;
-    for (; it != onsets.end() && *it <= t + within; ++it)
-      if (best < 0 || std::abs(*it - t) < std::abs(best - t)) best = *it;
-    return best;
-  };
-  std::vector<double> on;
-  for (double b : beats)
-    if (double o = nearest(b, 0.07); o >= 0) on.push_back(o);
-  const double snapped = beats.empty() ? 0 : double(on.size()) / double(beats.size());
-  // Where the sound has clear onsets, the beats are those on them; elsewhere the tracker's.
-  if (snapped >= 0.6) beats = on;
-  beats.erase(
-      std::unique(beats.begin(), beats.end(), [](double a, double b) { return b - a < 0.1; }),
-      beats.end());
-
-  // The tracker needs a few beats to lock on and to follow a change of tempo: the beats it
-  // has not given yet are walked from its first and last along the onsets that keep the beat
-  // (or, after the last, settle on a new one).
-  const double end = double(n) / rate;
-  if (snapped >= 0.6 && beats.size() >= 2) {
-    for (;;) {  // backwards to the start
-      const double p = beats[1] - beats[0], t = beats[0] - p;
-      if (t < 0) break;
-      const double o = nearest(t, 0.12 * p);
-      if (o < 0 || o >= beats[0] - 0.5 * p) break;
-      beats.insert(beats.begin(), o);
-    }
-    for (int misses = 0; misses < 2;) {  // forwards to the end
-      const double last = beats.back(), p = last - beats[beats.size() - 2], t = last + p;
-      if (t > end) break;
-      double o = nearest(t, 0.12 * p);
-      if (o < 0) {
-        // A new tempo: the next onset, if two more follow it at the same distance.
-        auto it = std::upper_bound(onsets.begin(), onsets.end(), last + 0.25 * p);
-        if (it != onsets.end()) {
-          const double q = *it - last;
-          if (q < 2.5 * p && nearest(*it + q, 0.06 * q) >= 0 && nearest(*it + 2 * q, 0.08 * q) >= 0)
-            o = *it;
-        }
-      }
-      if (o < 0 || o <= last + 0.25 * p) {
-        ++misses;
-        if (o < 0) break;
-        continue;
-      }
-      beats.push_back(o);
-    }
-  }
-  out.times = beats;
-  std::vector<double> iv;
-  for (size_t i = 1; i < beats.size(); ++i) iv.push_back(beats[i] - beats[i - 1]);
-  if (iv.size() >= 4) {
-    std::vector<double> sorted = iv;
-    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
-    out.bpm = 60.0 / sorted[sorted.size() / 2];
-    // Steady: most beats sit on a sound's start, and most intervals match the one before.
-    int even = 0;
-    for (size_t i = 1; i < iv.size(); ++i)
-      if (std::abs(iv[i] - iv[i - 1]) < 0.12 * iv[i - 1]) ++even;
-    out.even = double(even) / double(iv.size() - 1);
-    out.snapped = snapped;
-    out.confidence = confidence;
-    out.steady = snapped >= 0.6 && out.even >= 0.6;
-  }
-  return out;
+Beats FindBeats(const float* samples, int64_t count, int rate, int channels) {
+  Analyzer a(rate, channels);
+  a.Feed(samples, count);
+  return a.Finish();
 }
 
 }  // namespace media

@@ -1,5 +1,8 @@
-// The beats of a song, found by aubio's tempo tracker and placed exactly on the onsets its
-// onset detector finds beside them.
+// The beats of a song: an onset strength every 11.6 ms (libqm-dsp's complex spectral
+// difference), a beat grid laid over the whole of it by libqm-dsp's tempo tracker (a tempo path
+// through the song by dynamic programming, then the beats that best fit both the onsets and the
+// tempo), the tempo's octave resolved toward 70-160 bpm, and each beat placed on the onset it
+// stands for.
 #pragma once
 #include <atomic>
 #include <vector>
@@ -12,11 +15,19 @@ struct Beats {
   std::vector<double> times;  // seconds from the song's start, rising
   double bpm = 0;  // the tempo most of the song keeps
   bool steady = false;  // a beat a listener would tap along to was found
-  double confidence = 0, snapped = 0, even = 0;  // what steady was judged by
+  double periodicity = 0;  // what steady was judged by: the onsets' repetition at the beat, 0-1
+  // Where the sound begins and ends: the first and last sample above -50 dBFS (the song's
+  // length, and 0, when it is silent throughout).
+  double soundStart = 0, soundEnd = 0;
+  double length = 0;  // the songs' length, seconds
 };
 
 // The beats of the music as loaded (all its songs, one after another), found in one pass over
-// it that keeps none of its samples. Throws as MusicTrack::Scan does.
+// it that keeps none of its samples. Throws as MusicTrack::Scan does (MusicCancelled when
+// cancel is set meanwhile).
 Beats FindBeats(MusicTrack& music, const std::atomic<bool>* cancel = nullptr);
+
+// The same from interleaved samples in memory (tests and the evaluation).
+Beats FindBeats(const float* samples, int64_t count, int rate, int channels);
 
 }  // namespace media
