@@ -45,7 +45,7 @@ int64_t SourcePosition(void* u) { return static_cast<Source*>(u)->pos; }
 int SourceRead(void* data, size_t size, void* u) {
   Source& s = *static_cast<Source*>(u);
   if ((s.in && s.in->Stopped()) || s.pos < 0 || size > size_t(s.bytes->size() - s.pos)) return 1;
-  std::memcpy(data, s.bytes->constData() + s.pos, size);
+  if (size) std::memcpy(data, s.bytes->constData() + s.pos, size);  // libheif asks for 0 bytes
   s.pos += int64_t(size);
   return 0;
 }
