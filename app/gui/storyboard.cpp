@@ -63,7 +63,6 @@ TStripView::TStripView(QWidget* parent) : QListView(parent) {
   setDragDropMode(QAbstractItemView::DragDrop);
   setDefaultDropAction(Qt::MoveAction);
   setDropIndicatorShown(false);  // our own marker between the cells
-  setSpacing(3);
 }
 
 std::vector<int> TStripView::SelectedRows() const {
@@ -159,7 +158,7 @@ TStripDelegate::TStripDelegate(TShowModel& model, TThumbnailCache& cache, QObjec
 
 QSize TStripDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   const QSize t = cache_.Size();
-  return QSize(t.width() + 8, t.height() + 8 + 2 * QFontMetrics(option.font).height() + 2);
+  return QSize(t.width() + 8, t.height() + 10 + 2 * QFontMetrics(option.font).height());
 }
 
 void TStripDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
@@ -280,8 +279,12 @@ TStoryboard::TStoryboard(QWidget* parent)
   Strip = new TStripView(this);
   Strip->setModel(model_);
   Strip->setItemDelegate(new TStripDelegate(*model_, *cache_, Strip));
-  Strip->setMinimumHeight(Strip->itemDelegate()->sizeHint(QStyleOptionViewItem(), {}).height() +
-                          Strip->horizontalScrollBar()->sizeHint().height() + 12);
+  // One row of cells, the strip just as tall.
+  const QSize cell(cache_->Size().width() + 8,
+                   cache_->Size().height() + 10 + 2 * QFontMetrics(Strip->font()).height());
+  Strip->setGridSize(cell + QSize(6, 0));
+  Strip->setFixedHeight(cell.height() + Strip->horizontalScrollBar()->sizeHint().height() +
+                        2 * Strip->frameWidth() + 4);
 
   auto* edit = new QWidget(this);
   edit->setObjectName("storyboardEdit");
@@ -361,6 +364,10 @@ TStoryboard::TStoryboard(QWidget* parent)
     for (int r : SelectedRows()) keptSelection_.push_back(model_->IdAt(r));
   });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    // Every thumbnail is asked for, first entries first; those on screen come first of all,
+    // since painting asks for them again.
+    for (int r = model_->Count() - 1; r >= 0; --r)
+      if (!model_->At(r).IsTitle()) cache_->Get(Q(model_->At(r).path));
     std::vector<int> rows;
     for (uint64_t id : keptSelection_)
       if (const int r = model_->RowOf(id); r >= 0) rows.push_back(r);
