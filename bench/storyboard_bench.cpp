@@ -1,6 +1,7 @@
 // The storyboard filling its strip from a folder of large photos in the window: the time until
 // every thumbnail is made, and the longest the window's event loop went without running
-// meanwhile (the latest a note posted to it every 2 ms is handled). The goal is a stall under 50 ms.
+// meanwhile (the latest a note posted to it every 2 ms is handled). The goal is a stall under 50
+// ms.
 //
 //   QIFENG_PHOTOS=DIR build/storyboard_bench     (bench/storyboard_fill makes 300 photos of 12
 //                                                 to 24 megapixels and runs it)
@@ -17,9 +18,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "app/gui/mainwindow.h"
 #include "app/gui/storyboard.h"

@@ -148,6 +148,7 @@ class StoryboardTest : public QObject {
   void droppedFolderInsertsItsPictures();
   void editsReachTheFileAndTheFrames();
   void openSaveRoundTripsAndAsksBeforeLosingChanges();
+  void thePlayerFollowsTheStoryboard();
   void thumbnailsFillWithoutWaiting();
 };
 
@@ -372,6 +373,42 @@ void StoryboardTest::openSaveRoundTripsAndAsksBeforeLosingChanges() {
   f.saveAs = dir.filePath("saved.txt");
   QVERIFY(f.w->close());
   QCOMPARE(ReadShowFile(f.saveAs.toStdString()).entries.size(), 2u);
+}
+
+// An idle player shows the entry clicked or changed at once, composed with its caption; 图片预览
+// plays from the selected entry; a show playing from the storyboard takes its changes.
+void StoryboardTest::thePlayerFollowsTheStoryboard() {
+  QTemporaryDir dir;
+  WritePictures(dir.filePath("pics"), 4, 64);
+  Fixture f(dir.filePath("pics"));
+  TF_QUINTARO& w = *f.w;
+  TSlidePlayer& player = *w.SlidePlayer;
+  const int composed = player.width() - 2 * player.FrameWidth();
+  f.Board().Select({2});
+  f.Board().cbCaption->setCurrentIndex(1);
+  Type(f.Board().edtCaption, "湖边");
+  // The caption needs the whole frame: the picture in the player is the composed one.
+  QVERIFY(QTest::qWaitFor([&] { return player.Picture().Width() == composed; }, 10000));
+  QVERIFY(!w.Timer->isActive());
+
+  f.Board().Select({1});
+  w.cxButton2Click();  // 图片预览, from entry 2
+  QCOMPARE(w.Show().LoadedIndex(), 1);
+  QVERIFY(w.Timer->isActive());
+  auto played = [&] {
+    QStringList out;
+    for (const std::string& p : w.Show().FileList())
+      out << QFileInfo(QString::fromStdString(p)).fileName();
+    return out;
+  };
+  QCOMPARE(played(), f.Order());
+  f.Drag({3}, 0);
+  QCOMPARE(played(), QStringList({"p03.png", "p00.png", "p01.png", "p02.png"}));
+  QCOMPARE(w.Show().LoadedIndex(), 2);  // the picture loaded follows its entry
+  QCOMPARE(w.Show().FileIndex(), 3);
+  f.Board().Select({1});
+  f.Board().edtHold->setValue(2.5);
+  QCOMPARE(w.Show().Entry(1)->holdMs.value_or(0), 2500u);
 }
 
 // The strip shows every entry at once; thumbnails arrive from the workers while the event loop
