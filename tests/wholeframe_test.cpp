@@ -116,3 +116,54 @@ TEST(WholeFrame, MotionMovesThePictureThroughItsHoldTheSameWayEachRun) {
   const auto b = render("b.avi", "--motion random --seed 5");
   EXPECT_TRUE(a == b);
 }
+
+// A picture's transparent parts show what lies behind it: in whole frames the background (the
+// colour, or the blur made from the picture over the colour), in every format that carries
+// transparency; without whole frames the player's colour, as ever.
+TEST(WholeFrame, TransparentPartsShowTheBackgroundInEveryFormat) {
+  testsupport::TempDir dir;
+  QImage img(60, 40, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 30; ++x) img.setPixel(x, y, qRgba(0, 255, 0, 255));  // left half green
+  struct Case {
+    const char* format;
+    const char* options;
+    bool red;  // the transparent half is the colour (else: the blur, reddish)
+  } cases[] = {
+      {"png", "--whole-frame --background color", true},
+      {"webp", "--whole-frame --background color", true},
+      {"tiff", "--whole-frame --background color", true},
+      {"png", "--background blur", false},
+      {"webp", "--background blur", false},
+      {"tiff", "--background blur", false},
+      {"png", "", true},  // the player's own placement
+  };
+  std::vector<std::string> cmds;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string pics = dir.File("p" + std::to_string(i));
+    std::filesystem::create_directory(pics);
+    ASSERT_TRUE(img.save(QString::fromStdString(pics + "/a." + cases[i].format)));
+    cmds.push_back(kBin + " render '" + pics + "' -o '" + dir.File(std::to_string(i) + ".avi") +
+                   "' --size 160x120 -q --style Fade --color FF0000 " + cases[i].options);
+  }
+  for (size_t i = 0; i < cmds.size(); ++i) {
+    const vfwtest::Proc p = vfwtest::Run(cmds[i]);
+    ASSERT_EQ(p.code, 0) << cmds[i] << "\n" << p.err;
+    const auto frames =
+        vfwtest::FfmpegFrames(dir.File(std::to_string(i) + ".avi"), 160, 120, nullptr);
+    ASSERT_FALSE(frames.empty());
+    const std::vector<uint8_t>& f = frames.back();
+    auto at = [&](int x, int y) { return &f[(size_t(y) * 160 + size_t(x)) * 3]; };
+    SCOPED_TRACE(cmds[i]);
+    // The picture lies at 50..109 x 40..79: its opaque half green, its clear half behind it.
+    EXPECT_EQ(KindAt(f, 160, 65, 60), kGreen);
+    const uint8_t* clear = at(95, 60);
+    if (cases[i].red) {
+      EXPECT_EQ(KindAt(f, 160, 95, 60), kRed);
+    } else {
+      EXPECT_GT(clear[0], 60) << "the blur of the picture over red, not black";
+      EXPECT_LT(clear[0], 230) << "darkened";
+    }
+  }
+}
