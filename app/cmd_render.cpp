@@ -158,7 +158,7 @@ const cli::Option<R> kRenderOptions[] = {
     {"-q, --quiet", nullptr, "no progress line and no summary", [](R& r, V, V) { r.quiet = true; }},
     cli::Heading<R>("Output formats, frame rate and codecs"),
     {"--fps", "1..60", "frames a second, 1 to 60 (default 10 for AVI and GIF, 30 for the others)",
-     [](R& r, V v, V n) { r.o.fps = int(cli::ParseInt(v, n, 1, 60)); }},
+     [](R& r, V v, V n) { r.o.fps = int(cli::ParseInt(v, n, media::kMinFps, media::kMaxFps)); }},
     {"--crf", "N", "MP4 and WebM: the constant quality, 0 to 51 (H.264) or 63 (VP9)",
      [](R& r, V v, V n) { r.o.crf = int(cli::ParseInt(v, n, 0, 63)); }},
     {"--preset", "NAME",
@@ -231,8 +231,8 @@ RenderCommand ParseRender(const Args& args) {
     throw UsageError(o.output + ": unknown video format; the name must end in one of " +
                      media::SupportedExtensions());
   o.muxer = media::MuxerOf(o.output);
-  if (!o.audio.empty() && *o.container == media::Container::Gif)
-    throw UsageError("a GIF file has no sound; --audio needs .mp4, .webm or .avi");
+  if (!o.audio.empty() && !media::TakesSound(*o.container))
+    throw UsageError(media::NoSoundMessage(*o.container));
   if (c.fitGiven && o.fit != RenderOptions::Fit::None && o.audio.empty())
     throw UsageError("--fit needs the music to fit to (--audio SONG)");
   if (o.crf > 51 && *o.container == media::Container::Mp4)

@@ -105,7 +105,7 @@ void TRecordingControl::Create(const std::string& fileName, const std::string& f
   if (!music.empty()) {
     const std::string name = ResolveVideoName(fileName, show_.LastListed());
     const std::optional<media::Container> c = media::ContainerOf(name);
-    if (c == media::Container::Gif) {
+    if (c && !media::TakesSound(*c)) {
       host_.ShowError("GIF 文件没有声音：背景音乐需要 .mp4、.webm 或 .avi 文件。");
       return;
     }
@@ -163,7 +163,6 @@ void TRecordingControl::StartRecording(const std::string& fileName,
     cam.Settings.Output.container = *c;
     cam.Settings.Output.muxer = media::MuxerOf(name);
     cam.Settings.FPlaybackRate = media::DefaultFps(*c);
-    cam.Settings.FFrameInterval = 1000 / cam.Settings.FPlaybackRate;
   }
   cam.Settings.Music = std::move(music);
   cam.Start(F_avi, name, window_);

@@ -1,26 +1,22 @@
 #include "app/render.h"
 
-#include <QDate>
 #include <QGuiApplication>
-#include <QLocale>
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
+#include "app/framefade.h"
 #include "app/showcompose.h"
-#include "app/showsetup.h"
+#include "app/showrig.h"
 #include "app/tempoutput.h"
-#include "platform/clock/virtualclock.h"
-#include "platform/gdi/random.h"
 #include "platform/media/beats.h"
+#include "platform/media/music.h"
 #include "platform/picture/picture.h"
-#include "player/headless.h"
 #include "recorder/screencam.h"
 
 namespace app {
@@ -54,37 +50,340 @@ class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
   std::string recorderError;
 };
 
-}  // namespace
+// One render: the show set up on a headless rig, its time planned, then filmed.
+class ShowRender {
+ public:
+  ShowRender(const RenderOptions& o, const ShowInput& input, const std::atomic<bool>* cancel);
+  // The steps in their order; each throws RenderError when the render cannot go on.
+  void SetUp();
+  void LoadMusic();
+  void LoadPictures();
+  void Plan();
+  void Film(const RenderProgressFn& progress);
+  void Summarize(RenderResult& res);
+  void Check();  // what went wrong while filming
+  // What a render that stopped before filming tells beside its error.
+  void SummarizeEarly(RenderResult& res, ErrorKind kind) const;
+  bool Filmed() const { return cam_.has_value(); }
 
-std::string CaptionOf(const std::string& path, RenderOptions::Captions mode) {
-  if (mode == RenderOptions::Captions::Name) return std::filesystem::path(path).stem().string();
-  if (mode == RenderOptions::Captions::Date) {
-    const std::optional<picture::DateTaken> d = picture::ReadDateTaken(path);
-    if (!d) return {};
-    return QLocale::system()
-        .toString(QDate(d->year, d->month, d->day), QLocale::ShortFormat)
-        .toStdString();
+  RenderHost host;
+
+ private:
+  bool Cancelled() const { return cancel_ && cancel_->load(); }
+  bool FailedPicture() const { return o_.strict && !host.warnings.empty(); }
+  void SetUpShow();
+  void SetUpRecorder();
+  void OnTransitionStarted();
+
+  const RenderOptions& o_;
+  const ShowInput& input_;
+  const std::atomic<bool>* cancel_;
+  const bool whole_, reference_;
+  const int frameWidth_;
+  const media::Container container_;
+  const int fps_;
+  ShowRig rig_;
+  std::shared_ptr<media::MusicTrack> music_;
+  ShowTimeline timeline_;
+  size_t holdsGiven_ = 0;  // the holds the timer has taken from the timeline
+  FrameFade fade_;
+  std::optional<recorder::TScreenCam> cam_;
+  uint64_t filmStart_ = 0;
+  struct Cuts {
+    std::mutex m;
+    std::set<int> entries;
+  };
+  std::shared_ptr<Cuts> cuts_ = std::make_shared<Cuts>();
+};
+
+bool ReferencePath(const RenderOptions& o) {
+  // QIFENG_RENDER_PATH=reference selects the reference path from outside (tests, benchmarks).
+  const char* path = std::getenv("QIFENG_RENDER_PATH");
+  return o.reference || (path && std::string(path) == "reference");
+}
+
+ShowRender::ShowRender(const RenderOptions& o, const ShowInput& input,
+                       const std::atomic<bool>* cancel)
+    : o_(o),
+      input_(input),
+      cancel_(cancel),
+      whole_(WholeFrame(o, input)),
+      reference_(ReferencePath(o)),
+      frameWidth_(whole_ && !o.frameWidthGiven ? 0 : o.frameWidth),
+      container_(o.container ? *o.container
+                             : media::ContainerOf(o.output).value_or(media::Container::Avi)),
+      fps_(o.fps > 0 ? o.fps : media::DefaultFps(container_)),
+      rig_(o.width, o.height, o.interval, host),
+      fade_(o.fadeInMs, o.fadeOutMs, fps_) {}
+
+void ShowRender::SetUp() {
+  player::TCustomSlidePlayer& p = rig_.player;
+  p.SetStep(uint16_t(o_.step));
+  p.SetDelay(uint16_t(o_.delay));
+  p.SetExactTiming(o_.exactTiming);
+  p.SetCenter(o_.center);
+  p.SetStretch(o_.stretch);
+  p.SetFrameWidth(frameWidth_);
+  p.SetColor(o_.color);
+  // A plain or blurred background: the frame line's surroundings and the first transition's
+  // base are the colour.
+  if (o_.background != compose::Background::Texture) p.SetBgMode(player::bmNone);
+  // Only the recorder looks at the surface: frames are painted when it captures.
+  p.SetDeferredPaint(true);
+  p.SetBuildOnDemand(!reference_);
+  if (o_.motion != compose::Motion::None) rig_.EnableMotion();
+  rig_.OnTransitionStarted = [this] { OnTransitionStarted(); };
+  SetUpShow();
+}
+
+void ShowRender::SetUpShow() {
+  TSlideShow& show = rig_.show;
+  show.Proportional = o_.proportional;
+  if (whole_) {
+    ShowLook look;
+    look.whole = true;
+    look.composition.options.background = o_.background;
+    look.composition.options.resize = o_.resize;
+    look.composition.options.center = o_.center;
+    look.composition.options.stretch = o_.stretch;
+    look.composition.options.proportional = o_.proportional;
+    look.composition.options.color = o_.color;
+    look.composition.width = std::max(1, o_.width - 2 * frameWidth_);
+    look.composition.height = std::max(1, o_.height - 2 * frameWidth_);
+    look.composition.motion = o_.motion;
+    look.composition.amount = o_.motionAmount;
+    look.composition.seed = o_.seed;
+    look.composition.captionCut = [cuts = cuts_](int index) {
+      std::lock_guard lk(cuts->m);
+      cuts->entries.insert(index);
+    };
+    look.step = o_.step;
+    look.delay = o_.delay;
+    look.interval = o_.interval;
+    look.captions = o_.captions;
+    show.Preparer = [look, &show](int index, const std::string& path) {
+      return PrepareEntry(look, show.Entry(index), index, path);
+    };
   }
-  return {};
+  // Decoding is the longest stage on large photos: a few at once keep the player fed.
+  if (!reference_)
+    show.PrefetchDepth = std::clamp(int(std::thread::hardware_concurrency()) - 1, 2, 6);
+  show.Styles = o_.effects;
+  show.Order = o_.orderGiven || !o_.style ? o_.order : PlayOrder::Fixed;
+  if (o_.style) show.StartAtStyle(*o_.style);
+  show.Seed = o_.seed;
+  show.Listing = {o_.sort, o_.recursive};
+  // A picture larger than it will be shown is decoded at the size shown: fitted into the
+  // player's view, or covering it where it is cropped, stretched or blurred to fill it.
+  const int32_t viewW = o_.width - 2 * frameWidth_, viewH = o_.height - 2 * frameWidth_;
+  if (viewW > 0 && viewH > 0 && (o_.proportional || o_.stretch || whole_)) {
+    // Pan and zoom shows a picture up to 1 + amount times larger.
+    const double grow = o_.motion != compose::Motion::None ? 1.0 + o_.motionAmount : 1.0;
+    show.Decode.boundWidth = int32_t(viewW * grow + 0.5);
+    show.Decode.boundHeight = int32_t(viewH * grow + 0.5);
+    show.Decode.cover = (o_.stretch && !o_.proportional) ||
+                        (whole_ && (o_.resize == compose::Resize::Cover ||
+                                    o_.background == compose::Background::Blur));
+  }
+  show.Decode.cancel = cancel_;
 }
 
-std::string EntryCaption(const ShowEntry* e, const std::string& path,
-                         RenderOptions::Captions mode) {
-  if (e && e->caption) return *e->caption;
-  if (path.empty()) return {};
-  if (e && e->captionFrom == CaptionFrom::Name)
-    return CaptionOf(path, RenderOptions::Captions::Name);
-  if (e && e->captionFrom == CaptionFrom::Date)
-    return CaptionOf(path, RenderOptions::Captions::Date);
-  return CaptionOf(path, mode);
+void ShowRender::LoadMusic() {
+  if (o_.audio.empty()) return;
+  if (!media::TakesSound(container_))
+    throw RenderError(ErrorKind::Usage, media::NoSoundMessage(container_));
+  music_ = std::make_shared<media::MusicTrack>();
+  try {
+    music_->Load(o_.audio, container_ == media::Container::WebM, cancel_);
+    // The fits need the music's length: read through once (kept as it is by --fit beats).
+    if (o_.fit == Fit::Audio || o_.fit == Fit::Loop) music_->Length();
+  } catch (const media::MusicCancelled&) {
+    throw RenderError(ErrorKind::Cancelled, "interrupted");
+  } catch (const std::exception& e) {
+    throw RenderError(ErrorKind::Music, e.what());
+  }
+  // A fade to black takes the sound down with it.
+  music_->fade = o_.fadeOutMs ? o_.fadeOutMs / 1000.0 : o_.audioFade;
+  music_->loop = o_.fit == Fit::Loop;
+  if (o_.audioFadeEndMs >= 0) music_->fadeEnd = o_.audioFadeEndMs * music_->Layout().rate / 1000;
 }
+
+void ShowRender::LoadPictures() {
+  rig_.show.SetFileIndex(0);
+  rig_.show.LoadShow(input_);
+  if (Cancelled())  // while the first picture was decoded
+    throw RenderError(ErrorKind::Cancelled, "interrupted");
+}
+
+void ShowRender::Plan() {
+  SongTiming song;
+  TimelineOptions t{o_.step, o_.delay, o_.interval, fps_, Fit::None, o_.beatsPerPicture};
+  if (music_) {
+    t.fit = o_.fit;
+    try {
+      if (o_.fit == Fit::Beats) {
+        const media::Beats beats = media::FindBeats(*music_, cancel_);
+        song.beats = beats.times;
+        song.steady = beats.steady;
+        song.bpm = beats.bpm;
+      }
+      // Only the fits read the song's length (the rest stream it as the video goes).
+      if (o_.fit == Fit::Audio || o_.fit == Fit::Beats) song.seconds = music_->Seconds();
+    } catch (const media::MusicCancelled&) {
+      throw RenderError(ErrorKind::Cancelled, "interrupted");
+    } catch (const std::exception& e) {
+      throw RenderError(ErrorKind::Music, e.what());
+    }
+  }
+  timeline_ = PlanTimeline(OwnHolds(input_), t, song);
+  if (!timeline_.error.empty()) throw RenderError(ErrorKind::Music, timeline_.error);
+  if (music_) {
+    music_->skip = int64_t(std::llround(timeline_.musicSkip * music_->Layout().rate));
+    if (!timeline_.musicFades) music_->fade = 0;
+  }
+  // Fitted to the music, the timer takes its holds from the timeline; otherwise the show's own.
+  if (timeline_.holdsFollowMusic)
+    rig_.timer.NextInterval = [this] { return timeline_.HoldAt(holdsGiven_++); };
+  // The video ends on the beat: the fade to black with it.
+  if (timeline_.endMs >= 0) fade_.SetEnd(uint32_t(timeline_.endMs + 1));
+
+  if (host.noPictures) {
+    std::string exts;
+    for (const std::string& e : picture::PictureExtensions())
+      exts += (exts.empty() ? "" : ", ") + e;
+    const std::string passed = PassedOverSummary(input_.passedOver);
+    throw RenderError(ErrorKind::NoPictures, input_.given + ": no pictures (" + exts + ")" +
+                                                 (passed.empty() ? "" : "; " + passed));
+  }
+  if (FailedPicture()) throw RenderError(ErrorKind::PicturesUnreadable, host.warnings.front());
+  if (!rig_.show.HasPending())
+    throw RenderError(ErrorKind::PicturesUnreadable,
+                      input_.given + ": none of the pictures could be read");
+}
+
+void ShowRender::OnTransitionStarted() {
+  // The fade to black ends with the show: the last picture's transition and hold.
+  if (rig_.show.HasPending() || timeline_.endMs >= 0) return;
+  const int entry = rig_.show.ShowingIndex();
+  const ShowEntry* e = rig_.show.Entry(entry);
+  const uint32_t hold = timeline_.holdsFollowMusic ? timeline_.HoldAt(holdsGiven_)
+                        : e && e->holdMs           ? *e->holdMs
+                                                   : o_.interval;
+  fade_.SetEnd(rig_.clock.Now() + timeline_.transitionMs + hold);
+}
+
+void ShowRender::SetUpRecorder() {
+  recorder::TScreenCam& cam = cam_.emplace(rig_.window, rig_.clock, host);
+  cam.Settings.FQuality = o_.quality;
+  cam.Settings.FKeyFrameEvery = o_.keyint;
+  cam.Settings.FRecordCursor = false;
+  cam.Settings.WriteBehind = !reference_;
+  cam.Settings.FPlaybackRate = fps_;
+  cam.Settings.Output.container = container_;
+  cam.Settings.Output.muxer = o_.muxer;
+  cam.Settings.Output.crf = o_.crf;
+  cam.Settings.Output.preset = o_.preset;
+  cam.Settings.Output.padColor = o_.color;
+  cam.Settings.Music = music_;
+  if (fade_.Active())
+    cam.OnCaptured = [this](uint32_t* px, int32_t w, int32_t h) {
+      fade_.Apply(px, size_t(w) * size_t(h), rig_.clock.Now());
+    };
+  host.cam = &cam;
+}
+
+void ShowRender::Film(const RenderProgressFn& progress) {
+  // The first tick at once, then the recorder, so the video starts with the first frame of
+  // the first transition.
+  rig_.show.Tick();
+  rig_.window.PaintPending();
+  SetUpRecorder();
+  recorder::TScreenCam& cam = *cam_;
+  fade_.SetStart(rig_.clock.Now());
+  filmStart_ = rig_.clock.Elapsed();
+  cam.Start({0, 0, o_.width, o_.height}, o_.output, rig_.window);
+  qclock::TimerId stopTimer = 0;
+  if (timeline_.endMs >= 0) {
+    // The video ends on the beat, whether or not pictures are left.
+    host.stopAt = true;
+    stopTimer = rig_.clock.SetGuiTimer(uint32_t(std::max<int64_t>(timeline_.endMs, 1)), [&] {
+      cam.Stop();
+      rig_.clock.KillGuiTimer(stopTimer);
+    });
+  }
+  if (rig_.show.Ended()) cam.Stop();
+  const int total = int(rig_.show.FileList().size());
+  const uint64_t expected = uint64_t(std::max<int64_t>(timeline_.EndMs(), 0));
+  int polls = 0;
+  auto report = [&] {
+    if (progress)
+      progress({rig_.show.Shown(), total, rig_.clock.Elapsed() - filmStart_, expected,
+                cam.FramesWritten()});
+  };
+  rig_.clock.RunUntil(
+      [&] {
+        if (++polls % 64 == 0) report();
+        if (FailedPicture()) cam.Stop();
+        return !cam.Running() || Cancelled();
+      },
+      0xFFFFFFFFu);
+  const bool cancelled = Cancelled();
+  cam.StopAndWait();
+  host.cam = nullptr;
+  rig_.player.Stop();
+  report();
+  if (cancelled) throw RenderError(ErrorKind::Cancelled, "interrupted");
+}
+
+void ShowRender::Summarize(RenderResult& res) {
+  res.passedOver = PassedOverSummary(input_.passedOver);
+  res.fit = timeline_.fit;
+  res.fitWarning = timeline_.fitWarning;
+  res.warnings = host.warnings;
+  res.notes = host.notes;
+  {
+    std::lock_guard lk(cuts_->m);
+    for (int i : cuts_->entries)
+      res.notes.push_back("the caption of " + EntryPath(input_.folder, input_.names[size_t(i)]) +
+                          " is too long for two lines; it is cut short with \"…\"");
+  }
+  const TSlideShow& show = rig_.show;
+  // Title cards are never skipped and come in the list's order: those up to the latest shown.
+  if (input_.show)
+    for (int i = 0; i <= show.ShowingIndex() && size_t(i) < input_.show->entries.size(); ++i)
+      res.titles += input_.show->entries[size_t(i)].path.empty();
+  res.pictures = show.Shown() - res.titles;
+  if (!cam_) return;
+  res.frames = cam_->FramesWritten();
+  res.videoMs = rig_.clock.Elapsed() - filmStart_;
+  const media::CodedSize coded = media::CodedSizeOf(container_, o_.width, o_.height);
+  res.width = coded.width;
+  res.height = coded.height;
+  res.sizeReason = coded.reason;
+}
+
+void ShowRender::SummarizeEarly(RenderResult& res, ErrorKind kind) const {
+  res.fitWarning = timeline_.fitWarning;
+  // The pictures that could not be read (and, without pictures, those named as pictures that
+  // are pipes or devices).
+  if (kind == ErrorKind::PicturesUnreadable || kind == ErrorKind::NoPictures)
+    res.warnings = host.warnings;
+}
+
+void ShowRender::Check() {
+  if (FailedPicture()) throw RenderError(ErrorKind::PicturesUnreadable, host.warnings.front());
+  if (cam_->Result() != 1)
+    throw RenderError(WriteErrorKind(cam_->ErrorNumber()), host.recorderError.empty()
+                                                               ? std::string("recording failed")
+                                                               : host.recorderError);
+}
+
+}  // namespace
 
 bool NeedsText(const RenderOptions& o, const ShowInput& in) {
   bool text = o.captions != RenderOptions::Captions::None;
   if (in.show)
-    for (const ShowEntry& e : in.show->entries)
-      text = text || !e.title.empty() || (e.caption && !e.caption->empty()) ||
-             (!e.caption && e.captionFrom != CaptionFrom::None);
+    for (const ShowEntry& e : in.show->entries) text = text || HasText(&e);
   return text;
 }
 
@@ -94,373 +393,33 @@ bool WholeFrame(const RenderOptions& o, const ShowInput& in) {
          NeedsText(o, in);
 }
 
+std::vector<std::optional<uint32_t>> OwnHolds(const ShowInput& in) {
+  std::vector<std::optional<uint32_t>> holds(in.names.size());
+  if (in.show)
+    for (size_t i = 0; i < holds.size() && i < in.show->entries.size(); ++i)
+      holds[i] = in.show->entries[i].holdMs;
+  return holds;
+}
+
 RenderResult RenderShow(const RenderOptions& o, const ShowInput& input,
                         const RenderProgressFn& progress, const std::atomic<bool>* cancel) {
   RenderResult res;
-  auto fail = [&res](ErrorKind kind, const std::string& message) {
-    res.kind = kind;
-    res.error = message;
-    return res;
-  };
-  qclock::VirtualClock clock;
-  player::HeadlessWindow wnd(clock, o.width, o.height);
-  player::TCustomSlidePlayer player(wnd, clock);
-  ConfigurePlayerLikeMainWindow(player);
-  player.SetStep(uint16_t(o.step));
-  player.SetDelay(uint16_t(o.delay));
-  player.SetExactTiming(o.exactTiming);
-  player.SetCenter(o.center);
-  player.SetStretch(o.stretch);
-  const bool whole = WholeFrame(o, input);
-  const int frameWidth = whole && !o.frameWidthGiven ? 0 : o.frameWidth;
-  player.SetFrameWidth(frameWidth);
-  player.SetColor(o.color);
-  // A plain or blurred background: the frame line's surroundings and the first transition's
-  // base are the colour.
-  if (o.background != compose::Background::Texture) player.SetBgMode(player::bmNone);
-  // Only the recorder looks at the surface: frames are painted when it captures.
-  player.SetDeferredPaint(true);
-  // QIFENG_RENDER_PATH=reference selects the reference path from outside (tests, benchmarks).
-  const char* path = std::getenv("QIFENG_RENDER_PATH");
-  const bool reference = o.reference || (path && std::string(path) == "reference");
-  player.SetBuildOnDemand(!reference);
-
-  RenderHost host;
-  ClockShowTimer timer(clock, o.interval);
-  TSlideShow show(player, timer, host);
-  std::unique_ptr<TShowMotion> motion;
-  if (o.motion != compose::Motion::None) motion = std::make_unique<TShowMotion>(player, clock);
-  const std::vector<ShowEntry>* entries = input.show ? &input.show->entries : nullptr;
-  auto holdOf = [&](int i) -> uint32_t {
-    return entries && i >= 0 && size_t(i) < entries->size() && (*entries)[size_t(i)].holdMs
-               ? *(*entries)[size_t(i)].holdMs
-               : o.interval;
-  };
-  const uint32_t transitionMs = uint32_t((100 + o.step - 1) / o.step) * uint32_t(o.delay);
-  // The fade to black ends with the show: the last picture's transition and hold.
-  std::atomic<uint32_t> fadeEnd{0xFFFFFFFFu};
-  int started = -1;
-  player.OnStart = [&](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
-    if (motion) motion->Started();
-    started = show.FileIndex() - 1;  // the entry loaded for this transition
-    show.TransitionStarted();
-    if (!show.HasPending()) fadeEnd = clock.Now() + transitionMs + holdOf(started);
-  };
-  player.OnStop = [&](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
-  show.StyleCount = effects::kEffectCount;
-  show.Proportional = o.proportional;
-  // Captions cut short, by entry, as the decoding threads find them.
-  struct Cuts {
-    std::mutex m;
-    std::map<int, std::string> paths;
-  };
-  auto cuts = std::make_shared<Cuts>();
-  if (whole) {
-    ShowComposition c;
-    c.options.background = o.background;
-    c.options.resize = o.resize;
-    c.options.center = o.center;
-    c.options.stretch = o.stretch;
-    c.options.proportional = o.proportional;
-    c.options.color = o.color;
-    c.width = std::max(1, o.width - 2 * frameWidth);
-    c.height = std::max(1, o.height - 2 * frameWidth);
-    c.motion = o.motion;
-    c.amount = o.motionAmount;
-    c.seed = o.seed;
-    c.durationMs = MotionDuration(o.step, o.delay, o.interval);
-    show.Preparer = [c, entries, &o, &holdOf, cuts](int index, const std::string& path) {
-      ShowComposition ci = c;
-      ci.durationMs = MotionDuration(o.step, o.delay, holdOf(index));
-      std::string caption, title;
-      const ShowEntry* e = entries && index >= 0 && size_t(index) < entries->size()
-                               ? &(*entries)[size_t(index)]
-                               : nullptr;
-      if (e) title = e->title;
-      caption = EntryCaption(e, path, o.captions);
-      ci.captionCut = [cuts, path](int i) {
-        std::lock_guard lk(cuts->m);
-        cuts->paths[i] = path;
-      };
-      return ComposeFor(ci, index, caption, title);
-    };
+  ShowRender r(o, input, cancel);
+  try {
+    r.SetUp();
+    r.LoadMusic();
+    r.LoadPictures();
+    r.Plan();
+    r.Film(progress);
+    r.Summarize(res);
+    r.Check();
+    res.kind = ErrorKind::None;
+  } catch (const RenderError& e) {
+    if (r.Filmed()) r.Summarize(res);
+    else r.SummarizeEarly(res, e.Kind());
+    res.kind = e.Kind();
+    res.error = e.what();
   }
-  // Decoding is the longest stage on large photos: a few at once keep the player fed.
-  if (!reference)
-    show.PrefetchDepth = std::clamp(int(std::thread::hardware_concurrency()) - 1, 2, 6);
-  if (entries) {
-    show.HoldFor = holdOf;
-    show.EffectFor = [entries](int i) {
-      if (i < 0 || size_t(i) >= entries->size()) return -1;
-      const ShowEntry& e = (*entries)[size_t(i)];
-      return e.randomEffect ? kRandomEffect : e.style ? *e.style : -1;
-    };
-  }
-  show.Styles = o.effects;
-  show.Order = o.orderGiven || !o.style ? o.order : PlayOrder::Fixed;
-  if (o.style) show.StartAtStyle(*o.style);
-  show.Seed = o.seed;
-  show.Listing.sort = o.sort;
-  show.Listing.recursive = o.recursive;
-  // A picture larger than it will be shown is decoded at the size shown: fitted into the
-  // player's view, or covering it where it is cropped, stretched or blurred to fill it.
-  const int32_t viewW = o.width - 2 * frameWidth, viewH = o.height - 2 * frameWidth;
-  if (viewW > 0 && viewH > 0 && (o.proportional || o.stretch || whole)) {
-    // Pan and zoom shows a picture up to 1 + amount times larger.
-    const double grow = o.motion != compose::Motion::None ? 1.0 + o.motionAmount : 1.0;
-    show.Decode.boundWidth = int32_t(viewW * grow + 0.5);
-    show.Decode.boundHeight = int32_t(viewH * grow + 0.5);
-    show.Decode.cover =
-        (o.stretch && !o.proportional) || (whole && (o.resize == compose::Resize::Cover ||
-                                                     o.background == compose::Background::Blur));
-  }
-  show.Decode.cancel = cancel;
-
-  const media::Container container =
-      o.container ? *o.container : media::ContainerOf(o.output).value_or(media::Container::Avi);
-  const int fps = o.fps > 0 ? o.fps : media::DefaultFps(container);
-  std::shared_ptr<media::MusicTrack> music;
-  if (!o.audio.empty()) {
-    if (container == media::Container::Gif)
-      return fail(ErrorKind::Usage, "a GIF file has no sound; --audio needs .mp4, .webm or .avi");
-    music = std::make_shared<media::MusicTrack>();
-    try {
-      music->Load(o.audio, container == media::Container::WebM, cancel);
-      // The fits need the music's length: read through once (kept as it is by --fit beats).
-      if (o.fit == RenderOptions::Fit::Audio || o.fit == RenderOptions::Fit::Loop) music->Length();
-    } catch (const media::MusicCancelled&) {
-      return fail(ErrorKind::Cancelled, "interrupted");
-    } catch (const std::exception& e) {
-      return fail(ErrorKind::Music, e.what());
-    }
-    music->fade = o.audioFade;
-    // A fade to black takes the sound down with it.
-    if (o.fadeOutMs) music->fade = o.fadeOutMs / 1000.0;
-    music->loop = o.fit == RenderOptions::Fit::Loop;
-    if (o.audioFadeEndMs >= 0) music->fadeEnd = o.audioFadeEndMs * music->Layout().rate / 1000;
-  }
-
-  show.SetFileIndex(0);
-  show.LoadShow(input);
-  if (cancel && cancel->load())  // while the first picture was decoded
-    return fail(ErrorKind::Cancelled, "interrupted");
-  const int total = int(show.FileList().size());
-  res.passedOver = PassedOverSummary(show.PassedOver());
-  // --fit beats: each transition's first changed frame on the frame nearest a beat.
-  int64_t stopAtMs = -1;  // where the video ends, when the beats end it
-  bool fitAudio = music && o.fit == RenderOptions::Fit::Audio;
-  if (music && o.fit == RenderOptions::Fit::Beats) {
-    media::Beats beats;
-    try {
-      beats = media::FindBeats(*music, cancel);
-    } catch (const media::MusicCancelled&) {
-      return fail(ErrorKind::Cancelled, "interrupted");
-    } catch (const std::exception& e) {
-      return fail(ErrorKind::Music, e.what());
-    }
-    if (!beats.steady || beats.times.size() < 2) {
-      res.fitWarning =
-          "no steady beat found in the music; the show is fitted to its length instead (--fit "
-          "audio)";
-      fitAudio = true;
-    } else {
-      const int ticks = (100 + o.step - 1) / o.step;
-      const int64_t T = int64_t(ticks) * o.delay;
-      const std::vector<double>& b = beats.times;
-      // The video starts one frame before the first beat, so that the first transition's
-      // first step (a delay after its start) lands on it; silence before it is skipped.
-      const double skip = std::max(0.0, b[0] - 1.0 / fps);
-      music->skip = int64_t(std::llround(skip * music->Layout().rate));
-      auto frameOf = [&](double beat) {
-        return int64_t(std::ceil((beat - skip) * fps - 0.5));
-      };  // nearest, ties earlier
-      auto gridMs = [&](int64_t f) { return f * 1000 / fps; };
-      // The transition to start at beat j: its first step (delay ms later) 1 ms before the
-      // capture of the beat's frame.
-      auto startMs = [&](size_t j) {
-        return j == 0 ? int64_t(0) : gridMs(frameOf(b[j])) - 1 - o.delay;
-      };
-      const double want = double(T + o.interval) / 1000.0;
-      std::vector<size_t> at{0};
-      while (int(at.size()) < total + 1) {
-        const size_t j = at.back();
-        size_t best = 0;
-        for (size_t k = j + size_t(o.beatsPerPicture); k < b.size(); ++k) {
-          if (startMs(k) - startMs(j) - T < 1) continue;
-          if (!best || std::abs((b[k] - b[j]) - want) < std::abs((b[best] - b[j]) - want)) best = k;
-          if (b[k] - b[j] > want + 60.0) break;
-        }
-        if (!best) break;
-        at.push_back(best);
-      }
-      const int placed = int(at.size()) - 1;
-      if (placed < 1) {
-        res.fitWarning =
-            "the beats found leave no room for a picture; the show is fitted to the music's length "
-            "instead (--fit audio)";
-        fitAudio = true;
-      } else {
-        std::vector<uint32_t> holds;
-        for (int k = 0; k < placed; ++k)
-          holds.push_back(uint32_t(startMs(at[size_t(k) + 1]) - startMs(at[size_t(k)]) - T));
-        auto k = std::make_shared<size_t>(0);
-        timer.NextInterval = [holds, k] {
-          const size_t i = std::min((*k)++, holds.size() - 1);
-          return holds[i];
-        };
-        stopAtMs = gridMs(frameOf(b[at.back()])) - 1;
-        char buf[160];
-        std::snprintf(buf, sizeof buf, "tempo %.0f bpm, %d of %d pictures placed on the beat%s",
-                      beats.bpm, placed, total, placed < total ? " (the music ends first)" : "");
-        res.fit = buf;
-      }
-    }
-  }
-  if (fitAudio) {
-    // Every picture held alike, so that the last hold ends with the music; the transitions
-    // keep their length.
-    const int ticks = (100 + o.step - 1) / o.step;
-    const double transitions = double(total) * ticks * o.delay;
-    const double holds = music->Seconds() * 1000.0 - transitions;
-    if (holds < total)
-      return fail(ErrorKind::Music, "the music (" + std::to_string(int(music->Seconds())) +
-                                        " s) is too short for the " + std::to_string(total) +
-                                        " transitions (" + std::to_string(int(transitions / 1000)) +
-                                        " s)");
-    const double hold = holds / total;
-    auto k = std::make_shared<int>(0);
-    timer.NextInterval = [hold, k] {
-      const int i = (*k)++;
-      return uint32_t(std::llround((i + 1) * hold) - std::llround(i * hold));
-    };
-    music->fade = 0;  // the music ends by itself
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "each picture held %.2f s to end with the music (%.1f s)",
-                  hold / 1000.0, music->Seconds());
-    res.fit = buf;
-  }
-  auto failedPicture = [&] { return o.strict && !host.warnings.empty(); };
-  if (host.noPictures) {
-    res.warnings = host.warnings;  // the pictures by name only: pipes, devices
-    std::string exts;
-    for (const std::string& e : picture::PictureExtensions())
-      exts += (exts.empty() ? "" : ", ") + e;
-    return fail(ErrorKind::NoPictures, input.given + ": no pictures (" + exts + ")" +
-                                           (res.passedOver.empty() ? "" : "; " + res.passedOver));
-  }
-  if (failedPicture()) return fail(ErrorKind::PicturesUnreadable, host.warnings.front());
-  if (!show.HasPending()) {
-    res.warnings = host.warnings;
-    return fail(ErrorKind::PicturesUnreadable,
-                input.given + ": none of the pictures could be read");
-  }
-
-  // The first tick at once, then the recorder, so the video starts with the first frame of
-  // the first transition.
-  show.Tick();
-  wnd.PaintPending();
-  recorder::TScreenCam cam(wnd, clock, host);
-  cam.Settings.FQuality = o.quality;
-  cam.Settings.FKeyFrameEvery = o.keyint;
-  cam.Settings.FRecordCursor = false;
-  cam.Settings.WriteBehind = !reference;
-  cam.Settings.FPlaybackRate = fps;
-  cam.Settings.FFrameInterval = 1000 / fps;
-  cam.Settings.Output.container = container;
-  cam.Settings.Output.muxer = o.muxer;
-  cam.Settings.Output.crf = o.crf;
-  cam.Settings.Output.preset = o.preset;
-  cam.Settings.Output.padColor = o.color;
-  cam.Settings.Music = music;
-  host.cam = &cam;
-  const uint32_t t0 = clock.Now();
-  if (o.fadeInMs || o.fadeOutMs)
-    cam.OnCaptured = [&, t0](uint32_t* px, int32_t w, int32_t h) {
-      // The last frame is filmed up to one frame before the show ends: the fade is black by then.
-      const uint32_t now = clock.Now(), last = fadeEnd,
-                     end = last == 0xFFFFFFFFu ? last : last - uint32_t(1000 / fps);
-      double k = 1;
-      if (o.fadeInMs) k = std::min(k, double(now - t0) / o.fadeInMs);
-      if (o.fadeOutMs && end != 0xFFFFFFFFu)
-        k = std::min(k, int32_t(end - now) <= 0 ? 0.0 : double(end - now) / o.fadeOutMs);
-      if (k >= 1) return;
-      const uint32_t f = uint32_t(std::max(0.0, k) * 256);
-      for (size_t i = 0, n = size_t(w) * size_t(h); i < n; ++i) {
-        const uint32_t v = px[i];
-        px[i] = ((((v & 0xFF00FF) * f) >> 8) & 0xFF00FF) | ((((v & 0xFF00) * f) >> 8) & 0xFF00);
-      }
-    };
-  const uint64_t start = clock.Elapsed();
-  cam.Start({0, 0, o.width, o.height}, o.output, wnd);
-  qclock::TimerId stopTimer = 0;
-  if (stopAtMs >= 0) {
-    // The video ends on the beat, whether or not pictures are left.
-    host.stopAt = true;
-    stopTimer = clock.SetGuiTimer(uint32_t(std::max<int64_t>(stopAtMs, 1)), [&] {
-      cam.Stop();
-      clock.KillGuiTimer(stopTimer);
-    });
-  }
-  if (show.Ended()) cam.Stop();
-
-  // A picture's part of the show: its transition's steps, then its hold.
-  const uint64_t perPicture =
-      uint64_t((100 + o.step - 1) / o.step) * uint64_t(o.delay) + o.interval;
-  int polls = 0;
-  auto report = [&] {
-    if (progress)
-      progress({show.Shown(), total, clock.Elapsed() - start, perPicture * uint64_t(total),
-                cam.FramesWritten()});
-  };
-  clock.RunUntil(
-      [&] {
-        if (++polls % 64 == 0) report();
-        if (failedPicture()) cam.Stop();
-        return !cam.Running() || (cancel && cancel->load());
-      },
-      0xFFFFFFFFu);
-  const bool cancelled = cancel && cancel->load();
-  cam.StopAndWait();
-  host.cam = nullptr;
-  player.Stop();
-  report();
-
-  res.warnings = host.warnings;
-  res.notes = host.notes;
-  {
-    std::lock_guard lk(cuts->m);
-    for (const auto& [i, path] : cuts->paths)
-      res.notes.push_back("the caption of " + path +
-                          " is too long for two lines; it is cut short with \"…\"");
-  }
-  res.pictures = show.Shown();
-  // Title cards are never skipped and come in the list's order: those up to the latest shown.
-  if (entries)
-    for (int i = 0; i <= show.ShowingIndex() && size_t(i) < entries->size(); ++i)
-      res.titles += (*entries)[size_t(i)].path.empty();
-  res.pictures -= res.titles;
-  res.frames = cam.FramesWritten();
-  res.videoMs = clock.Elapsed() - start;
-  // The size the codec works in: Microsoft Video 1 codes blocks of 4 x 4 pixels; H.264 and VP9
-  // in 4:2:0 need even sides (the sink pads); GIF takes any size.
-  if (container == media::Container::Avi) {
-    res.width = (o.width + 3) & ~3;
-    res.height = (o.height + 3) & ~3;
-    res.sizeReason = "Microsoft Video 1 codes whole blocks of 4 x 4 pixels";
-  } else if (container == media::Container::Gif) {
-    res.width = o.width;
-    res.height = o.height;
-  } else {
-    res.width = o.width + (o.width & 1);
-    res.height = o.height + (o.height & 1);
-    res.sizeReason = "its 4:2:0 colour needs even sides (padded)";
-  }
-  if (cancelled) return fail(ErrorKind::Cancelled, "interrupted");
-  if (failedPicture()) return fail(ErrorKind::PicturesUnreadable, host.warnings.front());
-  if (cam.Result() != 1)
-    return fail(WriteErrorKind(cam.ErrorNumber()),
-                host.recorderError.empty() ? std::string("recording failed") : host.recorderError);
-  res.kind = ErrorKind::None;
   return res;
 }
 

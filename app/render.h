@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "app/failure.h"
+#include "app/showcompose.h"
 #include "app/showfile.h"
 #include "app/showinput.h"
 #include "app/slideshow.h"
+#include "app/timeline.h"
 #include "compose/compose.h"
 #include "compose/panzoom.h"
 
@@ -38,8 +40,8 @@ struct RenderOptions {
   int frameWidth = 1;
   uint32_t color = 0x000000;
   uint32_t seed = 1;
-  int quality = 6550;
-  int keyint = 5;
+  int quality = int(media::kDefaultQuality);
+  int keyint = int(media::kDefaultKeyFrameEvery);
   bool strict = false;  // an undecodable picture is an error, not a warning
   // The reference path: every frame built as its step comes, one picture decoded ahead, the
   // encoder in line. The same bytes as the default, more slowly; tests compare the two.
@@ -54,7 +56,8 @@ struct RenderOptions {
 
   // Music.
   std::vector<std::string> audio;  // songs, one after another, under the show
-  enum class Fit { None, Audio, Loop, Beats } fit = Fit::None;
+  using Fit = app::Fit;
+  Fit fit = Fit::None;
   double audioFade = 2.0;  // seconds of fade-out that end with the video
   int beatsPerPicture = 4;  // --fit beats: the fewest beats a picture is shown for
   // Where the music's fade-out reaches silence, in ms of the video; -1: at the video's end
@@ -77,24 +80,21 @@ struct RenderOptions {
   double motionAmount = 0.10;
   // Captions for every picture (a show file's caption= wins); the effects the order chooses
   // from; fades from and to black.
-  enum class Captions { None, Name, Date } captions = Captions::None;
+  using Captions = CaptionSource;
+  Captions captions = Captions::None;
   std::vector<int> effects;
   uint32_t fadeInMs = 0, fadeOutMs = 0;
 };
-
-// The caption a picture gets from --captions: its file name without extension, or the date
-// it was taken in the locale's short form ("" when it has none).
-std::string CaptionOf(const std::string& path, RenderOptions::Captions mode);
-
-// The caption of a show's entry at path: its own text, else what it takes from the picture
-// (caption-from=), else what mode gives every picture.
-std::string EntryCaption(const ShowEntry* e, const std::string& path, RenderOptions::Captions mode);
 
 // Whether the show draws text (captions, title cards): a QGuiApplication must exist then.
 bool NeedsText(const RenderOptions& o, const ShowInput& in);
 
 // Whether the pictures are composed into whole frames (asked, or needed by the options).
 bool WholeFrame(const RenderOptions& o, const ShowInput& in);
+
+// The hold each entry asks for itself (a show file's hold=), none where the interval holds: the
+// entries' part of the show's timeline (PlanTimeline).
+std::vector<std::optional<uint32_t>> OwnHolds(const ShowInput& in);
 
 struct RenderProgress {
   int shown = 0, total = 0;  // pictures whose transition has started, of all listed

@@ -1,6 +1,12 @@
 #include "app/showcompose.h"
 
+#include <QDate>
+#include <QLocale>
+#include <filesystem>
 #include <mutex>
+
+#include "app/timeline.h"
+#include "platform/picture/picture.h"
 
 namespace app {
 
@@ -23,11 +29,10 @@ PrepareFn ComposeFor(const ShowComposition& show, int index, const std::string& 
 
 TShowMotion::TShowMotion(player::TCustomSlidePlayer& player, qclock::Clock& clock)
     : player_(player), clock_(clock) {
-  player_.OnBeforeNewFrame = [this](player::TCustomSlidePlayer&, gdi::Bitmap& picture,
-                                    gdi::Bitmap&) {
-    // The new picture moves during its own transition too.
+  player_.OnStepPicture = [this](gdi::Bitmap& picture, uint32_t stepTime) {
+    // The new picture moves during its own transition too, as it stood at each step.
     if (current_ && picture.Width() == current_->Width() && picture.Height() == current_->Height())
-      current_->RenderAt(picture, clock_.Now() - start_);
+      current_->RenderAt(picture, stepTime - start_);
   };
   player_.OnIdleFrame = [this](gdi::Bitmap& display) {
     if (!current_ || display.Width() != current_->Width() || display.Height() != current_->Height())
@@ -39,7 +44,7 @@ TShowMotion::TShowMotion(player::TCustomSlidePlayer& player, qclock::Clock& cloc
 
 TShowMotion::~TShowMotion() {
   std::lock_guard lk(player_.Lock());
-  player_.OnBeforeNewFrame = nullptr;
+  player_.OnStepPicture = nullptr;
   player_.OnIdleFrame = nullptr;
 }
 
@@ -55,8 +60,40 @@ bool TShowMotion::Moving() const {
 }
 
 uint32_t MotionDuration(int step, int delay, uint32_t interval) {
-  const int s = step < 1 ? 1 : step;
-  return uint32_t((100 + s - 1) / s) * uint32_t(delay) + interval;
+  return TransitionMs(step, delay) + interval;
+}
+
+std::string CaptionOf(const std::string& path, CaptionSource source) {
+  if (source == CaptionSource::Name) return std::filesystem::path(path).stem().string();
+  if (source == CaptionSource::Date) {
+    const std::optional<picture::DateTaken> d = picture::ReadDateTaken(path);
+    if (!d) return {};
+    return QLocale::system()
+        .toString(QDate(d->year, d->month, d->day), QLocale::ShortFormat)
+        .toStdString();
+  }
+  return {};
+}
+
+std::string EntryCaption(const ShowEntry* e, const std::string& path, CaptionSource source) {
+  if (e && e->caption) return *e->caption;
+  if (path.empty()) return {};
+  if (e && e->captionFrom == CaptionFrom::Name) return CaptionOf(path, CaptionSource::Name);
+  if (e && e->captionFrom == CaptionFrom::Date) return CaptionOf(path, CaptionSource::Date);
+  return CaptionOf(path, source);
+}
+
+bool HasText(const ShowEntry* e) {
+  return e && (!e->title.empty() || (e->caption && !e->caption->empty()) ||
+               (!e->caption && e->captionFrom != CaptionFrom::None));
+}
+
+PrepareFn PrepareEntry(const ShowLook& look, const ShowEntry* e, int index,
+                       const std::string& path) {
+  if (!look.whole && !HasText(e)) return nullptr;
+  ShowComposition c = look.composition;
+  c.durationMs = MotionDuration(look.step, look.delay, e && e->holdMs ? *e->holdMs : look.interval);
+  return ComposeFor(c, index, EntryCaption(e, path, look.captions), e ? e->title : std::string());
 }
 
 }  // namespace app

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "app/slideshow.h"
 
@@ -35,7 +36,7 @@ PrepareFn ComposeFor(const ShowComposition& c, int index, const std::string& cap
 // the hold after it, at the clock's time, to the sub-pixel.
 class TShowMotion {
  public:
-  // Takes over the player's OnBeforeNewFrame and OnIdleFrame.
+  // Takes over the player's OnStepPicture and OnIdleFrame (build on demand stays on).
   TShowMotion(player::TCustomSlidePlayer& player, qclock::Clock& clock);
   ~TShowMotion();
   TShowMotion(const TShowMotion&) = delete;
@@ -56,5 +57,33 @@ class TShowMotion {
 
 // The hold and transition of one picture in ms: the time its motion takes.
 uint32_t MotionDuration(int step, int delay, uint32_t interval);
+
+// Where a picture's caption comes from when the show file gives none.
+enum class CaptionSource { None, Name, Date };
+// The caption a picture gets: its file name without extension, or the date it was taken in
+// the locale's short form ("" when it has none).
+std::string CaptionOf(const std::string& path, CaptionSource source);
+
+// The caption of a show's entry at path: its own text, else what it takes from the picture
+// (caption-from=), else what source gives every picture.
+std::string EntryCaption(const ShowEntry* e, const std::string& path, CaptionSource source);
+
+// Whether a show file's entry draws text (a title card, a caption).
+bool HasText(const ShowEntry* e);
+
+// How the show looks, for the composition of each entry: the renderer's options or the
+// window's controls.
+struct ShowLook {
+  ShowComposition composition;  // its durationMs is each entry's own
+  bool whole = false;  // every picture composed; otherwise only entries that draw text
+  int step = 5, delay = 30;
+  uint32_t interval = 1000;  // the hold of an entry without one of its own
+  CaptionSource captions = CaptionSource::None;
+};
+
+// The work that makes entry index (at path; e its show file entry, if any) ready for the
+// player, or null when it is shown as decoded: the one preparer of the renderer and the window.
+PrepareFn PrepareEntry(const ShowLook& look, const ShowEntry* e, int index,
+                       const std::string& path);
 
 }  // namespace app

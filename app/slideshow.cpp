@@ -85,27 +85,13 @@ const ShowEntry* TSlideShow::Entry(int index) const {
 }
 
 uint32_t TSlideShow::HoldOf(int index) const {
-  if (HoldFor) return HoldFor(index);
   const ShowEntry* e = Entry(index);
   return e && e->holdMs ? *e->holdMs : 0;
 }
 
 int TSlideShow::EffectOf(int index) const {
-  if (EffectFor) return EffectFor(index);
   const ShowEntry* e = Entry(index);
   return e && e->randomEffect ? kRandomEffect : e && e->style ? *e->style : -1;
-}
-
-void TSlideShow::LoadList(std::vector<std::string> paths) {
-  if (paths.empty()) return;
-  DropAhead();
-  FFileList = std::move(paths);
-  FPictureFolder.clear();
-  passedOver_.clear();
-  pending_ = false;
-  ended_ = false;
-  shown_ = 0;
-  LoadNextPicture();
 }
 
 void TSlideShow::LoadNextPicture() {

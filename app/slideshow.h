@@ -57,7 +57,7 @@ class TSlideShowHost {
   virtual void StyleApplied() {}
 };
 
-// What EffectFor gives for an entry whose effect is drawn at random.
+// The effect of an entry whose effect is drawn at random (effect=random).
 inline constexpr int kRandomEffect = -2;
 
 enum class PlayOrder { None = -1, Sequential = 0, Random = 1, Fixed = 2 };
@@ -85,11 +85,10 @@ class TSlideShow {
   // Asked on the slideshow's thread when entry index (at path) is about to be decoded: the
   // work to do on the decoded picture, run on the decoding thread. Null: none.
   std::function<PrepareFn(int index, const std::string& path)> Preparer;
-  // A show's own settings per entry (a show file): the hold after its transition in ms (0:
-  // the timer's own) and its effect (-1: the play order's; kRandomEffect: one at random). An entry
-  // with an empty name is drawn, not decoded: the Preparer gets no picture for it (a title card).
-  std::function<uint32_t(int index)> HoldFor;
-  std::function<int(int index)> EffectFor;
+  // A show file's entries keep their own settings: the hold after the transition (else the
+  // timer's interval) and the effect (else the play order's; one at random for effect=random).
+  // An entry with an empty name is drawn, not decoded: the Preparer gets no picture for it (a
+  // title card).
   // The effects sequential and random order choose from (style numbers); empty: all.
   std::vector<int> Styles;
   // How folders are listed and pictures decoded.
@@ -118,8 +117,6 @@ class TSlideShow {
   // The picture already loaded stays.
   void ReplaceShow(std::shared_ptr<const ShowFile> show, int loaded, int showing, int next);
   int LoadedIndex() const { return loadedIndex_; }
-  // Replaces the playlist with the given paths (a show file's entries) and loads the first.
-  void LoadList(std::vector<std::string> paths);
   // Loads the next entry that still exists into the player's Picture.
   void LoadNextPicture();
   // Chooses the next effect and starts the transition; ends the show when every picture

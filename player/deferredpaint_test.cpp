@@ -41,3 +41,32 @@ TEST(DeferredPaint, SurfaceMatchesPaintingEveryFrame) {
   lazy.wnd.UpdateSurface();  // nothing pending: no change, no fault
   EXPECT_TRUE(testsupport::Equal(lazy.wnd.Surface(), eager.wnd.Surface()));
 }
+
+// A picture that moves (OnStepPicture) keeps building on demand: only the frame painted is
+// built, and it shows the picture as it stood at its own step, though built later.
+TEST(DeferredPaint, AMovingPictureIsBuiltOnDemandAtItsStepsTime) {
+  {  // this thread's stretch scratch made, as a render's first frames make it
+    gdi::Bitmap small(4, 4), large(8, 8);
+    gdi::StretchBlt(large, 0, 0, 8, 8, small, 0, 0, 4, 4);
+  }
+  ASSERT_TRUE(gdi::StretchScratchReady());
+  Rig eager(false), lazy(true);
+  lazy.p.SetBuildOnDemand(true);
+  std::vector<uint32_t> built;
+  for (Rig* r : {&eager, &lazy})
+    r->p.OnStepPicture = [r, &built, &lazy](gdi::Bitmap& picture, uint32_t stepTime) {
+      if (r == &lazy) built.push_back(stepTime);
+      picture.Fill(0x000101 * (stepTime % 200));  // a picture that changes with the time
+    };
+  for (int progress : {10, 35, 60}) {
+    eager.clock.Advance(40);
+    lazy.clock.Advance(40);
+    eager.p.SetProgress(progress);
+    lazy.p.SetProgress(progress);
+  }
+  lazy.clock.Advance(500);  // painted long after its step
+  eager.wnd.UpdateSurface();
+  lazy.wnd.UpdateSurface();
+  EXPECT_EQ(built, (std::vector<uint32_t>{120})) << "only the frame painted, at its step's time";
+  EXPECT_TRUE(testsupport::Equal(lazy.wnd.Surface(), eager.wnd.Surface()));
+}

@@ -214,6 +214,7 @@ void TCustomSlidePlayer::PrepareTransition() {
     CalcViewRect();  // renders the background into FBase when it is the base
     gdi::BitBlt(FDisplay, 0, 0, W, H, *FBase, 0, 0);
     FProgress = FReverse ? 100 : 0;
+    FStepTime = FClock.Now();
   }
   FWindow.InvalidateAll();
   DoStart(*FImage, *FBase);
@@ -298,6 +299,7 @@ void TCustomSlidePlayer::SetProgress(int v) {
   FProgress = uint8_t(v);
   {
     std::lock_guard lk(FLock);
+    FStepTime = FClock.Now();
     // The transition may have ended between the test above and here (a Stop that freed
     // the bitmaps while the timer's thread was on its way): then there is nothing to show.
     if (CanDeferBuild()) {
@@ -380,6 +382,7 @@ bool TCustomSlidePlayer::BuildFrame() {
     std::lock_guard bl(FBase->CanvasLock());
     gdi::BitBlt(Display, 0, 0, W, H, *FBase, 0, 0);
   }
+  if (OnStepPicture) OnStepPicture(Image, FStepTime);
   DoBeforeNewFrame(Image, Display);
   const uint8_t P = FProgress;
   const effects::TShowStyle style = FStyle;

@@ -122,6 +122,11 @@ class TCustomSlidePlayer {
   // RefreshIdleFrame): may redraw Display (the last picture's size) for a picture that moves
   // while it is held, and returns whether it did. Runs under the player's lock.
   std::function<bool(gdi::Bitmap& Display)> OnIdleFrame;
+  // Before each frame of a transition is built, with the clock's time when its step came: may
+  // redraw Picture (the new picture) for that time, for a picture that moves. Unlike
+  // OnBeforeNewFrame it leaves build on demand on, so what it draws must depend on that time
+  // alone: a frame may be built after its step. Runs under the player's lock.
+  std::function<void(gdi::Bitmap& Picture, uint32_t stepTime)> OnStepPicture;
   // For windows: OnIdleFrame now, and a redrawn frame onto the surface.
   void RefreshIdleFrame();
   virtual void Execute();
@@ -212,6 +217,7 @@ class TCustomSlidePlayer {
   bool FDeferredPaint = false;
   bool FFramePending = false;  // under FLock: a frame built and not yet on the surface
   bool FBuildOnDemand = false;
+  uint32_t FStepTime = 0;  // the clock's time when FProgress last changed
   std::atomic<uint64_t> FSurfaceWrites{0};
   bool FBuildPending = false;  // under FLock: Display is behind FProgress, to be built
   gdi::Bitmap FScratch{gdi::Bitmap::Uncounted{}};  // the stretch scratch of late builds

@@ -270,10 +270,11 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName,
   };
   // The interval gives the frames' times when it matches the rate (100 ms at 10 a second);
   // otherwise they lie on the rate's grid.
-  const bool onInterval = Settings.FPlaybackRate <= 0 ||
-                          int64_t(Settings.FPlaybackRate) * Settings.FFrameInterval == 1000;
+  const int32_t frameInterval = Settings.FrameInterval();
+  const bool onInterval =
+      Settings.FPlaybackRate <= 0 || int64_t(Settings.FPlaybackRate) * frameInterval == 1000;
   auto passInterval = [&](int64_t n) -> int32_t {
-    if (onInterval) return Settings.FFrameInterval;
+    if (onInterval) return frameInterval;
     return int32_t(1000 * (n + 1) / Settings.FPlaybackRate - 1000 * n / Settings.FPlaybackRate);
   };
   bool failed = false;
@@ -292,7 +293,7 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName,
     int32_t lastIndex = 0;
     if (!failed) {
       // A frame every interval, written at the position of its capture time.
-      const int32_t slice = Settings.FFrameInterval / 10 > 0 ? Settings.FFrameInterval / 10 : 1;
+      const int32_t slice = frameInterval / 10 > 0 ? frameInterval / 10 : 1;
       int64_t pass = Settings.FirstPosition;
       PFrame unused;
       uint64_t writtenVersion = 0;  // the surface's version when the last frame was written
@@ -300,14 +301,14 @@ int TScreenCam::RecordAVI(const TF_avi& holder, const std::string& fileName,
       if (Settings.Origin) {
         // The first pass at its position's time.
         const int64_t n = Settings.FirstPosition;
-        const int64_t at = onInterval ? n * Settings.FFrameInterval
-                                      : 1000 * n / std::max(Settings.FPlaybackRate, 1);
+        const int64_t at =
+            onInterval ? n * frameInterval : 1000 * n / std::max(Settings.FPlaybackRate, 1);
         const uint32_t wait = uint32_t(FStartTime + uint32_t(at) - clock_.Now());
         if (int32_t(wait) > 0) clock_.Sleep(wait);
       }
       while (FRecording) {
         const uint32_t t = clock_.Now() - FStartTime;
-        const int32_t index = onInterval ? CaptureIndex(t, Settings.FFrameInterval)
+        const int32_t index = onInterval ? CaptureIndex(t, frameInterval)
                                          : CaptureIndexAtRate(t, Settings.FPlaybackRate);
         if (Settings.EndPosition >= 0 && index >= Settings.EndPosition) break;
         // Index 0 is written once; later a frame is written only when its index moved on.

@@ -61,10 +61,9 @@ PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits, int32_t w, int32_t h);
 struct TRecordSettings {
   int32_t FBitsPerPixel = 32;  // the depth of the window's surface
   vfw::FOURCC FCompressor = vfw::MakeFourCC('M', 'S', 'V', 'C');
-  int32_t FPlaybackRate = 10;
-  int32_t FFrameInterval = 100;
-  int32_t FKeyFrameEvery = 5;
-  int32_t FQuality = 6550;
+  int32_t FPlaybackRate = 10;  // frames a second: the one place the rate is held
+  int32_t FKeyFrameEvery = int32_t(media::kDefaultKeyFrameEvery);
+  int32_t FQuality = int32_t(media::kDefaultQuality);
   bool FRecordCursor = true;
   int CompressorThreads = 0;  // 0: the compressor's choice
   // The file's format and its codecs' settings (AVI by default). Its frame rate and Microsoft
@@ -84,6 +83,10 @@ struct TRecordSettings {
   int64_t EndPosition = -1;
   // Makes the sink in place of media::MakeSink (a part's: packets to a writer elsewhere).
   std::function<std::unique_ptr<media::VideoSink>(const media::SinkSettings&)> SinkFactory;
+
+  // The time between two frames, from the rate: 100 ms at 10 a second, 33 at 30 (whose frames
+  // then lie on the rate's grid of milliseconds).
+  int32_t FrameInterval() const { return FPlaybackRate > 0 ? 1000 / FPlaybackRate : 100; }
 
   // What the sink opens with: Output, with the rate, the compressor's settings above and the
   // music's layout.

@@ -208,7 +208,6 @@ std::map<int64_t, uint64_t> FilmChanging(int64_t first, int64_t end) {
   std::map<int64_t, uint64_t> frames;
   TScreenCam cam(r.wnd, r.clock, r.ui);
   cam.Settings.FPlaybackRate = 30;
-  cam.Settings.FFrameInterval = 33;
   cam.Settings.FRecordCursor = false;
   cam.Settings.SinkFactory = [&](const media::SinkSettings&) {
     return std::make_unique<Collect>(frames);

@@ -13,10 +13,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <sstream>
 
-#include "app/showsetup.h"
+#include "app/exportjob.h"
+#include "app/render.h"
+#include "app/showrig.h"
 #include "app/slideshow.h"
 #include "platform/clock/virtualclock.h"
 #include "platform/picture/picture.h"
@@ -197,16 +200,6 @@ struct RecordingHost : TSlideShowHost {
   std::vector<std::string> skipped, errors;
 };
 
-// The player's events wired to the show as the window wires them, sequential over every style.
-void WireLikeTheWindow(player::TCustomSlidePlayer& player, TSlideShow& show) {
-  player.OnStart = [&show](player::TCustomSlidePlayer&, gdi::Bitmap&, gdi::Bitmap&) {
-    show.TransitionStarted();
-  };
-  player.OnStop = [&show](player::TCustomSlidePlayer&) { show.TransitionStopped(); };
-  show.StyleCount = 172;
-  show.Order = PlayOrder::Sequential;
-}
-
 }  // namespace
 
 TEST(DiskFull, RenderSaysSoInOneLineAndLeavesNoFile) {
@@ -238,6 +231,33 @@ TEST(DiskFull, RenderSaysSoInOneLineAndLeavesNoFile) {
     ASSERT_EQ(lines.size(), 1u) << p.err;
     EXPECT_EQ(lines[0].rfind("qifeng render: ", 0), 0u);
     EXPECT_NE(lines[0].find(message), std::string::npos) << lines[0];
+    EXPECT_TRUE(disk.Names().empty()) << "neither the output nor its temporary stays";
+  }
+}
+
+// The window's export on a full disk: the kind says so (the dialog chooses its text by it) and
+// the message names the file the user chose, never the temporary's /proc/self/fd name.
+TEST(DiskFull, TheExportJobSaysDiskFullByKind) {
+  SmallDisk disk("256k");
+  REQUIRE_DISK(disk);
+  testsupport::TempDir dir;
+  fs::create_directory(dir.File("pics"));
+  for (int i = 0; i < 4; ++i)
+    picturegen::Write(dir.File("pics"), picturegen::DemoSet()[size_t(i)], i + 1);
+  for (const char* name : {"export.avi", "export.mp4"}) {
+    SCOPED_TRACE(name);
+    RenderOptions o;
+    o.folder = dir.File("pics");
+    o.output = disk.File(name);
+    o.width = 640;
+    o.height = 480;
+    o.crf = 0;
+    std::promise<RenderResult> done;
+    TExportJob job(o, nullptr, [&](const RenderResult& r) { done.set_value(r); });
+    const RenderResult r = done.get_future().get();
+    EXPECT_EQ(r.kind, ErrorKind::DiskFull) << r.error;
+    EXPECT_NE(r.error.find(o.output), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find("/proc/self/fd"), std::string::npos) << r.error;
     EXPECT_TRUE(disk.Names().empty()) << "neither the output nor its temporary stays";
   }
 }
@@ -316,18 +336,13 @@ TEST(BrokenPictures, WindowShowReportsEachAndGoesOn) {
     fixtures::WriteFile(folder + "/b-" + b.name, b.bytes);
     ASSERT_TRUE(fixtures::Quadrants(40, 30).save(QString::fromStdString(folder + "/c-good.png")));
 
-    qclock::VirtualClock clock;
-    player::HeadlessWindow wnd(clock, 80, 60);
-    player::TCustomSlidePlayer player(wnd, clock);
-    ConfigurePlayerLikeMainWindow(player);
     RecordingHost host;
-    ClockShowTimer timer(clock, 1000);
-    TSlideShow show(player, timer, host);
-    WireLikeTheWindow(player, show);
+    ShowRig rig(80, 60, 1000, host);
+    TSlideShow& show = rig.show;
     show.LoadFolder(folder);
     ASSERT_EQ(show.FileIndex(), 1);
     show.UpdateTimer();
-    clock.RunUntil([&] { return host.ends > 0; }, 10000);
+    rig.clock.RunUntil([&] { return host.ends > 0; }, 10000);
     EXPECT_EQ(host.skipped, std::vector<std::string>{folder + "/b-" + b.name});
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors[0].rfind("b-" + b.name + ": ", 0), 0u) << host.errors[0];
@@ -349,20 +364,15 @@ TEST(BrokenPictures, PipesAndDevicesNamedAsPicturesAreSaid) {
   ASSERT_EQ(mkfifo((folder + "/b.jpg").c_str(), 0600), 0);
   fs::create_symlink("/dev/null", folder + "/bb.png");
 
-  qclock::VirtualClock clock;
-  player::HeadlessWindow wnd(clock, 80, 60);
-  player::TCustomSlidePlayer player(wnd, clock);
-  ConfigurePlayerLikeMainWindow(player);
   RecordingHost host;
-  ClockShowTimer timer(clock, 1000);
-  TSlideShow show(player, timer, host);
-  WireLikeTheWindow(player, show);
+  ShowRig rig(80, 60, 1000, host);
+  TSlideShow& show = rig.show;
   show.LoadFolder(folder);
   // d.png becomes a pipe after the listing, before its turn.
   fs::remove(folder + "/d.png");
   ASSERT_EQ(mkfifo((folder + "/d.png").c_str(), 0600), 0);
   show.UpdateTimer();
-  clock.RunUntil([&] { return host.ends > 0; }, 20000);
+  rig.clock.RunUntil([&] { return host.ends > 0; }, 20000);
   EXPECT_EQ(host.errors,
             (std::vector<std::string>{"b.jpg: it is a pipe (FIFO), not a picture file",
                                       "bb.png: it is a character device, not a picture file",
@@ -558,21 +568,16 @@ TEST(OutOfMemory, APictureWhoseTransitionDoesNotFitIsSkipped) {
   const testsupport::ChildRun r = testsupport::RunWithDataLimit(size_t(1) << 30, [&] {
     std::string report;
     try {
-      qclock::VirtualClock clock;
-      player::HeadlessWindow wnd(clock, 80, 60);
-      player::TCustomSlidePlayer player(wnd, clock);
-      ConfigurePlayerLikeMainWindow(player);
       RecordingHost host;
-      ClockShowTimer timer(clock, 100);
-      TSlideShow show(player, timer, host);
-      WireLikeTheWindow(player, show);
+      ShowRig rig(80, 60, 100, host);
+      TSlideShow& show = rig.show;
       show.Preparer = [](int index, const std::string&) -> PrepareFn {
         if (index != 1) return nullptr;
         return [](GraphicPtr) -> GraphicPtr { return std::make_shared<Claimed>(); };
       };
       show.LoadFolder(folder);
       show.UpdateTimer();
-      clock.RunUntil([&] { return host.ends > 0; }, 60000);
+      rig.clock.RunUntil([&] { return host.ends > 0; }, 60000);
       for (const std::string& e : host.errors) report += e + "\n";
       report += "shown " + std::to_string(show.Shown()) + (host.ends > 0 ? " ended" : "");
     } catch (const std::exception& e) {

@@ -184,3 +184,29 @@ TEST(Show, TheExportJobExportsAShowFileWithATitleCard) {
   EXPECT_NE(bad.error.find("show.txt:1: hold=never"), std::string::npos) << bad.error;
   EXPECT_FALSE(fs::exists(o.output));
 }
+
+// Fitted to the music, the fade to black ends with the video, not an interval after the last
+// transition: the last picture stays in sight until its fade, and the video's last frame is
+// black (--fit audio ends with the song, --fit beats on the last beat placed).
+TEST(Show, TheFadeOutEndsWithTheVideoFittedToTheMusic) {
+  testsupport::TempDir d;
+  Write(d.File("pics/a.png"), qRgb(220, 220, 220));
+  Write(d.File("pics/b.png"), qRgb(200, 200, 200));
+  // 8 s of clicks at 120 bpm after 0.5 s of silence.
+  vfwtest::Run(
+      "ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='if(lt(t,0.5),0,"
+      "sin(2*PI*1000*t)*exp(-80*mod(t-0.5,0.5)))':s=44100:d=8.5\" -ac 2 '" +
+      d.File("clicks.wav") + "'");
+  for (const char* fit : {"audio", "beats"}) {
+    SCOPED_TRACE(fit);
+    const std::string out = d.File(std::string(fit) + ".avi");
+    const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("pics") + "' -o '" + out +
+                                         "' --size 64x48 --interval 300 --fade-out 1 -q --fit " +
+                                         fit + " --audio '" + d.File("clicks.wav") + "'");
+    ASSERT_EQ(p.code, 0) << p.err;
+    const auto frames = vfwtest::FfmpegFrames(out, 64, 48, nullptr);
+    ASSERT_GT(frames.size(), 30u);
+    EXPECT_LT(Mean(frames.back()), 8.0) << "black at the end";
+    EXPECT_GT(Mean(frames[frames.size() - 15]), 100.0) << "in sight until the last second";
+  }
+}

@@ -19,6 +19,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/cliargs.h"
 #include "app/gui/messages.h"
 #include "app/recording.h"
 #include "platform/media/sink.h"
@@ -29,11 +30,7 @@ namespace {
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
-QString Clock(double seconds) {
-  const qint64 s = qint64(seconds + 0.5);
-  return s >= 3600 ? QString::asprintf("%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60)
-                   : QString::asprintf("%lld:%02lld", s / 60, s % 60);
-}
+QString Clock(double seconds) { return Q(cli::MinutesSeconds(seconds)); }
 
 }  // namespace
 
@@ -94,7 +91,7 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
 
   edtFps = new QSpinBox(this);
   edtFps->setObjectName("edtFps");
-  edtFps->setRange(0, 60);
+  edtFps->setRange(0, media::kMaxFps);
   edtFps->setSpecialValueText(QString::fromUtf8("格式默认（AVI 10，其他 30）"));
   edtFps->setSuffix(QString::fromUtf8(" 帧/秒"));
   form->addRow(QString::fromUtf8("帧率"), edtFps);
@@ -230,7 +227,7 @@ bool TExportDialog::Start() {
                            .arg(Q(o.output), Q(media::SupportedExtensions())));
     return false;
   }
-  if (!o.audio.empty() && *o.container == media::Container::Gif) {
+  if (!o.audio.empty() && !media::TakesSound(*o.container)) {
     lblStatus->setText(QString::fromUtf8("GIF 文件没有声音：背景音乐需要 .mp4、.webm 或 .avi。"));
     return false;
   }

@@ -32,6 +32,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "app/cliargs.h"
 #include "app/gui/choices.h"
 #include "app/gui/exportdialog.h"
 #include "app/gui/messages.h"
@@ -422,10 +423,7 @@ void TF_QUINTARO::ConnectHandlers() {
   connect(Timer, &QTimer::timeout, this, &TF_QUINTARO::TimerTimer);
   connect(motionTimer_, &QTimer::timeout, this, &TF_QUINTARO::MotionFrame);
   connect(recordTick_, &QTimer::timeout, this, [this] {
-    const qint64 s = recordStart_.elapsed() / 1000;
-    recordTime_->setText(
-        s >= 3600 ? QString::asprintf("%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60)
-                  : QString::asprintf("%lld:%02lld", s / 60, s % 60));
+    recordTime_->setText(Q(cli::MinutesSeconds(double(recordStart_.elapsed() / 1000))));
   });
   connect(rgStyleControl->findChild<QButtonGroup*>(), &QButtonGroup::idToggled, this,
           [this](int id, bool on) {
@@ -745,25 +743,22 @@ void TF_QUINTARO::ckWholeFrameClick() {
 }
 
 PrepareFn TF_QUINTARO::PrepareEntry(const ShowEntry* e, int index) {
-  const bool text = e && (!e->title.empty() || (e->caption && !e->caption->empty()) ||
-                          (!e->caption && e->captionFrom != CaptionFrom::None));
-  if (!composeWhole_ && !text) return nullptr;
-  ShowComposition c;
-  c.options.background = composeBg_;
-  c.options.center = ckCenter->isChecked();
-  c.options.stretch = ckStretch->isChecked();
-  c.options.proportional = ckProportional->isChecked();
-  c.options.color = SlidePlayer->Color();
+  ShowLook look;
+  look.whole = composeWhole_;
+  look.composition.options.background = composeBg_;
+  look.composition.options.center = ckCenter->isChecked();
+  look.composition.options.stretch = ckStretch->isChecked();
+  look.composition.options.proportional = ckProportional->isChecked();
+  look.composition.options.color = SlidePlayer->Color();
   const int32_t fw = SlidePlayer->FrameWidth();
-  c.width = std::max(1, SlidePlayer->width() - 2 * fw);
-  c.height = std::max(1, SlidePlayer->height() - 2 * fw);
-  c.motion = composeMotion_;
-  c.seed = composeSeed_;
-  const uint32_t hold = e && e->holdMs ? *e->holdMs : uint32_t(Timer->interval());
-  c.durationMs = MotionDuration(SlidePlayer->Step(), SlidePlayer->Delay(), hold);
-  return ComposeFor(c, index,
-                    e ? EntryCaption(e, e->path, RenderOptions::Captions::None) : std::string(),
-                    e ? e->title : std::string());
+  look.composition.width = std::max(1, SlidePlayer->width() - 2 * fw);
+  look.composition.height = std::max(1, SlidePlayer->height() - 2 * fw);
+  look.composition.motion = composeMotion_;
+  look.composition.seed = composeSeed_;
+  look.step = SlidePlayer->Step();
+  look.delay = SlidePlayer->Delay();
+  look.interval = uint32_t(Timer->interval());
+  return app::PrepareEntry(look, e, index, e ? e->path : std::string());
 }
 
 // --- commands ------------------------------------------------------------------------------

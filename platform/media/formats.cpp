@@ -42,6 +42,22 @@ const char* SupportedExtensions() { return ".avi, .mp4, .m4v, .mov, .webm, .mkv,
 
 int DefaultFps(Container c) { return c == Container::Avi || c == Container::Gif ? 10 : 30; }
 
+bool TakesSound(Container c) { return c != Container::Gif; }
+
+std::string NoSoundMessage(Container c) {
+  return std::string("a ") + ContainerName(c) +
+         " file has no sound; --audio needs .mp4, .webm or .avi";
+}
+
+CodedSize CodedSizeOf(Container c, int32_t w, int32_t h) {
+  switch (c) {
+    case Container::Avi:
+      return {(w + 3) & ~3, (h + 3) & ~3, "Microsoft Video 1 codes whole blocks of 4 x 4 pixels"};
+    case Container::Gif: return {w, h, ""};
+    default: return {w + (w & 1), h + (h & 1), "its 4:2:0 colour needs even sides (padded)"};
+  }
+}
+
 const char* ContainerName(Container c) {
   switch (c) {
     case Container::Avi: return "AVI";

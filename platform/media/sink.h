@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/vfw/msvc_encoder.h"
+
 namespace media {
 
 enum class Container { Avi, Mp4, WebM, Gif };
@@ -24,6 +26,22 @@ std::optional<Container> ContainerOf(const std::string& path);
 const char* SupportedExtensions();
 // The frame rate a format is written at unless asked otherwise: 10 for AVI and GIF, 30 else.
 int DefaultFps(Container c);
+// The frame rates every format takes (a raw AVI encode takes up to kMaxAviFps).
+inline constexpr int kMinFps = 1, kMaxFps = 60, kMaxAviFps = 1000;
+// Whether a format carries sound (GIF does not), and the one line that refuses music for one
+// that does not: "a GIF file has no sound; --audio needs .mp4, .webm or .avi".
+bool TakesSound(Container c);
+std::string NoSoundMessage(Container c);
+// Microsoft Video 1's quality and key-frame distance unless asked otherwise.
+inline constexpr uint32_t kDefaultQuality = uint32_t(msvc::kDefaultQuality),
+                          kDefaultKeyFrameEvery = 5;
+// The size a format codes a w x h video at: Microsoft Video 1 whole blocks of 4 x 4, H.264 and
+// VP9 in 4:2:0 even sides (padded), GIF any size; why, when it differs.
+struct CodedSize {
+  int32_t width = 0, height = 0;
+  std::string reason;
+};
+CodedSize CodedSizeOf(Container c, int32_t w, int32_t h);
 // libavformat's muxer for a file name: "mov" for .mov, "matroska" for .mkv, else the
 // container's own ("avi", "mp4", "webm", "gif"); empty for an unknown extension.
 std::string MuxerOf(const std::string& path);
@@ -42,8 +60,8 @@ struct SinkSettings {
   int fps = 10;  // frames per second, 1 to 60 (AVI: up to 1000)
 
   // Microsoft Video 1.
-  uint32_t quality = 6550;
-  uint32_t keyFrameEvery = 5;
+  uint32_t quality = kDefaultQuality;
+  uint32_t keyFrameEvery = kDefaultKeyFrameEvery;
   int threads = 0;  // compressor threads, 0: the compressor's choice
 
   // H.264 and VP9.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/vfw/msvc_encoder.h"
 #include "platform/vfw/vfw.h"
 
 namespace vfw {
@@ -27,7 +28,7 @@ struct RecordingSettings {
   uint32_t playbackRate = 10;  // frames per second
   FOURCC compressor = kMsvcFourCC;
   uint32_t keyFrameEvery = 5;
-  uint32_t quality = 6550;
+  uint32_t quality = uint32_t(msvc::kDefaultQuality);
   int threads = 0;  // encoder threads, 0: chosen by the encoder
   // A stream of 16-bit PCM sound beside the video: 0 channels for none.
   uint32_t audioRate = 0;
