@@ -1,11 +1,20 @@
 #include "app/recording.h"
 
 #include <chrono>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <cstdio>
 #include <filesystem>
 #include <thread>
 
 namespace app {
+
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 std::string TrimControls(const std::string& s) {
   size_t b = 0, e = s.size();
@@ -149,6 +158,7 @@ void TRecordingControl::Create(const std::string& fileName, const std::string& f
   std::erase_if(cams_,
                 [](const std::unique_ptr<recorder::TScreenCam>& c) { return !c->Running(); });
   cams_.push_back(std::make_unique<recorder::TScreenCam>(window_, clock_, ui_, pointer_));
+  cams_.back()->OnDone = [](recorder::TScreenCam&) { ReturnFreedMemory(); };
   StartRecording(fileName, std::move(track));
 }
 
@@ -165,6 +175,14 @@ void TRecordingControl::StartRecording(const std::string& fileName,
     cam.Settings.FPlaybackRate = media::DefaultFps(*c);
   }
   cam.Settings.Music = std::move(music);
+  // Filmed as the show plays, an H.264 or VP9 frame must be encoded within the frame's time:
+  // at the medium preset a frame full of change takes several, and the video stutters where
+  // the transitions begin. A fast preset, encoded on a thread of its own behind the capture,
+  // keeps up. (AVI keeps its own encoder, in line, as it always was.)
+  if (cam.Settings.Output.container != media::Container::Avi) {
+    cam.Settings.Output.preset = "veryfast";
+    cam.Settings.WriteBehind = true;
+  }
   cam.Start(F_avi, name, window_);
 }
 

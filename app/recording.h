@@ -51,6 +51,10 @@ class TRecordingHost {
   }
 };
 
+// Gives the memory a finished recording or export freed back to the system (the allocator
+// keeps freed memory for reuse otherwise, and the window would stay as large as at its peak).
+void ReturnFreedMemory();
+
 // The name with leading and trailing spaces and control characters removed.
 std::string TrimControls(const std::string& s);
 // The file a video name stands for: a relative name is taken in the folder listed last

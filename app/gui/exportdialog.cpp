@@ -281,6 +281,7 @@ void TExportDialog::CancelAndWait() {
   if (!Running()) return;
   job_->Cancel();
   job_.reset();  // joins the thread; the temporary file is gone with it
+  ReturnFreedMemory();
   finished_ = true;
   cancelling_ = false;
   SetBusy(false);
@@ -307,6 +308,7 @@ void TExportDialog::Finished(const RenderResult& r) {
   cancelling_ = false;
   result_ = r;
   job_.reset();  // joins the thread, which has ended
+  ReturnFreedMemory();
   SetBusy(false);
   QString text;
   if (r.ok()) {

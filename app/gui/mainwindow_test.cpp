@@ -193,6 +193,7 @@ class MainWindowTest : public QObject {
   void pictureFolderTakesAShowFile();
   void exportComposesAsThePreview();
   void exportErrorsByKind();
+  void memoryOfExportAndRecording();
   void exportAsksBeforeReplacingAndStartsAfresh();
   void closingDuringExportAsks();
   void motionStopsItsTimerWhenNothingMoves();
@@ -901,6 +902,23 @@ void MainWindowTest::dialogsSpeakChineseAndOpenWhereExpected() {
   w.SaveFileFn = [&](const QString&) { return std::optional<QString>(home.filePath("out.avi")); };
   w.edt_AviFilePropertiesButtonClick();
   QCOMPARE(w.DialogFolder(), home.path());
+  // The folder browser opens at the folder in 图片文件夹, the music's dialog at the song's
+  // folder; a song chosen makes its folder the one used last.
+  QCOMPARE(w.FolderDialogStart(), pics.path());
+  w.edt_Path->setText(home.filePath("no such folder"));
+  QCOMPARE(w.FolderDialogStart(), home.path());
+  QCOMPARE(w.MusicDialogStart(), home.path());
+  w.OpenMusicFn = [&] { return std::optional<QString>(pics.filePath("song.mp3")); };
+  w.edt_MusicPropertiesButtonClick();
+  QCOMPARE(w.MusicDialogStart(), pics.path());
+  QCOMPARE(w.DialogFolder(), pics.path());
+  // The export's sizes read in one language.
+  w.cxExportClick();
+  QStringList sizes;
+  for (int i = 0; i < w.ExportDialog()->cbSize->count(); ++i)
+    sizes << w.ExportDialog()->cbSize->itemText(i);
+  QCOMPARE(sizes, (QStringList{"1280 × 720  720p", "1920 × 1080  1080p", "3840 × 2160  4K",
+                               "1080 × 1920  竖屏", "1080 × 1080  方形", "窗口大小"}));
   qputenv("HOME", oldHome);
 }
 
@@ -1192,6 +1210,51 @@ void MainWindowTest::exportErrorsByKind() {
   r.error = "not a sound file that can be read";
   QCOMPARE(ExportErrorText(r, o),
            "背景音乐无法使用：" + song + "（not a sound file that can be read）");
+}
+
+// The resident memory in MB.
+long ResidentMB() {
+  QFile f("/proc/self/status");
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  for (const QByteArray& l : f.readAll().split('\n'))
+    if (l.startsWith("VmRSS:")) return l.mid(6).trimmed().split(' ')[0].toLong() / 1024;
+  return -1;
+}
+
+// QIFENG_MEMORY=FOLDER: the window's memory at rest, at the peak of a 1080p MP4 export and of
+// an MP4 recording of the folder, and after each (a measurement; it asserts nothing of it).
+void MainWindowTest::memoryOfExportAndRecording() {
+  const QString pics = qEnvironmentVariable("QIFENG_MEMORY");
+  if (pics.isEmpty()) QSKIP("QIFENG_MEMORY=FOLDER measures the memory of an export");
+  QTemporaryDir dir;
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  w.resize(1600, 900);
+  f.UseFolder(pics);
+  QTest::qWait(15000);  // the storyboard's thumbnails are made meanwhile
+  const long rest = ResidentMB();
+  w.cxExportClick();
+  TExportDialog* d = w.ExportDialog();
+  d->edtFile->setText(dir.filePath("m.mp4"));
+  SelectChoice(d->cbSize, FrameSize{1920, 1080});
+  QVERIFY(d->Start());
+  long exportPeak = 0, recordPeak = 0;
+  while (d->Running()) {
+    QTest::qWait(100);
+    exportPeak = std::max(exportPeak, ResidentMB());
+  }
+  QTest::qWait(500);
+  const long afterExport = ResidentMB();
+  w.edt_AviFile->setText(dir.filePath("r.mp4"));
+  w.cxButton8Click();
+  recorder::TScreenCam* cam = w.ScreenCam();
+  while (cam->Running()) {
+    QTest::qWait(100);
+    recordPeak = std::max(recordPeak, ResidentMB());
+  }
+  QTest::qWait(500);
+  qInfo("at rest %ld MB; export peak %ld MB, after %ld MB; recording peak %ld MB, after %ld MB",
+        rest, exportPeak, afterExport, recordPeak, ResidentMB());
 }
 
 QTEST_MAIN(MainWindowTest)
