@@ -193,6 +193,8 @@ class MainWindowTest : public QObject {
   void pictureFolderTakesAShowFile();
   void exportComposesAsThePreview();
   void exportErrorsByKind();
+  void exportLooksAsThePreview_data();
+  void exportLooksAsThePreview();
   void memoryOfExportAndRecording();
   void exportAsksBeforeReplacingAndStartsAfresh();
   void closingDuringExportAsks();
@@ -1210,6 +1212,72 @@ void MainWindowTest::exportErrorsByKind() {
   r.error = "not a sound file that can be read";
   QCOMPARE(ExportErrorText(r, o),
            "背景音乐无法使用：" + song + "（not a sound file that can be read）");
+}
+
+// How much a strip at the left of the image varies (0: one flat colour).
+double SideSpread(const QImage& img) {
+  double sum = 0, sq = 0;
+  int n = 0;
+  for (int y = img.height() / 4; y < img.height() * 3 / 4; ++y)
+    for (int x = 2; x < 40; ++x) {
+      const int g = qGray(img.pixel(x, y));
+      sum += g;
+      sq += g * g;
+      ++n;
+    }
+  const double mean = sum / n;
+  return std::sqrt(std::max(0.0, sq / n - mean * mean)) + mean;
+}
+
+void MainWindowTest::exportLooksAsThePreview_data() {
+  QTest::addColumn<bool>("whole");
+  QTest::addColumn<int>("background");
+  QTest::newRow("纯色 without 整幅过渡") << false << int(compose::Background::Color);
+  QTest::newRow("纯色 with 整幅过渡") << true << int(compose::Background::Color);
+  QTest::newRow("纹理 with 整幅过渡") << true << int(compose::Background::Texture);
+}
+
+// Beside a small picture, the export shows the background the preview shows: the tiled
+// texture, or the plain colour (black) where the composition asks for it.
+void MainWindowTest::exportLooksAsThePreview() {
+  QFETCH(bool, whole);
+  QFETCH(int, background);
+  QTemporaryDir dir;
+  QVERIFY(QDir(dir.path()).mkdir("pics"));
+  WritePictures(dir.filePath("pics"), 3, 48);
+  Fixture f;
+  TF_QUINTARO& w = *f.w;
+  f.Fast();
+  w.ckWholeFrame->setChecked(whole);
+  SelectChoice(w.cbBackground, compose::Background(background));  // chosen before 整幅过渡 went off
+  w.ckWholeFrameClick();
+  f.UseFolder(dir.filePath("pics"));
+  w.cxButton2Click();
+  QVERIFY(QTest::qWaitFor([&] { return w.Show().Shown() >= 1 && !w.SlidePlayer->Busy(); }, 10000));
+  const QImage preview = w.SlidePlayer->grab().toImage();
+  w.Timer->stop();
+
+  w.cxExportClick();
+  TExportDialog* d = w.ExportDialog();
+  d->edtFile->setText(dir.filePath("x.avi"));
+  SelectChoice(d->cbSize, FrameSize{0, 0});
+  QVERIFY(d->Start());
+  QVERIFY(QTest::qWaitFor([&] { return !d->Running(); }, 60000));
+  QVERIFY2(d->Result() && d->Result()->ok(), qPrintable(d->lblStatus->text()));
+  // A frame of the hold after the first transition (10 a second; the transition takes 20 ms).
+  QProcess p;
+  p.start("ffmpeg", {"-nostdin", "-v", "error", "-i", dir.filePath("x.avi"), "-vf",
+                     "select=eq(n\\,5)", "-frames:v", "1", dir.filePath("f.png")});
+  QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
+  const QImage exported(dir.filePath("f.png"));
+  QVERIFY(!exported.isNull());
+  const bool texturedPreview = SideSpread(preview) > 4, texturedExport = SideSpread(exported) > 4;
+  QVERIFY2(texturedPreview == (!whole || background == int(compose::Background::Texture)),
+           qPrintable(QString::number(SideSpread(preview))));
+  QVERIFY2(
+      texturedExport == texturedPreview,
+      qPrintable(
+          QString("preview %1, export %2").arg(SideSpread(preview)).arg(SideSpread(exported))));
 }
 
 // The resident memory in MB.
