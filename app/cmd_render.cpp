@@ -1,10 +1,14 @@
 // qifeng render FOLDER -o OUT.avi [options]: the slideshow of a folder filmed into a video.
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "app/cliargs.h"
@@ -264,8 +268,34 @@ void PrintSummary(const RenderOptions& o, const RenderResult& r,
 
 HelpPage RenderHelp() { return {kRenderUsage, kRenderAbout, cli::Infos(kRenderOptions)}; }
 
+namespace {
+
+std::atomic<bool> g_finished{false};
+
+// One Ctrl-C ends the render: it stops within a moment, and when something it waits for
+// does not (a decode inside a library that cannot be interrupted), this ends the process a
+// second later as the render would have, its temporary already removed.
+void EndWithinASecondOfTheSignal() {
+  try {
+    std::thread([] {
+      while (!g_interrupted.load()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      for (int i = 0; i < 50 && !g_finished.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (g_finished.exchange(true)) return;
+      std::fputs(isatty(2) ? "\nqifeng render: interrupted\n" : "qifeng render: interrupted\n",
+                 stderr);
+      std::_Exit(128 + (app::CaughtSignal() ? app::CaughtSignal() : SIGINT));
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the render still stops by itself.
+  }
+}
+
+}  // namespace
+
 int CmdRender(const Args& args) {
   app::StopGracefullyOnSignal(&g_interrupted);
+  EndWithinASecondOfTheSignal();
   const RenderCommand c = ParseRender(args);
   const RenderOptions& o = c.o;
   const auto t0 = std::chrono::steady_clock::now();
@@ -276,6 +306,7 @@ int CmdRender(const Args& args) {
         if (p.expectedMs > 0) line.Update(double(p.videoMs) / double(p.expectedMs), p.frames);
       },
       &g_interrupted);
+  if (g_finished.exchange(true)) std::this_thread::sleep_for(std::chrono::hours(1));  // ending
   if (r.ok()) line.Update(1.0, r.frames, true);
   line.Done();
   if (!r.fitWarning.empty())

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "app/manual.h"
 #include "app/printsafe.h"
+#include "platform/picture/picture.h"
 
 #ifndef QIFENG_VERSION
 #define QIFENG_VERSION "unknown"
@@ -69,6 +70,9 @@ int Generated(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Under a memory limit, before any thread starts: the allocator's arenas and the decodes'
+  // budget fitted to it.
+  picture::DecodeMemoryBudget();
   if (argc < 2) {
     Usage(stderr);
     return 2;

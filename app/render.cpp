@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "app/framefade.h"
@@ -168,6 +169,12 @@ void ShowRender::SetUpShow() {
   // Decoding is the longest stage on large photos: a few at once keep the player fed.
   if (!reference_)
     show.PrefetchDepth = std::clamp(int(std::thread::hardware_concurrency()) - 1, 2, 6);
+  // Under a memory limit the pictures decoded ahead hold at most a quarter of what decodes
+  // may use, and there is a thread decoding ahead for every 128 MB of it.
+  if (const int64_t budget = picture::DecodeMemoryBudget()) {
+    show.PrefetchBytes = std::min(show.PrefetchBytes, size_t(budget / 4));
+    show.PrefetchDepth = int(std::clamp<int64_t>(budget >> 27, 1, show.PrefetchDepth));
+  }
   show.Styles = o_.effects;
   show.Order = o_.orderGiven || !o_.style ? o_.order : PlayOrder::Fixed;
   if (o_.style) show.StartAtStyle(*o_.style);
@@ -473,6 +480,9 @@ RenderResult RenderToFile(const RenderOptions& options, const RenderProgressFn& 
   } catch (const std::bad_alloc&) {
     r.kind = ErrorKind::Failed;
     r.error = "not enough memory";
+  } catch (const std::system_error& e) {  // a thread that could not be started
+    r.kind = ErrorKind::Failed;
+    r.error = std::string("not enough memory to start the render's threads (") + e.what() + ")";
   } catch (const std::exception& e) {
     r.kind = ErrorKind::Failed;
     r.error = e.what();

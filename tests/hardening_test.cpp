@@ -557,6 +557,30 @@ struct Claimed : TGraphic {
 
 }  // namespace
 
+// Under a data limit far below what decoding every picture at once would take, a render
+// fits its threads and read-ahead to it: every picture is in the video, nothing is said to
+// be corrupt, no thread that could not start ends it.
+TEST(OutOfMemory, ARenderUnderATightLimitShowsEveryPicture) {
+  testsupport::TempDir dir;
+  const std::string folder = dir.File("pics");
+  fs::create_directory(folder);
+  for (int i = 0; i < 8; ++i) {
+    QImage img(4000, 3000, QImage::Format_RGB32);
+    img.fill(qRgb(30 * i, 100, 50));
+    ASSERT_TRUE(img.save(QString::fromStdString(folder + "/p" + std::to_string(i) + ".png")));
+  }
+  const std::string out = dir.File("show.avi");
+  const testsupport::ChildRun r = testsupport::RunWithDataLimit(size_t(300) << 20, [&] {
+    const vfwtest::Proc p =
+        vfwtest::Run(kBin + " render '" + folder + "' -o '" + out + "' --size 160x120");
+    return std::to_string(p.code) + "\n" + p.err;
+  });
+  EXPECT_TRUE(r.exited) << "the child died (signal " << r.signal << ")";
+  EXPECT_EQ(r.output.rfind("0\n", 0), 0u) << r.output;
+  EXPECT_NE(r.output.find("8 pictures, 128 frames"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("skipped"), std::string::npos) << r.output;
+}
+
 // Memory runs out while the transition to a picture is prepared: that picture is skipped
 // with the memory line, the show goes on, nothing aborts. In a child under a data limit.
 TEST(OutOfMemory, APictureWhoseTransitionDoesNotFitIsSkipped) {

@@ -1,6 +1,14 @@
 // What the decoders share: errors and limits, the decode guard, orientation, scaling and the
 // conversion of a decoded image into a graphic.
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QTransform>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
@@ -76,6 +84,100 @@ void Input::Check() const {
 void Input::Fail(const std::string& what) const {
   Check();
   picture::detail::Fail(name, what);
+}
+
+namespace {
+
+// What a limit leaves, in bytes: the address-space limit less the addresses in use, the data
+// limit less the data in use (the smaller when both are set); 0 without a limit.
+int64_t LeftUnderLimit() {
+  long pages[7] = {};
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    for (long& p : pages)
+      if (std::fscanf(f, "%ld", &p) != 1) break;
+    std::fclose(f);
+  }
+  const int64_t page = sysconf(_SC_PAGESIZE);
+  int64_t left = 0;
+  const std::pair<int, int64_t> limits[] = {{RLIMIT_AS, pages[0] * page},
+                                            {RLIMIT_DATA, pages[5] * page}};
+  for (const auto& [r, used] : limits) {
+    rlimit l{};
+    if (getrlimit(r, &l) != 0 || l.rlim_cur == RLIM_INFINITY) continue;
+    const int64_t room = std::max<int64_t>(0, int64_t(l.rlim_cur) - used);
+    left = left ? std::min(left, room) : std::max<int64_t>(room, 1);
+  }
+  return left;
+}
+
+// The limits in force, to see when they change.
+std::pair<uint64_t, uint64_t> Limits() {
+  rlimit as{}, data{};
+  getrlimit(RLIMIT_AS, &as);
+  getrlimit(RLIMIT_DATA, &data);
+  return {as.rlim_cur, data.rlim_cur};
+}
+
+struct Budget {
+  std::mutex m;
+  std::condition_variable cv;
+  std::pair<uint64_t, uint64_t> limits{0, 0};
+  bool set = false;
+  int64_t total = 0, used = 0;
+};
+
+// The budget of the limits in force (made again when they change, as in a child process
+// that lowers them).
+Budget& TheBudget() {
+  static Budget* b = new Budget;
+  const auto limits = Limits();
+  std::lock_guard lk(b->m);
+  if (!b->set || limits != b->limits) {
+    b->set = true;
+    b->limits = limits;
+    b->total = 0;
+    if (const int64_t left = LeftUnderLimit()) {
+      mallopt(M_ARENA_MAX, 2);
+      b->total = std::max<int64_t>(int64_t(64) << 20, left / 2);
+    }
+  }
+  return *b;
+}
+
+}  // namespace
+
+bool Fits(int64_t bytes) {
+  void* p = bytes > 0 ? std::malloc(size_t(bytes)) : nullptr;
+  std::free(p);
+  return p != nullptr;
+}
+
+Reservation::Reservation(const Input& in, int64_t bytes, int64_t w, int64_t h) {
+  Budget& b = TheBudget();
+  std::unique_lock lk(b.m);
+  if (b.total == 0 || bytes <= 0) return;
+  if (bytes > b.total) {
+    lk.unlock();
+    FailMemory(in.name, w, h);
+  }
+  while (b.used + bytes > b.total) {
+    lk.unlock();
+    in.Check();
+    lk.lock();
+    b.cv.wait_for(lk, std::chrono::milliseconds(20));
+  }
+  b.used += bytes;
+  bytes_ = bytes;
+}
+
+Reservation::~Reservation() {
+  if (!bytes_) return;
+  Budget& b = TheBudget();
+  {
+    std::lock_guard lk(b.m);
+    b.used -= bytes_;
+  }
+  b.cv.notify_all();
 }
 
 GuardedBuffer::GuardedBuffer(const Input& in, QByteArray data) : in_(in), data_(std::move(data)) {
@@ -180,3 +282,13 @@ std::shared_ptr<const TGraphic> FromImage(const QImage& src, const std::string& 
 }
 
 }  // namespace picture::detail
+
+namespace picture {
+
+int64_t DecodeMemoryBudget() {
+  detail::Budget& b = detail::TheBudget();
+  std::lock_guard lk(b.m);
+  return b.total;
+}
+
+}  // namespace picture

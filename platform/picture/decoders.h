@@ -47,6 +47,23 @@ class Input {
   double cpuStart_;
 };
 
+// The memory a decode will need, taken from DecodeMemoryBudget() for the object's life:
+// waits (stopping when the decode is to) while other decodes hold it; a need larger than the
+// whole budget fails at once with the memory error for w x h.
+class Reservation {
+ public:
+  Reservation(const Input& in, int64_t bytes, int64_t w, int64_t h);
+  ~Reservation();
+  Reservation(const Reservation&) = delete;
+  Reservation& operator=(const Reservation&) = delete;
+
+ private:
+  int64_t bytes_ = 0;
+};
+
+// Whether bytes of memory can be had now (tried, then given back).
+bool Fits(int64_t bytes);
+
 // A read-only device over an input's bytes that fails its reads once the decode is to stop,
 // so a decoder that reads as it goes (libjpeg between scans, libpng between rows) ends soon.
 class GuardedBuffer : public QIODevice {

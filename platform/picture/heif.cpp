@@ -79,13 +79,6 @@ void Open(Context& c, Source& src, const std::string& name, const QByteArray& by
   if (e.code != heif_error_Ok) Fail(name, "the HEIF data is corrupt (" + Why(e) + ")");
 }
 
-// Whether bytes of memory can be had now.
-bool Fits(int64_t bytes) {
-  void* p = bytes > 0 ? std::malloc(size_t(bytes)) : nullptr;
-  std::free(p);
-  return p != nullptr;
-}
-
 // The ISO boxes of a file, read within their bounds.
 struct Boxes {
   const QByteArray& b;
@@ -301,6 +294,8 @@ std::shared_ptr<const TGraphic> Decode(const Input& in, const char* decoder) {
   if (w <= 0 || h <= 0) Fail(name, "the HEIF data is corrupt (it gives " + Dims(w, h) + " pixels)");
   CheckSize(name, w, h);
   in.Check();
+  // The decoded planes, the interleaved picture and the graphic made of it.
+  const Reservation memory(in, int64_t(w) * h * 10, w, h);
   const bool alpha = heif_image_handle_has_alpha_channel(c.handle);
   Image img;
   heif_decoding_options* opt = heif_decoding_options_alloc();

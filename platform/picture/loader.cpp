@@ -348,6 +348,11 @@ std::shared_ptr<const TGraphic> DecodeQt(const Input& in, const Format& f) {
   }
   if (q.scaled) reader.setAllocationLimit(int(kMaxPicturePixels * 4 / (1024 * 1024)) + 16);
 
+  // The decoded picture (turned upright in a copy), its reduction and the graphic.
+  const int64_t full = size.isValid() ? int64_t(size.width()) * size.height() * 4 : 0,
+                shown = target.isValid() ? int64_t(target.width()) * target.height() * 4 : full;
+  const Reservation memory(in, data.size() + full * (orientation == 1 ? 1 : 2) + 2 * shown,
+                           size.width(), size.height());
   QImage img;
   const bool ok = reader.read(&img) && !img.isNull();
   in.Check();
@@ -356,8 +361,12 @@ std::shared_ptr<const TGraphic> DecodeQt(const Input& in, const Format& f) {
   // the read when damaged.
   const QStringList warnings = q.warningsAreDamage ? capture.list : QStringList();
   if (!ok || !warnings.isEmpty()) {
-    if (!ok && reader.error() == QImageReader::InvalidDataError && size.isValid() &&
-        capture.list.join(' ').contains("allocat", Qt::CaseInsensitive))
+    // Memory that ran out is said as such, never as damage: the reader's own words, or a
+    // failure at a moment the decoded picture would not fit.
+    const QString said = capture.list.join(' ');
+    if (size.isValid() &&
+        (said.contains("allocat", Qt::CaseInsensitive) ||
+         said.contains("out of memory", Qt::CaseInsensitive) || (!ok && !Fits(full))))
       FailMemory(name, size.width(), size.height());
     if (!warnings.isEmpty() && warnings.join(' ').contains("Premature end")) Fail(name, kCutShort);
     const std::string why =
@@ -375,6 +384,8 @@ std::shared_ptr<const TGraphic> DecodeQt(const Input& in, const Format& f) {
 std::shared_ptr<const TGraphic> DecodePng(const Input& in, const Format&) {
   const QByteArray data = CheckPng(in.name, in.bytes);
   const int orientation = ExifOrientation(FindExif(in.bytes));
+  const int64_t w = Be32(in.bytes, 16), h = Be32(in.bytes, 20);
+  const Reservation memory(in, w * h * 4 * (orientation == 1 ? 2 : 3), w, h);
   bool alpha = false;
   QImage img = ReadPng(in, data, alpha);
   const QSize size = img.size();

@@ -146,6 +146,13 @@ struct DateTaken {
 };
 std::optional<DateTaken> ReadDateTaken(const std::string& path);
 
+// Under an address-space or data limit (ulimit -v, prlimit --as) decodes share a budget of
+// memory: each waits until what it will need is free, and one that could never fit fails
+// with "not enough memory". The budget is half of what the limit leaves once the process
+// has started; without a limit there is none (0) and decodes never wait. The first call also
+// keeps the allocator to two arenas under a limit (each would reserve 64 MB of addresses).
+int64_t DecodeMemoryBudget();
+
 // Makes a 32-bit graphic of a bitmap's pixels (opaque).
 std::shared_ptr<const TGraphic> GraphicFromBitmap(const gdi::Bitmap& bmp);
 // Makes a graphic of an image in memory (with its transparency, if it has any).

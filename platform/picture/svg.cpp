@@ -213,7 +213,10 @@ std::shared_ptr<const TGraphic> DecodeSvg(const Input& in) {
   if (natural.isEmpty()) return std::make_shared<TBitmapGraphic>(gdi::Bitmap(0, 0), true);
   const QSize size = ScaledSize(natural.width(), natural.height(), in.options);
   in.Check();
+  // Embedded pictures take their own memory first, then the drawing.
   const QByteArray svg = SelfContainedSvg(in, size, notes);
+  const Reservation memory(in, int64_t(size.width()) * size.height() * 4 * 3, size.width(),
+                           size.height());
   if (in.options.warn)
     for (const std::string& n : notes) in.options.warn(n);
   const QImage img = RenderSvg(name, svg, size.width(), size.height(),
