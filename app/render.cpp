@@ -462,8 +462,11 @@ RenderResult RenderToFile(const RenderOptions& options, const RenderProgressFn& 
     const ShowInput input = options.held
                                 ? HeldShow(options.held, options.folder)
                                 : ResolveShow(options.folder, {options.sort, options.recursive});
-    // A failed or interrupted render never leaves a half file under the user's name.
-    TempOutput tmp(options.output, input.inputs);
+    // A failed or interrupted render never leaves a half file under the user's name, and
+    // never replaces what it reads: the pictures, the show file, the songs.
+    std::vector<std::string> inputs = input.inputs;
+    inputs.insert(inputs.end(), options.audio.begin(), options.audio.end());
+    TempOutput tmp(options.output, inputs);
     RenderOptions o = options;
     o.output = tmp.OpenPath();
     {

@@ -544,6 +544,48 @@ TEST(LongTimes, EveryHoldUpToTheLongestEndsWithItsFrames) {
   }
 }
 
+// No input is ever the output: a picture (through a link), a song, the show file, or any of
+// them under another name (a hard link) is refused with one line and left as it was.
+TEST(Outputs, NoInputIsEverReplaced) {
+  testsupport::TempDir dir;
+  const std::string pics = dir.File("pics");
+  fs::create_directory(pics);
+  ASSERT_TRUE(fixtures::Quadrants(16, 12).save(QString::fromStdString(pics + "/a.png")));
+  ASSERT_TRUE(fixtures::Quadrants(16, 12).mirrored().save(QString::fromStdString(pics + "/b.png")));
+  WriteSong(dir.File("song.mp4"), 3, false);  // a WAV, whatever its name says
+  ASSERT_EQ(link(dir.File("song.mp4").c_str(), dir.File("same-song.webm").c_str()), 0);
+  std::ofstream(dir.File("list.mp4")) << "pics/a.png\npics/b.png\n";
+  ASSERT_EQ(symlink((pics + "/a.png").c_str(), dir.File("picture.avi").c_str()), 0);
+  const auto bytes = [](const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string song = bytes(dir.File("song.mp4")), list = bytes(dir.File("list.mp4")),
+                    picture = bytes(pics + "/a.png");
+  struct Case {
+    std::string input, output, args;
+  } cases[] = {
+      {pics, "picture.avi", ""},
+      {pics, "song.mp4", "--audio '" + dir.File("song.mp4") + "'"},
+      {pics, "same-song.webm", "--audio '" + dir.File("song.mp4") + "'"},
+      {dir.File("list.mp4"), "list.mp4", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const std::string out = dir.File(c.output);
+    const vfwtest::Proc p =
+        vfwtest::Run(kBin + " render '" + c.input + "' -o '" + out + "' --size 16x12 -q " + c.args);
+    EXPECT_EQ(p.code, 1) << p.err;
+    EXPECT_EQ(Lines(p.err),
+              std::vector<std::string>{"qifeng render: " + out +
+                                       (c.output == "picture.avi" ? " is one of the input pictures"
+                                                                  : " is one of the input files")});
+  }
+  EXPECT_EQ(bytes(dir.File("song.mp4")), song);
+  EXPECT_EQ(bytes(dir.File("list.mp4")), list);
+  EXPECT_EQ(bytes(pics + "/a.png"), picture);
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 
