@@ -23,13 +23,20 @@ double Median(std::vector<double> v) {
   return v[mid];
 }
 
+// The onset strength's hop: about 512 samples at 44.1 kHz, a power of two so that its frames
+// (two hops) take a fast FFT; a prime size at 48 kHz (557) made the analysis 50 times slower.
+int StepOf(int rate) {
+  const double ideal = rate * 512.0 / 44100.0;
+  return std::max(64, 1 << int(std::lround(std::log2(std::max(1.0, ideal)))));
+}
+
 // The onset strength of a song, fed in blocks; its silence at both ends.
 class Analyzer {
  public:
   Analyzer(int rate, int channels)
       : rate_(rate),
         ch_(std::max(1, channels)),
-        step_(std::max(64, int(std::lround(rate * 512.0 / 44100.0)))),
+        step_(StepOf(rate)),
         block_(std::max(1, rate / 100)),
         win_(size_t(2 * step_), 0.0) {
     DFConfig c{};
