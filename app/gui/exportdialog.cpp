@@ -45,12 +45,12 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
                              std::function<QSize()> windowSize, QWidget* parent)
     : QDialog(parent), settings_(std::move(settings)), windowSize_(std::move(windowSize)) {
   setObjectName("ExportDialog");
-  setWindowTitle(QString::fromUtf8("导出视频"));
+  setWindowTitle(tr("导出视频"));
   SaveFileFn = [this](const QString& proposed) -> std::optional<QString> {
     const QString f = QFileDialog::getSaveFileName(
-        this, QString::fromUtf8("导出视频"), proposed,
-        QString::fromUtf8("视频文件 (*.mp4 *.webm *.avi *.gif);;MP4 (*.mp4);;WebM (*.webm);;AVI "
-                          "(*.avi);;GIF (*.gif)"));
+        this, tr("导出视频"), proposed,
+        tr("视频文件 (*.mp4 *.webm *.avi *.gif);;MP4 (*.mp4);;WebM (*.webm);;AVI "
+           "(*.avi);;GIF (*.gif)"));
     if (f.isEmpty()) return std::nullopt;
     return f;
   };
@@ -75,7 +75,7 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
   auto* fileRow = new QHBoxLayout;
   fileRow->addWidget(edtFile, 1);
   fileRow->addWidget(browse);
-  form->addRow(QString::fromUtf8("视频文件"), fileRow);
+  form->addRow(tr("视频文件"), fileRow);
   connect(browse, &QToolButton::clicked, this, [this] {
     if (const auto f = SaveFileFn(edtFile->text())) {
       edtFile->setText(*f);
@@ -87,21 +87,21 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
   cbSize->setObjectName("cbSize");
   FillChoices(cbSize, kSizeChoices);
   SelectChoice(cbSize, FrameSize{1920, 1080});
-  form->addRow(QString::fromUtf8("尺寸"), cbSize);
+  form->addRow(tr("尺寸"), cbSize);
 
   edtFps = new QSpinBox(this);
   edtFps->setObjectName("edtFps");
   edtFps->setRange(0, media::kMaxFps);
-  edtFps->setSpecialValueText(QString::fromUtf8("格式默认（AVI 10，其他 30）"));
-  edtFps->setSuffix(QString::fromUtf8(" 帧/秒"));
-  form->addRow(QString::fromUtf8("帧率"), edtFps);
+  edtFps->setSpecialValueText(tr("格式默认（AVI 10，其他 30）"));
+  edtFps->setSuffix(tr(" 帧/秒"));
+  form->addRow(tr("帧率"), edtFps);
 
   edtMusic = new QLineEdit(this);
   edtMusic->setObjectName("edtMusic");
-  edtMusic->setPlaceholderText(QString::fromUtf8("无"));
-  form->addRow(QString::fromUtf8("背景音乐"), edtMusic);
+  edtMusic->setPlaceholderText(tr("无"));
+  form->addRow(tr("背景音乐"), edtMusic);
 
-  ckWholeFrame = new QCheckBox(QString::fromUtf8("整幅过渡"), this);
+  ckWholeFrame = new QCheckBox(tr("整幅过渡"), this);
   ckWholeFrame->setObjectName("ckWholeFrame");
   cbBackground = new QComboBox(this);
   cbBackground->setObjectName("cbBackground");
@@ -119,7 +119,7 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
   composeRow->addWidget(cbMotion);
   connect(ckWholeFrame, &QCheckBox::toggled, this, &TExportDialog::UpdateCompositionChoices);
   composeRow->addStretch(1);
-  form->addRow(QString::fromUtf8("画面"), composeRow);
+  form->addRow(tr("画面"), composeRow);
 
   progress = new QProgressBar(this);
   progress->setObjectName("progress");
@@ -131,14 +131,14 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
   lblStatus->setWordWrap(true);
   lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-  btnStart = new QPushButton(QString::fromUtf8("导出"), this);
+  btnStart = new QPushButton(tr("导出"), this);
   btnStart->setObjectName("btnStart");
   btnStart->setDefault(true);
-  btnCancel = new QPushButton(QString::fromUtf8("取消导出"), this);
+  btnCancel = new QPushButton(tr("取消导出"), this);
   btnCancel->setObjectName("btnCancel");
-  btnOpenFolder = new QPushButton(QString::fromUtf8("打开所在文件夹"), this);
+  btnOpenFolder = new QPushButton(tr("打开所在文件夹"), this);
   btnOpenFolder->setObjectName("btnOpenFolder");
-  auto* close = new QPushButton(QString::fromUtf8("关闭"), this);
+  auto* close = new QPushButton(tr("关闭"), this);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnOpenFolder);
   buttons->addStretch(1);
@@ -218,17 +218,17 @@ RenderOptions TExportDialog::Options() const {
 bool TExportDialog::Start() {
   if (Running()) return false;
   if (TrimControls(edtFile->text().toStdString()).empty()) {
-    lblStatus->setText(QString::fromUtf8("请先选择视频文件。"));
+    lblStatus->setText(tr("请先选择视频文件。"));
     return false;
   }
   RenderOptions o = Options();
   if (!o.container) {
-    lblStatus->setText(QString::fromUtf8("不认识的视频格式：%1\n文件名须以 %2 结尾。")
+    lblStatus->setText(tr("不认识的视频格式：%1\n文件名须以 %2 结尾。")
                            .arg(Q(o.output), Q(media::SupportedExtensions())));
     return false;
   }
   if (!o.audio.empty() && !media::TakesSound(*o.container)) {
-    lblStatus->setText(QString::fromUtf8("GIF 文件没有声音：背景音乐需要 .mp4、.webm 或 .avi。"));
+    lblStatus->setText(tr("GIF 文件没有声音：背景音乐需要 .mp4、.webm 或 .avi。"));
     return false;
   }
   const QString file = Q(o.output);
@@ -242,7 +242,7 @@ bool TExportDialog::Start() {
   result_.reset();
   btnOpenFolder->hide();
   progress->setValue(0);
-  lblStatus->setText(QString::fromUtf8("正在导出 %1 …").arg(QFileInfo(file_).fileName()));
+  lblStatus->setText(tr("正在导出 %1 …").arg(QFileInfo(file_).fileName()));
   SetBusy(true);
   clock_.start();
   job_.reset();
@@ -295,7 +295,7 @@ void TExportDialog::Progress(const RenderProgress& p) {
   progress->setValue(int(f * 1000));
   const double el = double(clock_.elapsed()) / 1000.0;
   const QString left = f > 0.01 ? Clock(el * (1 - f) / f) : QStringLiteral("-:--");
-  lblStatus->setText(QString::fromUtf8("正在导出 %1：第 %2 张，共 %3 张；已用 %4，剩余约 %5")
+  lblStatus->setText(tr("正在导出 %1：第 %2 张，共 %3 张；已用 %4，剩余约 %5")
                          .arg(QFileInfo(file_).fileName())
                          .arg(p.shown)
                          .arg(p.total)
@@ -314,19 +314,19 @@ void TExportDialog::Finished(const RenderResult& r) {
   if (r.ok()) {
     progress->setValue(1000);
     const QFileInfo f(file_);
-    text = QString::fromUtf8("已导出 %1（%2，%3 张图片，%4，用时 %5）")
+    text = tr("已导出 %1（%2，%3 张图片，%4，用时 %5）")
                .arg(f.fileName(), SizeText(f.size()))
                .arg(r.pictures)
                .arg(Clock(double(r.videoMs) / 1000.0), Clock(double(clock_.elapsed()) / 1000.0));
     btnOpenFolder->show();
   } else if (r.cancelled()) {
     progress->setValue(0);
-    text = QString::fromUtf8("已取消导出，没有留下文件。");
+    text = tr("已取消导出，没有留下文件。");
   } else {
     text = ExportErrorText(r, options_);
   }
   if (!r.warnings.empty()) {
-    text += QString::fromUtf8("\n跳过了 %1 张无法读取的图片：").arg(r.warnings.size());
+    text += tr("\n跳过了 %1 张无法读取的图片：").arg(r.warnings.size());
     for (size_t i = 0; i < r.warnings.size() && i < 3; ++i) text += "\n" + Q(r.warnings[i]);
   }
   lblStatus->setText(text);

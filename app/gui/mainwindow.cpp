@@ -1,5 +1,6 @@
 #include "app/gui/mainwindow.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
@@ -37,6 +38,7 @@
 #include "app/gui/exportdialog.h"
 #include "app/gui/messages.h"
 #include "app/gui/storyboard.h"
+#include "app/gui/translation.h"
 #include "app/showcompose.h"
 #include "app/showsetup.h"
 #include "compose/compose.h"
@@ -136,8 +138,7 @@ TF_QUINTARO::TF_QUINTARO(QWidget* parent) : QWidget(parent) {
     return box.exec();
   };
   AskFn = [this](const QString& text, const QString& yes, const QString& no) {
-    QMessageBox box(QMessageBox::Question, QString::fromUtf8(kAppTitle), text,
-                    QMessageBox::NoButton, this);
+    QMessageBox box(QMessageBox::Question, Title(), text, QMessageBox::NoButton, this);
     QPushButton* y = box.addButton(yes, QMessageBox::AcceptRole);
     box.addButton(no, QMessageBox::RejectRole);
     box.exec();
@@ -230,6 +231,7 @@ void TF_QUINTARO::FormCreate() {
   ckWholeFrameClick();  // the composer of show files' titles and captions; the rest stays off
   CreateStoryboard();
   FitTexts();
+  if (WindowTranslated()) FitTranslatedTexts();
 
   // F11 enters and leaves full screen; Esc leaves it.
   auto* f11 = new QShortcut(QKeySequence(Qt::Key_F11), this);
@@ -460,6 +462,38 @@ void TF_QUINTARO::ConnectHandlers() {
 // line and centred on the control it names (or on its own place), a caption kept inside its
 // container's frame, a spin box wide enough for its longest value; the window no smaller
 // than the panel.
+void TF_QUINTARO::FitTranslatedTexts() {
+  const int gap = Scaled(4);
+  auto widen = [](QWidget* parent) {
+    for (QAbstractButton* b : parent->findChildren<QAbstractButton*>(Qt::FindDirectChildrenOnly))
+      if (b->sizeHint().width() > b->width()) b->resize(b->sizeHint().width(), b->height());
+  };
+  // From left to right (as placed), a control that runs into one before it on its row moves
+  // right.
+  auto clear = [gap](QWidget* parent) {
+    QList<QWidget*> ws;
+    for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      if (!w->isHidden()) ws.push_back(w);
+    std::stable_sort(ws.begin(), ws.end(),
+                     [](const QWidget* a, const QWidget* b) { return a->x() < b->x(); });
+    for (qsizetype i = 0; i < ws.size(); ++i) {
+      int left = ws[i]->x();
+      for (qsizetype k = 0; k < i; ++k) {
+        const QRect a = ws[k]->geometry(), b = ws[i]->geometry();
+        if (a.top() <= b.bottom() && b.top() <= a.bottom() && a.right() >= b.left())
+          left = std::max(left, a.right() + 1 + gap);
+      }
+      ws[i]->move(left, ws[i]->y());
+    }
+  };
+  widen(GroupBox1);
+  clear(GroupBox1);
+  const int inside = GroupBox1->childrenRect().right() + 1 + gap;
+  if (inside > GroupBox1->width()) GroupBox1->resize(inside, GroupBox1->height());
+  widen(Panel1);
+  clear(Panel1);
+}
+
 void TF_QUINTARO::FitTexts() {
   for (QLabel* l : Panel1->findChildren<QLabel*>()) {
     // The text as drawn, with the glyphs of the fallback fonts its characters come from.
@@ -635,9 +669,28 @@ bool TF_QUINTARO::Guard(const std::function<void()>& f, const std::string& subje
 
 // --- the slideshow's host ----------------------------------------------------------------
 
+// The texts the slideshow and the recording give in Chinese (app/slideshow.cpp,
+// app/recording.cpp), marked here so that their English is kept with the window's.
+[[maybe_unused]] constexpr const char* kHostTexts[] = {
+    QT_TRANSLATE_NOOP("app::TF_QUINTARO", "请先选择视频保存路径"),
+    QT_TRANSLATE_NOOP("app::TF_QUINTARO",
+                      "GIF 文件没有声音：背景音乐需要 .mp4、.webm 或 .avi 文件。"),
+};
+
+QString TF_QUINTARO::Title() { return tr(kAppTitle); }
+
+// "FOLDER", a line break and "没发现图片", the last in the window's language.
+QString TF_QUINTARO::NoPicturesText(const std::string& text) {
+  const std::string phrase = "没发现图片";
+  if (text.size() < phrase.size() ||
+      text.compare(text.size() - phrase.size(), phrase.size(), phrase))
+    return Q(text);
+  return Q(text.substr(0, text.size() - phrase.size())) + tr("没发现图片");
+}
+
 void TF_QUINTARO::WarnNoPictures(const std::string& text) {
   if (startingUp_) return;
-  MessageBoxFn(Q(text), QString::fromUtf8(kAppTitle), QMessageBox::Cancel, QMessageBox::Warning);
+  MessageBoxFn(NoPicturesText(text), Title(), QMessageBox::Cancel, QMessageBox::Warning);
 }
 
 void TF_QUINTARO::EndOfShow() { cxButton1Click(); }
@@ -770,7 +823,7 @@ static std::string FolderToList(const TButtonEdit* edit, const TSlideShow& show)
 }
 
 void TF_QUINTARO::edt_PathPropertiesButtonClick() {
-  const std::optional<QString> dir = BrowseFolderFn(QString::fromUtf8("选择图片存放目录"));
+  const std::optional<QString> dir = BrowseFolderFn(tr("选择图片存放目录"));
   if (!dir) return;  // cancelled: folder and playlist stay as they are
   if (!Storyboard->MaybeSave()) return;  // unsaved changes kept: nothing changes
   edt_Path->setText(*dir);
@@ -847,16 +900,16 @@ void TF_QUINTARO::cxButton1Click() { recording_->Stop(); }
 // --- the recording's host ------------------------------------------------------------------
 
 void TF_QUINTARO::Tell(const std::string& text) {
-  MessageBoxFn(Q(text), QString::fromUtf8(kAppTitle), QMessageBox::Ok, QMessageBox::NoIcon);
+  MessageBoxFn(tr(text.c_str()), Title(), QMessageBox::Ok, QMessageBox::NoIcon);
 }
 
 void TF_QUINTARO::ShowError(const std::string& text) {
-  MessageBoxFn(Q(text), QString::fromUtf8(kAppTitle), QMessageBox::Ok, QMessageBox::Critical);
+  MessageBoxFn(tr(text.c_str()), Title(), QMessageBox::Ok, QMessageBox::Critical);
 }
 
 void TF_QUINTARO::ShowFailure(ErrorKind kind, const std::string& subject, const std::string& text) {
-  MessageBoxFn(FailureText(kind, Q(subject), Q(text)), QString::fromUtf8(kAppTitle),
-               QMessageBox::Ok, QMessageBox::Critical);
+  MessageBoxFn(FailureText(kind, Q(subject), Q(text)), Title(), QMessageBox::Ok,
+               QMessageBox::Critical);
 }
 
 void TF_QUINTARO::SetArmed(bool on) {
@@ -879,14 +932,13 @@ void TF_QUINTARO::ProcessEvents() { QCoreApplication::processEvents(QEventLoop::
 // The recorder's own texts stay as they are; the box is titled like every other.
 void TF_QUINTARO::RecorderMessage(const std::string& text, const std::string&,
                                   recorder::MsgIcon icon) {
-  if (MessageBoxFn)
-    MessageBoxFn(Q(text), QString::fromUtf8(kAppTitle), QMessageBox::Ok, ToIcon(icon));
+  if (MessageBoxFn) MessageBoxFn(Q(text), Title(), QMessageBox::Ok, ToIcon(icon));
 }
 
 void TF_QUINTARO::RecordingFailed(const std::string& fileName, int errnum, const std::string&) {
   if (MessageBoxFn)
-    MessageBoxFn(RecordingErrorText(Q(fileName), errnum), QString::fromUtf8(kAppTitle),
-                 QMessageBox::Ok, QMessageBox::Warning);
+    MessageBoxFn(RecordingErrorText(Q(fileName), errnum), Title(), QMessageBox::Ok,
+                 QMessageBox::Warning);
 }
 
 // --- shutdown ------------------------------------------------------------------------------
@@ -988,9 +1040,9 @@ void TF_QUINTARO::cxExportClick() {
     exportDialog_->edtFile->setText(QDir(DialogFolder()).filePath(name + ".mp4"));
     exportDialog_->SaveFileFn = [this](const QString& proposed) -> std::optional<QString> {
       const QString f = QFileDialog::getSaveFileName(
-          exportDialog_, QString::fromUtf8("导出视频"), proposed,
-          QString::fromUtf8("视频文件 (*.mp4 *.webm *.avi *.gif);;MP4 (*.mp4);;WebM (*.webm);;AVI "
-                            "(*.avi);;GIF (*.gif)"));
+          exportDialog_, tr("导出视频"), proposed,
+          tr("视频文件 (*.mp4 *.webm *.avi *.gif);;MP4 (*.mp4);;WebM (*.webm);;AVI "
+             "(*.avi);;GIF (*.gif)"));
       if (f.isEmpty()) return std::nullopt;
       lastDialogFolder_ = QFileInfo(f).absolutePath();
       return f;
@@ -1022,7 +1074,7 @@ void TF_QUINTARO::CreateStoryboard() {
   Storyboard->hide();
   Storyboard->MessageFn = [this](const QString& text, QMessageBox::StandardButtons buttons,
                                  QMessageBox::Icon icon) {
-    return MessageBoxFn(text, QString::fromUtf8(kAppTitle), buttons, icon);
+    return MessageBoxFn(text, Title(), buttons, icon);
   };
   Storyboard->DialogFolderFn = [this] { return DialogFolder(); };
   show_->ShowFor = [this](const std::string& path) {

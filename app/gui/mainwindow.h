@@ -41,8 +41,9 @@ class TExportDialog;
 class TShowMotion;
 class TStoryboard;
 
-// The application's title.
-inline constexpr const char* kAppTitle = "栖枫图片转视频工具";
+// The application's title (the title of its message boxes, translated: TF_QUINTARO::Title()).
+inline constexpr const char* kAppTitle =
+    QT_TRANSLATE_NOOP("app::TF_QUINTARO", "栖枫图片转视频工具");
 // The player's step and delay from the moment the window is shown; the spins show them.
 inline constexpr int kStartStep = 5;
 inline constexpr int kStartDelay = 30;
@@ -188,6 +189,14 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
 
  private:
   class ShowTimer;
+
+  // The title of the message boxes, and the warning of a folder without pictures, in the
+  // window's language.
+  static QString Title();
+  // Under a translation, controls as wide as their texts and a row's controls clear of each
+  // other (FitTexts fits the labels).
+  void FitTranslatedTexts();
+  static QString NoPicturesText(const std::string& text);
 
   // TSlideShowHost
   void WarnNoPictures(const std::string& text) override;

@@ -52,4 +52,9 @@ bool InstallTranslations(QCoreApplication& app, Language language) {
   return true;
 }
 
+bool WindowTranslated() {
+  const char* text = "创建视频";
+  return QCoreApplication::translate("app::TF_QUINTARO", text) != QString::fromUtf8(text);
+}
+
 }  // namespace app

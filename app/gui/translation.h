@@ -20,4 +20,8 @@ Language MessagesLanguage(const char* (*getenv)(const char*) = nullptr);
 // English already). False when a translation could not be loaded.
 bool InstallTranslations(QCoreApplication& app, Language language);
 
+// Whether the window's texts are translated (a translation of them is installed): its own
+// Chinese texts fit its design positions, a translation's may not.
+bool WindowTranslated();
+
 }  // namespace app

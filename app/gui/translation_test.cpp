@@ -1,13 +1,22 @@
 // The window's language: which locale gives which, and the texts each one shows.
+#include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
-#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTranslator>
 #include <QtTest>
 #include <map>
+#include <memory>
 #include <string>
 
+#include "app/gui/exportdialog.h"
+#include "app/gui/mainwindow.h"
 #include "app/gui/translation.h"
 
 using namespace app;
@@ -28,6 +37,63 @@ void RemoveTranslators() {
   }
 }
 
+// Every text a widget and its children show: titles, captions, items, hints, placeholders.
+QStringList Texts(QWidget& top) {
+  QStringList out = {top.windowTitle()};
+  QList<QWidget*> all = top.findChildren<QWidget*>();
+  all.prepend(&top);
+  for (QWidget* w : all) {
+    out << w->toolTip() << w->property("hint").toString();
+    if (auto* l = qobject_cast<QLabel*>(w)) out << l->text();
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) out << b->text();
+    if (auto* g = qobject_cast<QGroupBox*>(w)) out << g->title();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) out << e->placeholderText();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    if (auto* n = qobject_cast<QSpinBox*>(w))
+      out << n->prefix() << n->suffix() << n->specialValueText();
+  }
+  out.removeAll(QString());
+  return out;
+}
+
+bool HasChinese(const QString& s) {
+  for (QChar c : s)
+    if ((c.unicode() >= 0x3000 && c.unicode() <= 0x9fff) ||
+        (c.unicode() >= 0xff00 && c.unicode() <= 0xffef))
+      return true;
+  return false;
+}
+
+// The main window and the export dialog, as the user first sees them, with the messages the
+// window gives when 创建视频 has no file and when a chosen folder has no picture.
+struct Window {
+  std::unique_ptr<TF_QUINTARO> w;
+  std::unique_ptr<TExportDialog> dialog;
+  QStringList messages;
+  QTemporaryDir empty;
+
+  Window() {
+    w = std::make_unique<TF_QUINTARO>();
+    w->MessageBoxFn = [this](const QString& t, const QString& c, QMessageBox::StandardButtons,
+                             QMessageBox::Icon) {
+      messages << t << c;
+      return int(QMessageBox::Cancel);
+    };
+    w->BrowseFolderFn = [this](const QString& caption) -> std::optional<QString> {
+      messages << caption;
+      return empty.path();
+    };
+    w->show();
+    dialog = std::make_unique<TExportDialog>([] { return RenderOptions(); },
+                                             [] { return QSize(640, 360); }, nullptr);
+    w->edt_AviFile->clear();
+    w->cxButton8Click();  // no video file: a message
+    w->edt_PathPropertiesButtonClick();  // a folder without pictures: a message
+  }
+  QStringList All() const { return Texts(*w) + Texts(*dialog) + messages; }
+};
+
 }  // namespace
 
 class TranslationTest : public QObject {
@@ -36,6 +102,7 @@ class TranslationTest : public QObject {
  private slots:
   void languageOfTheLocale();
   void englishAndChineseTexts();
+  void windowInEnglishAndInChinese();
 };
 
 void TranslationTest::languageOfTheLocale() {
@@ -93,6 +160,33 @@ void TranslationTest::englishAndChineseTexts() {
   QVERIFY(InstallTranslations(app, Language::Chinese));
   QCOMPARE(text("创建视频"), QString::fromUtf8("创建视频"));
   QCOMPARE(cancel(), QString::fromUtf8("取消"));
+  RemoveTranslators();
+}
+
+// Under English not one Chinese character is left in the window, its dialog or its messages;
+// under Chinese the window has its own texts.
+void TranslationTest::windowInEnglishAndInChinese() {
+  QCoreApplication& app = *QCoreApplication::instance();
+  QVERIFY(InstallTranslations(app, Language::English));
+  {
+    Window e;
+    QStringList chinese;
+    for (const QString& t : e.All())
+      if (HasChinese(t)) chinese << t;
+    QVERIFY2(chinese.isEmpty(), qPrintable("not in English: " + chinese.join(" | ")));
+    QCOMPARE(e.w->cxButton8->text(), QString("Create video"));
+    QVERIFY(e.messages.size() >= 4);
+  }
+  RemoveTranslators();
+
+  QVERIFY(InstallTranslations(app, Language::Chinese));
+  {
+    Window c;
+    QCOMPARE(c.w->cxButton8->text(), QString::fromUtf8("创建视频"));
+    QCOMPARE(c.w->Label4->text(), QString::fromUtf8("图片文件夹"));
+    QVERIFY(c.w->windowTitle().startsWith(QString::fromUtf8("图片转视频工具（")));
+    QVERIFY(c.messages.join("\n").contains(QString::fromUtf8("没发现图片")));
+  }
   RemoveTranslators();
 }
 
