@@ -159,6 +159,10 @@ const cli::Option<R> kRenderOptions[] = {
      [](R& r, V v, V n) { r.o.keyint = int(cli::ParseInt(v, n, 1, 10000)); }},
     {"--strict", nullptr, "a picture that cannot be read stops the render",
      [](R& r, V, V) { r.o.strict = true; }},
+    {"--jobs", "N",
+     "parts of the show rendered side by side, 1 to 256 (default: the processor's cores); the "
+     "file is the same",
+     [](R& r, V v, V n) { r.o.jobs = int(cli::ParseInt(v, n, 1, 256)); }},
     {"-q, --quiet", nullptr, "no progress line and no summary", [](R& r, V, V) { r.quiet = true; }},
     cli::Heading<R>("Output formats, frame rate and codecs"),
     {"--fps", "1..60", "frames a second, 1 to 60 (default 10 for AVI and GIF, 30 for the others)",

@@ -2,8 +2,11 @@
 
 #include <QGuiApplication>
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,11 +16,14 @@
 
 #include "app/framefade.h"
 #include "app/showcompose.h"
+#include "app/showparts.h"
 #include "app/showrig.h"
 #include "app/tempoutput.h"
 #include "platform/media/beats.h"
 #include "platform/media/music.h"
 #include "platform/picture/picture.h"
+#include "platform/vfw/avirecording.h"
+#include "recorder/parts.h"
 #include "recorder/screencam.h"
 
 namespace app {
@@ -51,10 +57,27 @@ class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
   std::string recorderError;
 };
 
+// A part found the show other than planned (a picture that could not be read).
+struct PartShifted {};
+
+// A part of a render in parts: its run of frames, the transition it starts before, and where
+// its packets go.
+struct PartSpec {
+  // The part starts in the hold before this transition, with the picture before it shown
+  // (0: at the show's start).
+  int transition = 0;
+  int64_t first = 0, end = -1;  // frames [first, end); -1: to the show's end
+  int entryLimit = INT_MAX;  // the entries after the part's last are left out
+  recorder::PartOutput* out = nullptr;
+  const media::VideoSink* file = nullptr;  // whose encoders code the part
+  const ShowTimeline* timeline = nullptr;  // planned once for all parts (none: this one plans)
+};
+
 // One render: the show set up on a headless rig, its time planned, then filmed.
 class ShowRender {
  public:
-  ShowRender(const RenderOptions& o, const ShowInput& input, const std::atomic<bool>* cancel);
+  ShowRender(const RenderOptions& o, const ShowInput& input, const std::atomic<bool>* cancel,
+             const PartSpec* part = nullptr);
   // The steps in their order; each throws RenderError when the render cannot go on.
   void SetUp();
   void LoadMusic();
@@ -66,6 +89,16 @@ class ShowRender {
   // What a render that stopped before filming tells beside its error.
   void SummarizeEarly(RenderResult& res, ErrorKind kind) const;
   bool Filmed() const { return cam_.has_value(); }
+  // A render in parts: the part filmed (none: the whole show), what the file's sink is opened
+  // with, and what the planning found.
+  void SetPart(const PartSpec* part) { part_ = part; }
+  media::SinkSettings SinkSettings() const;
+  const ShowTimeline& Timeline() const { return timeline_; }
+  std::shared_ptr<media::MusicTrack> Music() const { return music_; }
+  // The transitions this render started (a part's priming one not counted) and the entry of
+  // the latest.
+  int Started() const { return rig_.show.Shown() - (part_ && part_->transition > 0); }
+  int ShowingIndex() const { return rig_.show.ShowingIndex(); }
 
   RenderHost host;
 
@@ -75,10 +108,12 @@ class ShowRender {
   void SetUpShow();
   void SetUpRecorder();
   void OnTransitionStarted();
+  void Prime(int transition);
 
   const RenderOptions& o_;
   const ShowInput& input_;
   const std::atomic<bool>* cancel_;
+  const PartSpec* part_;
   const bool whole_, reference_;
   const int frameWidth_;
   const media::Container container_;
@@ -104,10 +139,11 @@ bool ReferencePath(const RenderOptions& o) {
 }
 
 ShowRender::ShowRender(const RenderOptions& o, const ShowInput& input,
-                       const std::atomic<bool>* cancel)
+                       const std::atomic<bool>* cancel, const PartSpec* part)
     : o_(o),
       input_(input),
       cancel_(cancel),
+      part_(part),
       whole_(WholeFrame(o, input)),
       reference_(ReferencePath(o)),
       frameWidth_(whole_ && !o.frameWidthGiven ? 0 : o.frameWidth),
@@ -167,8 +203,11 @@ void ShowRender::SetUpShow() {
     };
   }
   // Decoding is the longest stage on large photos: a few at once keep the player fed.
+  // In parts, the parts side by side decode on every core.
   if (!reference_)
-    show.PrefetchDepth = std::clamp(int(std::thread::hardware_concurrency()) - 1, 2, 6);
+    show.PrefetchDepth =
+        part_ ? 2 : std::clamp(int(std::thread::hardware_concurrency()) - 1, 2, 6);
+  if (part_) show.EntryLimit = part_->entryLimit;
   // Under a memory limit the pictures decoded ahead hold at most a quarter of what decodes
   // may use, and there is a thread decoding ahead for every 128 MB of it.
   if (const int64_t budget = picture::DecodeMemoryBudget()) {
@@ -216,6 +255,16 @@ void ShowRender::LoadMusic() {
 }
 
 void ShowRender::LoadPictures() {
+  const int k = part_ ? part_->transition : 0;
+  if (k > 0) {
+    // The part's show starts with the picture before its first transition, as it came.
+    rig_.clock.Advance(uint32_t(part_->timeline->StartMs(size_t(k - 1))));
+    rig_.show.SetFileIndex(k - 1);
+    rig_.show.LoadShow(input_);
+    if (rig_.show.FileIndex() != k) throw PartShifted();
+    if (Cancelled()) throw RenderError(ErrorKind::Cancelled, "interrupted");
+    return;
+  }
   rig_.show.SetFileIndex(0);
   rig_.show.LoadShow(input_);
   if (Cancelled())  // while the first picture was decoded
@@ -242,7 +291,7 @@ void ShowRender::Plan() {
       throw RenderError(ErrorKind::Music, e.what());
     }
   }
-  timeline_ = PlanTimeline(OwnHolds(input_), t, song);
+  timeline_ = part_ && part_->timeline ? *part_->timeline : PlanTimeline(OwnHolds(input_), t, song);
   if (!timeline_.error.empty()) throw RenderError(ErrorKind::Music, timeline_.error);
   if (music_) {
     music_->skip = int64_t(std::llround(timeline_.musicSkip * music_->Layout().rate));
@@ -269,14 +318,45 @@ void ShowRender::Plan() {
 }
 
 void ShowRender::OnTransitionStarted() {
-  // The fade to black ends with the show: the last picture's transition and hold.
-  if (rig_.show.HasPending() || timeline_.endMs >= 0) return;
+  // The fade to black ends with the show: the last picture's transition and hold. (A part
+  // leaves the entries after its own out: the show's last is the list's.)
+  const bool last =
+      part_ ? rig_.show.ShowingIndex() + 1 >= int(input_.names.size()) : !rig_.show.HasPending();
+  if (!last || timeline_.endMs >= 0) return;
   const int entry = rig_.show.ShowingIndex();
   const ShowEntry* e = rig_.show.Entry(entry);
   const uint32_t hold = timeline_.holdsFollowMusic ? timeline_.HoldAt(holdsGiven_)
                         : e && e->holdMs           ? *e->holdMs
                                                    : o_.interval;
   fade_.SetEnd(rig_.clock.Now() + timeline_.transitionMs + hold);
+}
+
+void ShowRender::Prime(int k) {
+  // Transition k - 1 as it ends: its picture whole on the player, its hold counted from here.
+  TSlideShow& show = rig_.show;
+  player::TCustomSlidePlayer& p = rig_.player;
+  holdsGiven_ = size_t(k - 1);
+  show.SkipTransitions(k);
+  p.SetManual(true);
+  p.Execute();  // at the transition's start: the picture's motion starts with it
+  rig_.clock.Advance(timeline_.transitionMs);
+  p.SetProgress(100);
+  p.Stop();  // the show's timer runs the hold from here
+  p.SetManual(false);
+}
+
+media::SinkSettings ShowRender::SinkSettings() const {
+  recorder::TRecordSettings r;
+  r.FQuality = o_.quality;
+  r.FKeyFrameEvery = o_.keyint;
+  r.FPlaybackRate = fps_;
+  r.Output.container = container_;
+  r.Output.muxer = o_.muxer;
+  r.Output.crf = o_.crf;
+  r.Output.preset = o_.preset;
+  r.Output.padColor = o_.color;
+  r.Music = music_;
+  return r.ForSink();
 }
 
 void ShowRender::SetUpRecorder() {
@@ -292,6 +372,18 @@ void ShowRender::SetUpRecorder() {
   cam.Settings.Output.preset = o_.preset;
   cam.Settings.Output.padColor = o_.color;
   cam.Settings.Music = music_;
+  if (part_) {
+    // The part's frames go to the writer of the file, which lays the music under them.
+    cam.Settings.Music = nullptr;
+    cam.Settings.Origin = 0;
+    cam.Settings.FirstPosition = part_->first;
+    cam.Settings.EndPosition = part_->end;
+    const PartSpec* part = part_;
+    cam.Settings.SinkFactory = [part](const media::SinkSettings&) {
+      return std::make_unique<recorder::PartSink>(part->file->NewEncoder(),
+                                                  part->file->StreamHeader(), *part->out);
+    };
+  }
   if (fade_.Active())
     cam.OnCaptured = [this](uint32_t* px, int32_t w, int32_t h) {
       fade_.Apply(px, size_t(w) * size_t(h), rig_.clock.Now());
@@ -301,19 +393,23 @@ void ShowRender::SetUpRecorder() {
 
 void ShowRender::Film(const RenderProgressFn& progress) {
   // The first tick at once, then the recorder, so the video starts with the first frame of
-  // the first transition.
-  rig_.show.Tick();
+  // the first transition. A part starts at the end of the transition before its first.
+  const int k = part_ ? part_->transition : 0;
+  if (part_) rig_.show.EntryLimit = part_->entryLimit;
+  if (k > 0) Prime(k);
+  else rig_.show.Tick();
   rig_.window.PaintPending();
   SetUpRecorder();
   recorder::TScreenCam& cam = *cam_;
-  fade_.SetStart(rig_.clock.Now());
-  filmStart_ = rig_.clock.Elapsed();
+  fade_.SetStart(k > 0 ? 0 : rig_.clock.Now());
+  filmStart_ = k > 0 ? 0 : rig_.clock.Elapsed();
   cam.Start({0, 0, o_.width, o_.height}, o_.output, rig_.window);
   qclock::TimerId stopTimer = 0;
   if (timeline_.endMs >= 0) {
     // The video ends on the beat, whether or not pictures are left.
     host.stopAt = true;
-    stopTimer = rig_.clock.SetGuiTimer(uint32_t(std::max<int64_t>(timeline_.endMs, 1)), [&] {
+    const int64_t in = timeline_.endMs - int64_t(rig_.clock.Now());
+    stopTimer = rig_.clock.SetGuiTimer(uint32_t(std::max<int64_t>(in, 1)), [&] {
       cam.Stop();
       rig_.clock.KillGuiTimer(stopTimer);
     });
@@ -408,8 +504,229 @@ std::vector<std::optional<uint32_t>> OwnHolds(const ShowInput& in) {
   return holds;
 }
 
+namespace {
+
+int Jobs(const RenderOptions& o) {
+  if (o.jobs > 0) return o.jobs;
+  return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+// The parts side by side that fit in memory: each holds the player's bitmaps, the frames on
+// their way and its encoder's (libx264 keeps some 50 frames of its own). Only the speed
+// depends on it, never the file.
+int JobsInMemory(const RenderOptions& o, int jobs, media::Container c) {
+  const double frame = double(o.width) * double(o.height) * 4;
+  const double perPart = frame * (c == media::Container::Avi ? 16 : 40) + 64e6;
+  const double budget = 1.4e9;
+  return std::clamp(int(budget / perPart), 1, jobs);
+}
+
+// The show in parts side by side (PlanParts), each its own rig, player, recorder and encoder,
+// their packets and the music written into one file in order. Sets fallback (and renders
+// nothing more) when a part finds the show not as planned (a picture that could not be read
+// moves the rest): the show is then rendered whole.
+RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
+                           const RenderProgressFn& progress, const std::atomic<bool>* cancel,
+                           bool& fallback) {
+  RenderResult res;
+  fallback = false;
+  // Every part stops when the user cancels or one fails.
+  std::atomic<bool> stop{false}, watching{true};
+  std::thread watch([&] {
+    while (watching) {
+      if (cancel && cancel->load()) stop = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  struct Unwatch {
+    std::atomic<bool>& w;
+    std::thread& t;
+    ~Unwatch() {
+      w = false;
+      t.join();
+    }
+  } unwatch{watching, watch};
+
+  PartSpec first;
+  ShowRender planner(o, input, &stop, &first);
+  try {
+    planner.SetUp();
+    planner.LoadMusic();
+    planner.LoadPictures();
+    planner.Plan();
+  } catch (const RenderError& e) {
+    planner.SummarizeEarly(res, e.Kind());
+    res.kind = e.Kind();
+    res.error = e.what();
+    return res;
+  }
+  const ShowTimeline& timeline = planner.Timeline();
+  const media::SinkSettings settings = planner.SinkSettings();
+  const int transitions = int(input.names.size());
+  const std::vector<PartCut> cuts = PlanParts(
+      timeline, transitions, settings.container == media::Container::Avi ? o.keyint : 1, kPartMs);
+  const size_t n = cuts.size();
+
+  std::unique_ptr<media::VideoSink> file = media::MakeSink(settings);
+  const std::vector<uint8_t> sample = vfw::MakeDib(o.width, o.height, 32);
+  if (!file->Open(o.output, sample.data())) {
+    file->Close();
+    res.kind = WriteErrorKind(file->ErrorNumber());
+    res.error = file->Error();
+    return res;
+  }
+  std::deque<recorder::PartOutput> outs(n);
+  std::vector<PartSpec> specs(n);
+  for (size_t i = 0; i < n; ++i) {
+    PartSpec& p = specs[i];
+    p.transition = cuts[i].transition;
+    p.first = cuts[i].frame;
+    p.end = i + 1 < n ? cuts[i + 1].frame : -1;
+    p.entryLimit = i + 1 < n ? cuts[i + 1].transition : INT_MAX;
+    p.out = &outs[i];
+    p.file = file.get();
+    p.timeline = &timeline;
+  }
+  first = specs[0];
+  first.timeline = nullptr;
+
+  struct Done {
+    RenderResult res;
+    int started = 0, showing = -1;
+  };
+  std::vector<Done> done(n);
+  std::mutex m;
+  std::optional<RenderError> firstError;  // the first failure in time
+  auto fail = [&](const RenderError& e) {
+    std::lock_guard lk(m);
+    if (!firstError) firstError = e;
+    stop = true;
+  };
+  std::atomic<size_t> next{0}, writing{0};
+  const int jobs = JobsInMemory(o, Jobs(o), settings.container);
+  auto work = [&] {
+    for (size_t i; (i = next.fetch_add(1)) < n;) {
+      // No further ahead of the writer than the workers keep busy, so memory stays flat.
+      while (i > writing + size_t(2 * jobs) && !stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      bool ok = false;
+      std::string why;
+      if (!stop) {
+        std::optional<ShowRender> own;
+        ShowRender& r = i == 0 ? planner : own.emplace(o, input, &stop, &specs[i]);
+        try {
+          if (i > 0) {
+            r.SetUp();
+            r.LoadPictures();
+            r.Plan();
+          }
+          r.Film(nullptr);
+          r.Summarize(done[i].res);
+          r.Check();
+          done[i].started = r.Started();
+          done[i].showing = r.ShowingIndex();
+          // The part must have shown its transitions, one entry each, and skipped none.
+          const int want =
+              (i + 1 < n ? specs[i + 1].transition : transitions) - specs[i].transition;
+          const bool asPlanned = done[i].res.warnings.empty() && done[i].started == want &&
+                                 done[i].showing == specs[i].transition + want - 1;
+          if (!asPlanned && !(i + 1 == n && timeline.endMs >= 0 && done[i].res.warnings.empty()))
+            throw PartShifted();
+          ok = true;
+        } catch (const PartShifted&) {
+          fallback = true;
+          stop = true;
+          why = "the show moved";
+        } catch (const RenderError& e) {
+          fail(e);
+          why = e.what();
+        } catch (const std::bad_alloc&) {
+          fail(RenderError(ErrorKind::Failed, "not enough memory"));
+          why = "not enough memory";
+        } catch (const std::exception& e) {
+          fail(RenderError(ErrorKind::Failed, e.what()));
+          why = e.what();
+        }
+      }
+      outs[i].End(ok, why.empty() ? std::string("stopped") : why);
+    }
+  };
+  std::vector<std::thread> workers;
+  for (int j = 0; j < std::min<int>(jobs, int(n)); ++j) workers.emplace_back(work);
+
+  recorder::PartWriter writer(*file, planner.Music().get(), timeline.fps);
+  const int total = int(input.names.size());
+  const uint64_t expected = uint64_t(std::max<int64_t>(timeline.EndMs(), 0));
+  auto report = [&] {
+    if (!progress) return;
+    const int64_t frames = writer.Written();
+    int shown = 0;
+    for (size_t i = 0; i < n && i < writing; ++i) shown += done[i].started;
+    progress({shown, total, uint64_t(timeline.FrameMs(frames)), expected, frames});
+  };
+  const bool written = writer.Write(
+      int(n),
+      [&](int i) -> recorder::PartOutput& {
+        writing = size_t(i);
+        return outs[size_t(i)];
+      },
+      report);
+  if (!written) stop = true;
+  for (std::thread& t : workers) t.join();
+  writing = n;
+  const bool closed = file->Close();
+  if (fallback) return res;
+  report();
+
+  // The summary of the whole: the parts' in order.
+  res.passedOver = done[0].res.passedOver;
+  res.fit = done[0].res.fit;
+  res.fitWarning = done[0].res.fitWarning;
+  std::set<std::string> notes;
+  for (const Done& d : done) {
+    res.warnings.insert(res.warnings.end(), d.res.warnings.begin(), d.res.warnings.end());
+    for (const std::string& note : d.res.notes)
+      if (notes.insert(note).second) res.notes.push_back(note);
+    res.pictures += d.started;
+  }
+  const int showing = done[n - 1].showing;
+  if (input.show)
+    for (int i = 0; i <= showing && size_t(i) < input.show->entries.size(); ++i)
+      res.titles += input.show->entries[size_t(i)].path.empty();
+  res.pictures -= res.titles;
+  res.frames = int(writer.Written());
+  res.videoMs = done[n - 1].res.videoMs;
+  res.width = done[0].res.width;
+  res.height = done[0].res.height;
+  res.sizeReason = done[0].res.sizeReason;
+  if (firstError) {
+    res.kind = firstError->Kind();
+    res.error = firstError->what();
+  } else if (cancel && cancel->load()) {
+    res.kind = ErrorKind::Cancelled;
+    res.error = "interrupted";
+  } else if (!written || !closed) {
+    res.kind = WriteErrorKind(file->ErrorNumber());
+    res.error = writer.Error().empty() ? file->Error() : writer.Error();
+  } else {
+    res.kind = ErrorKind::None;
+  }
+  return res;
+}
+
+}  // namespace
+
 RenderResult RenderShow(const RenderOptions& o, const ShowInput& input,
                         const RenderProgressFn& progress, const std::atomic<bool>* cancel) {
+  // In parts side by side, but for GIF (one palette for the whole video) and the reference
+  // path (the plain way, for comparing).
+  const media::Container c =
+      o.container ? *o.container : media::ContainerOf(o.output).value_or(media::Container::Avi);
+  if (c != media::Container::Gif && !ReferencePath(o)) {
+    bool fallback = false;
+    RenderResult res = RenderInParts(o, input, progress, cancel, fallback);
+    if (!fallback) return res;
+  }
   RenderResult res;
   ShowRender r(o, input, cancel);
   try {

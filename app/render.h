@@ -53,6 +53,9 @@ struct RenderOptions {
   int fps = 0;  // frames a second; 0: the format's default
   int crf = -1;  // H.264 / VP9 quality; -1: media::DefaultCrf
   std::string preset = "medium";  // libx264's speed preset
+  // Parts of the show rendered side by side; 0: as many as the machine has cores. Only the
+  // speed depends on it: the file is the same.
+  int jobs = 0;
 
   // Music.
   std::vector<std::string> audio;  // songs, one after another, under the show

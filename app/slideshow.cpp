@@ -98,7 +98,7 @@ void TSlideShow::LoadNextPicture() {
   player_.SetProportional(Proportional);
   // Entries that vanished since the listing are passed over; the picture in the player
   // stays until one loads.
-  while (FFileIndex < int(FFileList.size())) {
+  while (FFileIndex < std::min(int(FFileList.size()), EntryLimit)) {
     const std::string& name = FFileList[size_t(FFileIndex)];
     const std::string path = name.empty() ? name : EntryPath(FPictureFolder, name);
     struct stat st;
@@ -177,8 +177,8 @@ void TSlideShow::StartPrefetch() {
   for (Ahead& a : ahead_)
     if (a.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) held += a.bytes;
   const size_t depth = size_t(std::max(PrefetchDepth, 1));
-  for (size_t i = size_t(FFileIndex) + ahead_.size(); i < FFileList.size() && ahead_.size() < depth;
-       ++i) {
+  const size_t end = std::min(FFileList.size(), size_t(std::max(EntryLimit, 0)));
+  for (size_t i = size_t(FFileIndex) + ahead_.size(); i < end && ahead_.size() < depth; ++i) {
     if (!ahead_.empty() && held >= PrefetchBytes) break;
     Ahead& a = ahead_.emplace_back();
     a.index = int(i);
@@ -298,6 +298,13 @@ void TSlideShow::TransitionStopped() { UpdateTimer(); }
 void TSlideShow::StartAtStyle(int style) {
   // Sequential play steps to the next item before it applies it.
   StyleIndex = Order == PlayOrder::Sequential ? style - 2 : style - 1;
+}
+
+void TSlideShow::SkipTransitions(int n) {
+  if (Order != PlayOrder::Sequential || n <= 0) return;
+  const int k = int(Styles.size());
+  if (k > 0) listPos_ = int((int64_t(listPos_) + n) % k);
+  else if (StyleCount > 0) StyleIndex = int((int64_t(StyleIndex) + n) % StyleCount);
 }
 
 void TSlideShow::ClearPlaylist() {

@@ -2,6 +2,7 @@
 // effect, and the end of the show. The main window and the command-line renderer share it;
 // each supplies the host (timer, messages, the Stop command) and the player.
 #pragma once
+#include <climits>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -100,6 +101,9 @@ class TSlideShow {
   // there. None (the window): the process generator, stepped as the show goes.
   std::optional<uint32_t> Seed;
   int PrefetchDepth = 1;
+  // Entries from this one on are left out, neither loaded nor decoded ahead (a part of a
+  // show that ends before them).
+  int EntryLimit = INT_MAX;
   size_t PrefetchBytes = size_t(512) << 20;
 
   // Replaces the playlist with the pictures of path and loads the first one, or warns when
@@ -131,6 +135,9 @@ class TSlideShow {
   // The first transition from here on uses style (0..172) and the order goes on from it;
   // set Order first.
   void StartAtStyle(int style);
+  // The order goes on as if n transitions had been played (a show started part way through:
+  // the next transition chooses what the n + 1-th would have).
+  void SkipTransitions(int n);
 
   // The player's OnStart (the next picture is loaded while the transition plays from its
   // own copy) and OnStop.

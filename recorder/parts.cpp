@@ -1,6 +1,7 @@
 #include "recorder/parts.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace recorder {
 
@@ -20,9 +21,9 @@ void PartOutput::End(bool ok, const std::string& why) {
   cv_.notify_all();
 }
 
-bool PartOutput::Take(std::vector<media::Packet>& out) {
+bool PartOutput::Take(std::vector<media::Packet>& out, int waitMs) {
   std::unique_lock lk(m_);
-  cv_.wait(lk, [&] { return ended_ || !packets_.empty(); });
+  cv_.wait_for(lk, std::chrono::milliseconds(waitMs), [&] { return ended_ || !packets_.empty(); });
   out.clear();
   out.swap(packets_);
   return !out.empty() || !ended_;
@@ -92,7 +93,8 @@ bool PartWriter::MusicFailed() {
   return false;
 }
 
-bool PartWriter::Write(int parts, const std::function<PartOutput&(int)>& next) {
+bool PartWriter::Write(int parts, const std::function<PartOutput&(int)>& next,
+                       const std::function<void()>& idle) {
   const int rate = music_ ? music_->Layout().rate : 0;
   // Where frame position p ends in the sound's samples.
   auto soundEnd = [&](int64_t p) { return (p + 1) * int64_t(rate) / fps_; };
@@ -100,7 +102,8 @@ bool PartWriter::Write(int parts, const std::function<PartOutput&(int)>& next) {
   std::vector<media::Packet> packets;
   for (int i = 0; i < parts; ++i) {
     PartOutput& out = next(i);
-    while (out.Take(packets)) {
+    while (out.Take(packets, idle ? 50 : 1 << 30)) {
+      if (idle) idle();
       for (const media::Packet& p : packets) {
         if (!sink_.WritePacket(p)) {
           error_ = sink_.Error();

@@ -23,9 +23,9 @@ class PartOutput {
   void Put(std::vector<media::Packet>&& packets);
   // The part has ended; ok false when it failed (why says so).
   void End(bool ok, const std::string& why = {});
-  // The packets that have come since the last take; waits for some or for the end. False
-  // once the part has ended and everything was taken.
-  bool Take(std::vector<media::Packet>& out);
+  // The packets that have come since the last take; waits for some or for the end, at most
+  // waitMs. False once the part has ended and everything was taken.
+  bool Take(std::vector<media::Packet>& out, int waitMs = 1 << 30);
   bool Failed() const;
   std::string Why() const;
 
@@ -65,7 +65,9 @@ class PartWriter {
   PartWriter(media::VideoSink& sink, media::MusicTrack* music, int fps);
   // Writes part after part until parts have been written or one failed; next(i) gives part
   // i's output, waiting until it exists.
-  bool Write(int parts, const std::function<PartOutput&(int)>& next);
+  // idle, when set, is called about every 50 ms while the writer waits (progress, cancel).
+  bool Write(int parts, const std::function<PartOutput&(int)>& next,
+             const std::function<void()>& idle = nullptr);
   // Frames (packets) written so far; safe from any thread.
   int64_t Written() const { return written_; }
   const std::string& Error() const { return error_; }
