@@ -1,6 +1,8 @@
 #include "app/render.h"
 
+#include <QBuffer>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -92,6 +94,7 @@ class ShowRender {
   // A render in parts: the part filmed (none: the whole show), what the file's sink is opened
   // with, and what the planning found.
   void SetPart(const PartSpec* part) { part_ = part; }
+  void SetCancel(const std::atomic<bool>* cancel) { cancel_ = cancel; }
   media::SinkSettings SinkSettings() const;
   const ShowTimeline& Timeline() const { return timeline_; }
   std::shared_ptr<media::MusicTrack> Music() const { return music_; }
@@ -521,6 +524,25 @@ int JobsInMemory(const RenderOptions& o, int jobs, media::Container c) {
   return std::clamp(int(budget / perPart), 1, jobs);
 }
 
+// Qt makes an image plug-in the first time a picture of its format is read; two threads that
+// do so at once for one format make it twice, and the process's end frees it twice. So every
+// plug-in is made here, on one thread, before the parts decode side by side.
+void LoadImagePlugins() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // (What the plug-ins say of an empty file is not the user's concern.)
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    for (const QByteArray& format : QImageReader::supportedImageFormats()) {
+      QBuffer none;
+      none.open(QIODevice::ReadOnly);
+      QImageReader reader(&none, format);
+      reader.canRead();
+    }
+    qInstallMessageHandler(previous);
+  });
+}
+
 // The show in parts side by side (PlanParts), each its own rig, player, recorder and encoder,
 // their packets and the music written into one file in order. Sets fallback (and renders
 // nothing more) when a part finds the show not as planned (a picture that could not be read
@@ -530,11 +552,21 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
                            bool& fallback) {
   RenderResult res;
   fallback = false;
-  // Every part stops when the user cancels or one fails.
-  std::atomic<bool> stop{false}, watching{true};
+  // The planning (and the first part) stops when the user cancels; each part when the user
+  // cancels or a part before it fails, so the failure told is the first in the show's order.
+  std::atomic<bool> planStop{false}, watching{true};
+  std::deque<std::atomic<bool>> stops;
+  std::mutex stopsM;
+  auto stopFrom = [&](size_t from) {
+    std::lock_guard lk(stopsM);
+    for (size_t i = from; i < stops.size(); ++i) stops[i] = true;
+  };
   std::thread watch([&] {
     while (watching) {
-      if (cancel && cancel->load()) stop = true;
+      if (cancel && cancel->load()) {
+        planStop = true;
+        stopFrom(0);
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   });
@@ -548,7 +580,7 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
   } unwatch{watching, watch};
 
   PartSpec first;
-  ShowRender planner(o, input, &stop, &first);
+  ShowRender planner(o, input, &planStop, &first);
   try {
     planner.SetUp();
     planner.LoadMusic();
@@ -577,6 +609,11 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
   }
   std::deque<recorder::PartOutput> outs(n);
   std::vector<PartSpec> specs(n);
+  {
+    std::lock_guard lk(stopsM);
+    stops.resize(n);
+  }
+  if (cancel && cancel->load()) stopFrom(0);
   for (size_t i = 0; i < n; ++i) {
     PartSpec& p = specs[i];
     p.transition = cuts[i].transition;
@@ -593,27 +630,23 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
   struct Done {
     RenderResult res;
     int started = 0, showing = -1;
+    std::optional<RenderError> error;
   };
   std::vector<Done> done(n);
-  std::mutex m;
-  std::optional<RenderError> firstError;  // the first failure in time
-  auto fail = [&](const RenderError& e) {
-    std::lock_guard lk(m);
-    if (!firstError) firstError = e;
-    stop = true;
-  };
   std::atomic<size_t> next{0}, writing{0};
   const int jobs = JobsInMemory(o, Jobs(o), settings.container);
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < n;) {
       // No further ahead of the writer than the workers keep busy, so memory stays flat.
-      while (i > writing + size_t(2 * jobs) && !stop)
+      while (i > writing + size_t(2 * jobs) && !stops[i])
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       bool ok = false;
-      std::string why;
-      if (!stop) {
+      std::string why = "stopped";
+      Done& d = done[i];
+      if (!stops[i]) {
         std::optional<ShowRender> own;
-        ShowRender& r = i == 0 ? planner : own.emplace(o, input, &stop, &specs[i]);
+        ShowRender& r = i == 0 ? planner : own.emplace(o, input, &stops[i], &specs[i]);
+        if (i == 0) planner.SetCancel(&stops[0]);
         try {
           if (i > 0) {
             r.SetUp();
@@ -621,36 +654,38 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
             r.Plan();
           }
           r.Film(nullptr);
-          r.Summarize(done[i].res);
+          r.Summarize(d.res);
           r.Check();
-          done[i].started = r.Started();
-          done[i].showing = r.ShowingIndex();
+          d.started = r.Started();
+          d.showing = r.ShowingIndex();
           // The part must have shown its transitions, one entry each, and skipped none.
           const int want =
               (i + 1 < n ? specs[i + 1].transition : transitions) - specs[i].transition;
-          const bool asPlanned = done[i].res.warnings.empty() && done[i].started == want &&
-                                 done[i].showing == specs[i].transition + want - 1;
-          if (!asPlanned && !(i + 1 == n && timeline.endMs >= 0 && done[i].res.warnings.empty()))
-            throw PartShifted();
+          const bool beat = i + 1 == n && timeline.endMs >= 0;  // ends on a beat, not the show
+          const bool planned = d.started == want && d.showing == specs[i].transition + want - 1;
+          if (!d.res.warnings.empty() || (!planned && !beat)) throw PartShifted();
           ok = true;
         } catch (const PartShifted&) {
           fallback = true;
-          stop = true;
+          stopFrom(0);
           why = "the show moved";
         } catch (const RenderError& e) {
-          fail(e);
+          // A part stopped for another's failure or the user's cancel says nothing itself.
+          if (e.Kind() != ErrorKind::Cancelled) d.error = e;
           why = e.what();
         } catch (const std::bad_alloc&) {
-          fail(RenderError(ErrorKind::Failed, "not enough memory"));
-          why = "not enough memory";
+          d.error = RenderError(ErrorKind::Failed, "not enough memory");
+          why = d.error->what();
         } catch (const std::exception& e) {
-          fail(RenderError(ErrorKind::Failed, e.what()));
+          d.error = RenderError(ErrorKind::Failed, e.what());
           why = e.what();
         }
+        if (d.error) stopFrom(i + 1);
       }
-      outs[i].End(ok, why.empty() ? std::string("stopped") : why);
+      outs[i].End(ok, why);
     }
   };
+  LoadImagePlugins();
   std::vector<std::thread> workers;
   for (int j = 0; j < std::min<int>(jobs, int(n)); ++j) workers.emplace_back(work);
 
@@ -671,7 +706,7 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
         return outs[size_t(i)];
       },
       report);
-  if (!written) stop = true;
+  if (!written) stopFrom(0);
   for (std::thread& t : workers) t.join();
   writing = n;
   const bool closed = file->Close();
@@ -683,11 +718,13 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
   res.fit = done[0].res.fit;
   res.fitWarning = done[0].res.fitWarning;
   std::set<std::string> notes;
+  const RenderError* error = nullptr;  // the first part's that failed
   for (const Done& d : done) {
     res.warnings.insert(res.warnings.end(), d.res.warnings.begin(), d.res.warnings.end());
     for (const std::string& note : d.res.notes)
       if (notes.insert(note).second) res.notes.push_back(note);
     res.pictures += d.started;
+    if (d.error && !error) error = &*d.error;
   }
   const int showing = done[n - 1].showing;
   if (input.show)
@@ -699,9 +736,9 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
   res.width = done[0].res.width;
   res.height = done[0].res.height;
   res.sizeReason = done[0].res.sizeReason;
-  if (firstError) {
-    res.kind = firstError->Kind();
-    res.error = firstError->what();
+  if (error) {
+    res.kind = error->Kind();
+    res.error = error->what();
   } else if (cancel && cancel->load()) {
     res.kind = ErrorKind::Cancelled;
     res.error = "interrupted";

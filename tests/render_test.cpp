@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -158,4 +159,78 @@ TEST(Render, InterruptedRenderLeavesNoFile) {
   EXPECT_FALSE(fs::exists(out));
   for (const auto& e : fs::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename(), "pics") << "temporary left behind";
+}
+
+namespace {
+
+// A stereo 8 kHz WAV of 8-bit samples: a rising tone.
+void WriteTone(const std::string& path, int seconds) {
+  const uint32_t rate = 8000, n = 2 * rate * uint32_t(seconds);
+  std::string wav = "RIFF";
+  auto le = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) wav += char(v >> (8 * i));
+  };
+  le(36 + n, 4);
+  wav += "WAVEfmt ";
+  le(16, 4), le(1, 2), le(2, 2), le(rate, 4), le(2 * rate, 4), le(2, 2), le(8, 2);
+  wav += "data";
+  le(n, 4);
+  for (uint32_t i = 0; i < n / 2; ++i)
+    for (int c = 0; c < 2; ++c)
+      wav += char(uint8_t(
+          std::lround(128 + 100 * std::sin(2 * M_PI * (200 + 100 * c + i / 40.0) * i / rate))));
+  std::ofstream(path, std::ios::binary) << wav;
+}
+
+}  // namespace
+
+// The show is rendered in parts side by side; the file is the same whatever number of them
+// run at once, in every format, and the AVI file is the one the plain path gives (parts cut
+// where key frames are due).
+TEST(Render, AnyNumberOfJobsGivesTheSameBytes) {
+  testsupport::TempDir dir;
+  fs::create_directories(dir.File("pics"));
+  for (int i = 0; i < 14; ++i) {
+    QImage img(80 + 8 * (i % 3), 60, QImage::Format_RGB32);
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        img.setPixel(x, y,
+                     qRgb((x * 3 + i * 40) & 255, (y * 4 + i * 17) & 255, (x + y + i * 90) & 255));
+    ASSERT_TRUE(
+        img.save(QString::fromStdString(dir.File("pics/p" + std::to_string(i + 10) + ".png"))));
+  }
+  WriteTone(dir.File("song.wav"), 12);
+  const std::string show = " render '" + dir.File("pics") +
+                           "' --size 96x72 --step 10 --interval 400 --order random --seed 7"
+                           " --effects Dissolve,65,104,124,51 --whole-frame --motion random"
+                           " --captions name -q";
+  const std::string song = " --audio '" + dir.File("song.wav") + "'";
+  for (const char* ext : {"avi", "mp4", "webm", "gif"}) {
+    SCOPED_TRACE(ext);
+    const bool sound = std::string(ext) != "gif";
+    std::string first;
+    for (int jobs : {1, 3, 8}) {
+      const std::string out = dir.File("j" + std::to_string(jobs) + "." + ext);
+      const Proc p = Sh(kBin + show + (sound ? song : "") + " -o '" + out + "' --jobs " +
+                        std::to_string(jobs));
+      ASSERT_EQ(p.code, 0) << p.err;
+      const std::string bytes = Slurp(out);
+      ASSERT_FALSE(bytes.empty());
+      if (first.empty()) first = bytes;
+      EXPECT_TRUE(bytes == first) << "--jobs " << jobs;
+    }
+    std::string warnings;
+    EXPECT_GT(vfwtest::FfmpegFrames(dir.File(std::string("j3.") + ext), 96, 72, &warnings).size(),
+              90u);
+    // (ffmpeg's note that an AVI file's PCM sound names no channel layout is no fault.)
+    if (warnings.rfind("Guessed Channel Layout", 0) == 0)
+      warnings.erase(0, warnings.find('\n') + 1);
+    EXPECT_EQ(warnings, "");
+    if (std::string(ext) == "avi") {
+      const std::string plain = dir.File("plain.avi");
+      ASSERT_EQ(
+          Sh("QIFENG_RENDER_PATH=reference " + kBin + show + song + " -o '" + plain + "'").code, 0);
+      EXPECT_TRUE(Slurp(plain) == first) << "the plain path's file";
+    }
+  }
 }
