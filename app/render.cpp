@@ -208,8 +208,7 @@ void ShowRender::SetUpShow() {
   // Decoding is the longest stage on large photos: a few at once keep the player fed.
   // In parts, the parts side by side decode on every core.
   if (!reference_)
-    show.PrefetchDepth =
-        part_ ? 2 : std::clamp(int(std::thread::hardware_concurrency()) - 1, 2, 6);
+    show.PrefetchDepth = part_ ? 2 : std::clamp(int(std::thread::hardware_concurrency()) - 1, 2, 6);
   if (part_) show.EntryLimit = part_->entryLimit;
   // Under a memory limit the pictures decoded ahead hold at most a quarter of what decodes
   // may use, and there is a thread decoding ahead for every 128 MB of it.
@@ -519,8 +518,10 @@ int Jobs(const RenderOptions& o) {
 // depends on it, never the file.
 int JobsInMemory(const RenderOptions& o, int jobs, media::Container c) {
   const double frame = double(o.width) * double(o.height) * 4;
-  const double perPart = frame * (c == media::Container::Avi ? 16 : 40) + 64e6;
-  const double budget = 1.4e9;
+  // (Its threads' stacks count too, under a limit of the process's data.)
+  const double perPart = frame * (c == media::Container::Avi ? 16 : 40) + 96e6;
+  const int64_t limit = picture::DecodeMemoryBudget();
+  const double budget = limit > 0 ? double(limit) : 1.4e9;
   return std::clamp(int(budget / perPart), 1, jobs);
 }
 
@@ -687,7 +688,12 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
   };
   LoadImagePlugins();
   std::vector<std::thread> workers;
-  for (int j = 0; j < std::min<int>(jobs, int(n)); ++j) workers.emplace_back(work);
+  try {
+    for (int j = 0; j < std::min<int>(jobs, int(n)); ++j) workers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No room for another thread: the parts take turns on those that started, or on this one.
+  }
+  if (workers.empty()) work();
 
   recorder::PartWriter writer(*file, planner.Music().get(), timeline.fps);
   const int total = int(input.names.size());
