@@ -107,23 +107,24 @@ TEST(Beats, MoreBeatsPerPictureThanTheSongHolds) {
       << p.err;
 }
 
-// White noise has no beat: a warning, and the show fitted to its length.
+// White noise and a held tone have no beat: a warning, and the show fitted to their length.
 TEST(Beats, NoBeatFallsBackToTheSongsLength) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 3);
-  vfwtest::Run("ffmpeg -nostdin -v error -f lavfi -i anoisesrc=d=6:c=white:seed=3 '" +
-               dir.File("noise.wav") + "'");
-  vfwtest::Proc p =
-      vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File("n.mp4") +
-                   "' --size 160x120 --fit beats --audio '" + dir.File("noise.wav") + "'");
-  ASSERT_EQ(p.code, 0) << p.err;
-  EXPECT_NE(
-      p.err.find(
-          "qifeng render: warning: no steady beat found in the music; the show is fitted to its "
-          "length instead (--fit audio)\n"),
-      std::string::npos)
-      << p.err;
-  EXPECT_NE(p.err.find("to end with the music (6.0 s)"), std::string::npos) << p.err;
+  for (const char* source : {"anoisesrc=d=6:c=white:seed=3", "sine=frequency=300:d=6"}) {
+    SCOPED_TRACE(source);
+    vfwtest::Run(std::string("ffmpeg -nostdin -v error -y -f lavfi -i ") + source + " '" +
+                 dir.File("song.mp3") + "'");
+    vfwtest::Proc p =
+        vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File("n.mp4") +
+                     "' --size 160x120 --fit beats --audio '" + dir.File("song.mp3") + "'");
+    ASSERT_EQ(p.code, 0) << p.err;
+    EXPECT_NE(p.err.find("qifeng render: warning: no steady beat found in the music; the show is "
+                         "fitted to its length instead (--fit audio)\n"),
+              std::string::npos)
+        << p.err;
+    EXPECT_NE(p.err.find("to end with the music (6.0 s)"), std::string::npos) << p.err;
+  }
 }
 
 }  // namespace

@@ -75,6 +75,15 @@ class Analyzer {
         blockFill_ = 0;
       }
       win_[size_t(step_ + fill_)] = mono / ch_;
+      // The energy of every quarter step, for placing beats finely.
+      fineE_ += mono * mono;
+      if (++fineFill_ == step_ / 4) {
+        const double e = std::log(1e-10 + fineE_);
+        fine_.push_back(std::max(0.0, e - finePrev_));
+        finePrev_ = e;
+        fineE_ = 0;
+        fineFill_ = 0;
+      }
 
       if (++fill_ == step_) Process();
     }
@@ -96,6 +105,12 @@ class Analyzer {
  private:
   void Process() {
     onset_.push_back(df_->processTimeDomain(win_.data()));
+    {
+      const double* m = df_->getSpectrumMagnitude();
+      double sum = 0;
+      for (int i = 0; i <= step_; ++i) sum += m[i];
+      level_ += sum;
+    }
 
     std::copy(win_.begin() + step_, win_.end(), win_.begin());
     fill_ = 0;
@@ -223,7 +238,11 @@ class Analyzer {
     }
     out.bpm = toBpm / medianPeriod();
     out.periodicity = Periodicity(frames);
-    out.steady = out.periodicity >= kSteady;
+    // And the beats' onsets against the sound's level: a held tone has onsets only of noise.
+    double sal = 0;
+    for (double f : frames) sal += Salience(f);
+    out.contrast = sal / double(frames.size()) / (level_ / double(onset_.size()) + 1e-12);
+    out.steady = out.periodicity >= kSteady && out.contrast >= kContrast;
     // Each beat on the peak of its onset: the strongest frame within one either side, then
     // between frames by the parabola through the peak and its neighbours.
     for (double f : frames) {
@@ -236,16 +255,32 @@ class Analyzer {
         const double den = l - 2 * c + r;
         if (c > l && c >= r && den < 0) x += std::clamp(0.5 * (l - r) / den, -0.5, 0.5);
       }
-      out.times.push_back(std::max(0.0, TimeOf(x) + kLatency));
+      double t = TimeOf(x) + kLatency;
+      {
+        // Then onto where the onset begins: the sharpest rise of energy from 60 ms before the
+        // peak to 15 ms after it (the onset strength peaks once the sound has grown).
+        const double q = double(step_ / 4) / rate_;
+        const long a = std::max(0L, long((t - kBefore) / q)), z = long((t + kAfter) / q);
+        long best = -1;
+        for (long i = a; i <= z && i < long(fine_.size()); ++i)
+          if (best < 0 || fine_[size_t(i)] > fine_[size_t(best)]) best = i;
+        if (best >= 0 && fine_[size_t(best)] > 0) t = double(best) * q;
+      }
+      out.times.push_back(std::max(0.0, t));
     }
   }
 
  public:
-  // Periodicity from which a beat counts as steady; where an onset's frame peaks against the
-  // onset itself (seconds, measured on clicks).
+  // Periodicity and contrast from which a beat counts as steady (noise has a periodicity of
+  // 0.02, a held tone a contrast of 0.01; songs 0.13-0.7 and 1.6-6); the looser grid's lead
+  // in onset strength for it to be taken; where an onset's frame peaks against the onset
+  // itself (seconds, measured on clicks); the span around that peak where the onset's start is
+  // looked for.
   static constexpr double kSteady = 0.1;
   static constexpr double kLooser = 1.1;
+  static constexpr double kContrast = 0.2;
   static constexpr double kLatency = -0.007;
+  static constexpr double kBefore = 0.06, kAfter = 0.015;
 
  private:
   int rate_, ch_, step_, block_;
@@ -253,6 +288,10 @@ class Analyzer {
   int fill_ = 0;
   std::unique_ptr<DetectionFunction> df_;
   std::vector<double> onset_;
+  double level_ = 0;  // the spectrum's magnitude, summed over every frame
+  std::vector<double> fine_;  // energy rises, every quarter step
+  double fineE_ = 0, finePrev_ = std::log(1e-10);
+  int fineFill_ = 0;
   int64_t n_ = 0;
   int64_t first_ = -1, last_ = -1, blockFirst_ = -1, prevFirst_ = -1;
   double blockSq_ = 0;

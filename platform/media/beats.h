@@ -15,7 +15,9 @@ struct Beats {
   std::vector<double> times;  // seconds from the song's start, rising
   double bpm = 0;  // the tempo most of the song keeps
   bool steady = false;  // a beat a listener would tap along to was found
-  double periodicity = 0;  // what steady was judged by: the onsets' repetition at the beat, 0-1
+  // What steady was judged by: the onsets' repetition at the beat (0-1), and the beats' onset
+  // strength against the sound's level.
+  double periodicity = 0, contrast = 0;
   // Where the sound begins and ends: the first and last sample above -50 dBFS (the song's
   // length, and 0, when it is silent throughout).
   double soundStart = 0, soundEnd = 0;
