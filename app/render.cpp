@@ -284,6 +284,8 @@ void ShowRender::Plan() {
         song.beats = beats.times;
         song.steady = beats.steady;
         song.bpm = beats.bpm;
+        song.soundStart = beats.soundStart;
+        song.soundEnd = beats.soundEnd;
       }
       // Only the fits read the song's length (the rest stream it as the video goes).
       if (o_.fit == Fit::Audio || o_.fit == Fit::Beats) song.seconds = music_->Seconds();

@@ -108,17 +108,23 @@ void FitToLength(ShowTimeline& t, size_t n, const SongTiming& song) {
 // Each transition's first changed frame on the frame nearest a beat; false when the beats
 // leave no room (fitWarning says why).
 bool FitToBeats(ShowTimeline& t, size_t n, const SongTiming& song, const TimelineOptions& o) {
-  const std::vector<double>& b = song.beats;
-  if (!song.steady || b.size() < 2) {
+  if (!song.steady || song.beats.size() < 2) {
     t.fitWarning =
         "no steady beat found in the music; the show is fitted to its length instead (--fit "
         "audio)";
     return false;
   }
-  // The video starts one frame before the first beat, so that the first transition's first
-  // step (a delay after its start) lands on it; silence before it is skipped.
-  const double skip = std::max(0.0, b[0] - 1.0 / o.fps);
-  const std::vector<size_t> at = PlaceOnBeats(n, b, o, skip);
+  // Only the silence before the sound is left out: the video starts a frame before the sound
+  // does, so that the first transition's first step (a delay after its start) comes with it.
+  // The first picture is shown from there; the beats the cuts may fall on are those of the
+  // sound.
+  const double soundEnd = song.soundEnd > 0 ? song.soundEnd : song.seconds;
+  const double skip = std::max(0.0, song.soundStart - 1.0 / o.fps);
+  const std::vector<double> b(
+      std::lower_bound(song.beats.begin(), song.beats.end(), song.soundStart - 0.035),
+      song.beats.end());
+  const std::vector<size_t> at =
+      b.size() >= 2 ? PlaceOnBeats(n, b, o, skip) : std::vector<size_t>{0};
   const size_t placed = at.size() - 1;
   if (placed < 1) {
     t.fitWarning =
@@ -133,6 +139,15 @@ bool FitToBeats(ShowTimeline& t, size_t n, const SongTiming& song, const Timelin
   t.holdsFollowMusic = true;
   t.musicSkip = skip;
   t.endMs = g.GridMs(g.FrameOf(b[at.back()])) - 1;
+  if (placed < n) {
+    // The music ends first: the last picture stays to the end of the sound, which ends the
+    // video by itself (no fade), and no transition begins that the video would not show.
+    const int64_t end =
+        std::max<int64_t>(t.endMs, g.GridMs(int64_t(std::ceil((soundEnd - skip) * o.fps))) - 1);
+    t.holds.back() += uint32_t(end + 1 - t.StartMs(placed));
+    t.endMs = end;
+    t.musicFades = false;
+  }
   char buf[160];
   std::snprintf(buf, sizeof buf, "tempo %.0f bpm, %zu of %zu pictures placed on the beat%s",
                 song.bpm, placed, n, placed < n ? " (the music ends first)" : "");

@@ -42,6 +42,9 @@ struct SongTiming {
   std::vector<double> beats;  // the beats' times in s (Fit::Beats)
   bool steady = false;  // whether a listener would tap along (the beats can be followed)
   double bpm = 0;
+  // Where the sound begins and ends (s): the silence before is left out of the video, and a
+  // video the music ends first ends with it. soundEnd 0: at the songs' length.
+  double soundStart = 0, soundEnd = 0;
 };
 
 struct ShowTimeline {
@@ -55,7 +58,7 @@ struct ShowTimeline {
   // Otherwise each entry's own (its hold=, else the interval).
   bool holdsFollowMusic = false;
   int64_t endMs = -1;  // the video ends here (on a beat), whatever is left; -1: with the show
-  double musicSkip = 0;  // seconds of the music's start left out (silence before the first beat)
+  double musicSkip = 0;  // seconds of the music's start left out (the silence before its sound)
   bool musicFades = true;  // false: the music ends by itself, with the show (Fit::Audio)
   std::string fit;  // what the fitting chose, for the summary line
   std::string fitWarning;  // why it could not fit the way asked
@@ -83,9 +86,10 @@ ShowTimeline PlanTimeline(const std::vector<std::optional<uint32_t>>& ownHolds,
 // holds last songMs (the rounding spread so the sum is exact); none when the song leaves less
 // than a ms a hold.
 std::optional<std::vector<uint32_t>> HoldsToLength(size_t n, uint32_t transitionMs, double songMs);
-// The beat each transition starts on (at[0] the first transition's, then one a picture, each
-// at least beatsPerPicture later and nearest the transition plus the interval), for up to n
-// pictures: at.size() - 1 are placed. beats in s, skip the s of music left out before the first.
+// The beat each transition starts on (at[0] the first transition's, at the video's start,
+// then one a picture, each at least beatsPerPicture later and nearest the transition plus the
+// interval), for up to n pictures: at.size() - 1 are placed. beats in s, skip the s of music
+// left out before the video.
 std::vector<size_t> PlaceOnBeats(size_t n, const std::vector<double>& beats,
                                  const TimelineOptions& options, double skip);
 

@@ -22,6 +22,7 @@ SongTiming Steady(double first, double period, int count, double length, double 
   for (int i = 0; i < count; ++i) s.beats.push_back(first + i * period);
   s.steady = true;
   s.bpm = bpm;
+  s.soundStart = first;  // the sound begins with the first beat
   return s;
 }
 
@@ -145,14 +146,42 @@ TEST(Timeline, OnTheBeatEveryTransitionsFirstStepLandsOnABeat) {
   }
 }
 
+// Only the silence before the sound is left out: a quiet intro before the first beat is
+// shown with the first picture, and the cuts after it are still on the beats.
+TEST(Timeline, OnTheBeatAfterAQuietIntro) {
+  TimelineOptions o;
+  o.fit = Fit::Beats;
+  o.fps = 30;
+  SongTiming song = Steady(2.0, 0.5, 40, 22);
+  song.soundStart = 1.07;
+  const ShowTimeline t = PlanTimeline(Plain(4), o, song);
+  ASSERT_EQ(t.Count(), 4u);
+  EXPECT_DOUBLE_EQ(t.musicSkip, 1.07 - 1.0 / 30);
+  for (size_t k = 1; k <= 4; ++k) {
+    const double at = t.musicSkip + (t.StartMs(k) + o.delay + 1) / 1000.0;  // its first step
+    const double beat = 2.0 + 0.5 * std::round((at - 2.0) / 0.5);
+    EXPECT_LE(std::abs(at - beat), 0.5 / 30 + 1e-9) << "transition " << k;
+  }
+  EXPECT_GE(t.StartMs(1) + o.delay + 1, (2.0 + 4 * 0.5 - t.musicSkip) * 1000 - 34)
+      << "the first picture has its beats after the intro";
+}
+
 TEST(Timeline, OnTheBeatWhenTheSongEndsFirstOrHasNoBeat) {
   TimelineOptions o;
   o.fit = Fit::Beats;
-  // 12 pictures of 4 beats each need 49 beats; the song has 20.
-  const ShowTimeline shortSong = PlanTimeline(Plain(12), o, Steady(0.5, 0.5, 20, 10.5, 120));
+  // 12 pictures of 4 beats each need 49 beats; the song has 20, its sound rings on to 11.2 s.
+  SongTiming song = Steady(0.5, 0.5, 20, 12.0, 120);
+  song.soundEnd = 11.2;
+  const ShowTimeline shortSong = PlanTimeline(Plain(12), o, song);
   EXPECT_EQ(shortSong.Count(), 4u);
   EXPECT_EQ(shortSong.fit,
             "tempo 120 bpm, 4 of 12 pictures placed on the beat (the music ends first)");
+  // The video ends with the sound, unfaded, on the frame grid; the last picture stays to the
+  // end and no fifth transition begins in the video (the summary counts what it shows).
+  EXPECT_EQ(shortSong.endMs, int64_t(std::ceil((11.2 - shortSong.musicSkip) * 10)) * 100 - 1);
+  EXPECT_FALSE(shortSong.musicFades);
+  EXPECT_GT(shortSong.StartMs(4), shortSong.endMs);
+  EXPECT_EQ(shortSong.EndMs(), shortSong.endMs);
   // No steady beat: the show is fitted to the song's length instead.
   SongTiming free = Steady(0.5, 0.5, 20, 30);
   free.steady = false;

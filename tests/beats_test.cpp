@@ -73,8 +73,8 @@ TEST(Beats, TransitionsStartOnTheClicks) {
   const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
   const std::vector<int> starts = TransitionStarts(frames);
   ASSERT_EQ(starts.size(), 8u) << testing::PrintToString(starts);
-  // The video begins with the first click (the silence before it is all that is skipped).
-  const double skip = clicks[0];
+  // The video begins a frame before the first click (only the silence before it is skipped).
+  const double skip = clicks[0] - 1.0 / 30;
   int near = 0;
   for (int s : starts) {
     double best = 1e9;
@@ -92,19 +92,27 @@ TEST(Beats, TransitionsStartOnTheClicks) {
   EXPECT_TRUE(first == std::string((std::istreambuf_iterator<char>(f2)), {})) << "same bytes twice";
 }
 
-// Pictures beyond the song's beats are left out: the show ends on the last beat.
+// Pictures beyond the song's beats are left out: the last one stays to the end of the sound,
+// the video ends with it, and the summary counts the pictures the video shows.
 TEST(Beats, MoreBeatsPerPictureThanTheSongHolds) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 6);
-  ClickTrack(dir.File("clicks.wav"));
-  vfwtest::Proc p =
-      vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File("b.webm") +
-                   "' --size 160x120 --fit beats --beats-per-picture 8 --audio '" +
-                   dir.File("clicks.wav") + "'");
+  const std::vector<double> clicks = ClickTrack(dir.File("clicks.wav"));
+  const std::string out = dir.File("b.mp4");
+  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                                 "' --size 160x120 --style Fade --fit beats --beats-per-picture 12 "
+                                 "--audio '" +
+                                 dir.File("clicks.wav") + "'");
   ASSERT_EQ(p.code, 0) << p.err;
-  EXPECT_NE(p.err.find("of 6 pictures placed on the beat (the music ends first)"),
-            std::string::npos)
-      << p.err;
+  const size_t at = p.err.find(" of 6 pictures placed on the beat (the music ends first)");
+  ASSERT_NE(at, std::string::npos) << p.err;
+  const int placed = p.err[at - 1] - '0';
+  EXPECT_NE(p.err.find(": " + std::to_string(placed) + " pictures,"), std::string::npos) << p.err;
+  const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
+  EXPECT_EQ(TransitionStarts(frames).size(), size_t(placed));
+  // The last click rings for about 60 ms; the video starts a frame before the first.
+  const double end = clicks.back() + 0.06 - (clicks[0] - 1.0 / 30);
+  EXPECT_NEAR(double(frames.size()) / 30, end, 0.1);
 }
 
 // White noise and a held tone have no beat: a warning, and the show fitted to their length.
