@@ -322,16 +322,18 @@ void ShowRender::Plan() {
 }
 
 void ShowRender::OnTransitionStarted() {
+  // The hold after this transition, however it was decided.
+  const ShowEntry* e = rig_.show.Entry(rig_.show.ShowingIndex());
+  const uint32_t hold = timeline_.holdsFollowMusic ? timeline_.HoldAt(holdsGiven_)
+                        : e && e->holdMs           ? *e->holdMs
+                                                   : o_.interval;
+  // The picture moves until the next transition takes over.
+  if (TShowMotion* m = rig_.Motion()) m->SetSpan(timeline_.transitionMs + hold);
   // The fade to black ends with the show: the last picture's transition and hold. (A part
   // leaves the entries after its own out: the show's last is the list's.)
   const bool last =
       part_ ? rig_.show.ShowingIndex() + 1 >= int(input_.names.size()) : !rig_.show.HasPending();
   if (!last || timeline_.endMs >= 0) return;
-  const int entry = rig_.show.ShowingIndex();
-  const ShowEntry* e = rig_.show.Entry(entry);
-  const uint32_t hold = timeline_.holdsFollowMusic ? timeline_.HoldAt(holdsGiven_)
-                        : e && e->holdMs           ? *e->holdMs
-                                                   : o_.interval;
   fade_.SetEnd(rig_.clock.Now() + timeline_.transitionMs + hold);
 }
 
@@ -448,6 +450,7 @@ void ShowRender::Summarize(RenderResult& res) {
   res.fitWarning = timeline_.fitWarning;
   res.warnings = host.warnings;
   res.notes = host.notes;
+  if (!timeline_.holdWarning.empty()) res.notes.insert(res.notes.begin(), timeline_.holdWarning);
   {
     std::lock_guard lk(cuts_->m);
     for (int i : cuts_->entries)

@@ -32,12 +32,12 @@ TShowMotion::TShowMotion(player::TCustomSlidePlayer& player, qclock::Clock& cloc
   player_.OnStepPicture = [this](gdi::Bitmap& picture, uint32_t stepTime) {
     // The new picture moves during its own transition too, as it stood at each step.
     if (current_ && picture.Width() == current_->Width() && picture.Height() == current_->Height())
-      current_->RenderAt(picture, stepTime - start_);
+      Render(picture, stepTime - start_);
   };
   player_.OnIdleFrame = [this](gdi::Bitmap& display) {
     if (!current_ || display.Width() != current_->Width() || display.Height() != current_->Height())
       return false;
-    current_->RenderAt(display, clock_.Now() - start_);
+    Render(display, clock_.Now() - start_);
     return true;
   };
 }
@@ -52,11 +52,22 @@ void TShowMotion::Started() {
   std::lock_guard lk(player_.Lock());
   current_ = std::dynamic_pointer_cast<const compose::MotionPicture>(player_.Picture().Graphic());
   start_ = clock_.Now();
+  span_ = 0;
+}
+
+void TShowMotion::SetSpan(uint32_t ms) {
+  std::lock_guard lk(player_.Lock());
+  span_ = ms;
+}
+
+void TShowMotion::Render(gdi::Bitmap& out, uint32_t ms) const {
+  if (span_) current_->RenderAt(out, ms, span_);
+  else current_->RenderAt(out, ms);
 }
 
 bool TShowMotion::Moving() const {
   std::lock_guard lk(player_.Lock());
-  return current_ && clock_.Now() - start_ <= current_->Path().durationMs;
+  return current_ && clock_.Now() - start_ <= (span_ ? span_ : current_->Path().durationMs);
 }
 
 uint32_t MotionDuration(int step, int delay, uint32_t interval) {

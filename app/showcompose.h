@@ -45,14 +45,22 @@ class TShowMotion {
   // From the player's OnStart, before the next picture is loaded: the picture now starting
   // its transition is the one that moves from now on (none when it does not move).
   void Started();
+  // The picture that moves now is on screen for ms from its start (its transition and the
+  // hold it gets, however that was decided): its path spans that, in place of the length it
+  // was composed with. 0: that length.
+  void SetSpan(uint32_t ms);
   // The picture of the latest transition is still on its way (nothing moves once it is not).
   bool Moving() const;
 
  private:
+  // current_ at ms after its start, along its path over span_ when set.
+  void Render(gdi::Bitmap& out, uint32_t ms) const;
+
   player::TCustomSlidePlayer& player_;
   qclock::Clock& clock_;
   std::shared_ptr<const compose::MotionPicture> current_;  // under the player's lock
   uint32_t start_ = 0;
+  uint32_t span_ = 0;  // under the player's lock
 };
 
 // The hold and transition of one picture in ms: the time its motion takes.

@@ -26,6 +26,8 @@ class ShowRig {
 
   // Pan and zoom from now on: the picture of each transition moves (TShowMotion).
   void EnableMotion();
+  // The pan and zoom, once enabled (else null).
+  TShowMotion* Motion() const { return motion_.get(); }
 
   qclock::VirtualClock clock;
   player::HeadlessWindow window;

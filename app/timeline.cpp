@@ -84,6 +84,9 @@ std::vector<size_t> PlaceOnBeats(size_t n, const std::vector<double>& beats,
 
 namespace {
 
+// Below this a fitted hold leaves the picture hardly a glance, and the render says so.
+constexpr double kShortestHoldMs = 500;
+
 // Every picture held alike, so that the last hold ends with the music; the transitions keep
 // their length.
 void FitToLength(ShowTimeline& t, size_t n, const SongTiming& song) {
@@ -103,6 +106,15 @@ void FitToLength(ShowTimeline& t, size_t n, const SongTiming& song) {
   std::snprintf(buf, sizeof buf, "each picture held %.2f s to end with the music (%.1f s)",
                 hold / 1000.0, song.seconds);
   t.fit = buf;
+  if (hold < kShortestHoldMs) {
+    char w[192];
+    std::snprintf(w, sizeof w,
+                  "each picture is held only %.2f s to end with the music (%.1f s); for half a "
+                  "second a picture it would need to last %.1f s",
+                  hold / 1000.0, song.seconds,
+                  std::ceil(double(n) * (t.transitionMs + kShortestHoldMs) / 100.0) / 10.0);
+    t.holdWarning = w;
+  }
 }
 
 // Each transition's first changed frame on the frame nearest a beat; false when the beats

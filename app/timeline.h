@@ -62,6 +62,9 @@ struct ShowTimeline {
   bool musicFades = true;  // false: the music ends by itself, with the show (Fit::Audio)
   std::string fit;  // what the fitting chose, for the summary line
   std::string fitWarning;  // why it could not fit the way asked
+  // Fitted holds too short to see the pictures (below half a second), and how long the music
+  // would need to be for half a second each.
+  std::string holdWarning;
   std::string error;  // why the holds cannot be fitted at all (the music is too short)
 
   size_t Count() const { return holds.size(); }

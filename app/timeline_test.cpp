@@ -72,11 +72,17 @@ TEST(Timeline, FittedToTheSongEveryHoldIsAlikeAndTheShowEndsWithIt) {
     int step, delay;
     double seconds;
     uint32_t hold;  // the first hold
+    const char* warning;  // below half a second a hold, how long the song would need to be
   } cases[] = {
-      {3, 5, 30, 10.0, 2733},  // (10000 - 1800) / 3 = 2733.3
-      {7, 20, 30, 30.0, 4136},  // (30000 - 1050) / 7 = 4135.7
-      {1, 100, 1, 0.5, 499},
-      {12, 5, 30, 7.213, 1},  // about a ms each: the least there is
+      {3, 5, 30, 10.0, 2733, ""},  // (10000 - 1800) / 3 = 2733.3
+      {7, 20, 30, 30.0, 4136, ""},  // (30000 - 1050) / 7 = 4135.7
+      {2, 5, 30, 2.2, 500, ""},
+      {1, 100, 1, 0.5, 499,
+       "each picture is held only 0.50 s to end with the music (0.5 s); for half a second a "
+       "picture it would need to last 0.6 s"},
+      {12, 5, 30, 7.213, 1,  // about a ms each: the least there is
+       "each picture is held only 0.00 s to end with the music (7.2 s); for half a second a "
+       "picture it would need to last 13.2 s"},
   };
   for (const auto& c : cases) {
     TimelineOptions o;
@@ -94,6 +100,7 @@ TEST(Timeline, FittedToTheSongEveryHoldIsAlikeAndTheShowEndsWithIt) {
     EXPECT_EQ(t.EndMs(), std::llround(c.seconds * 1000)) << c.n;
     for (uint32_t h : t.holds) EXPECT_LE(std::abs(int(h) - int(c.hold)), 1);
     EXPECT_EQ(t.fit.rfind("each picture held ", 0), 0u) << t.fit;
+    EXPECT_EQ(t.holdWarning, c.warning);
   }
   TimelineOptions o;
   o.fit = Fit::Audio;

@@ -53,6 +53,13 @@ void MotionPicture::RenderAt(gdi::Bitmap& out, uint32_t ms) const {
   scene_->Render(out, w.x, w.y, w.w, w.h);
 }
 
+void MotionPicture::RenderAt(gdi::Bitmap& out, uint32_t ms, uint32_t durationMs) const {
+  MotionPath p = path_;
+  p.durationMs = durationMs;
+  const MotionPath::Window w = p.At(ms);
+  scene_->Render(out, w.x, w.y, w.w, w.h);
+}
+
 void MotionPicture::Draw(gdi::Bitmap& dc, const gdi::Rect& dest) const {
   if (dest == dc.BoundsRect() && dest.Width() == Width() && dest.Height() == Height() &&
       !dc.State().clip && dc.State().viewport == gdi::Point{}) {

@@ -43,6 +43,9 @@ class MotionPicture : public TGraphic {
   void Draw(gdi::Bitmap& dc, const gdi::Rect& dest) const override;
   // out (the frame's size) := the picture ms after it began to show.
   void RenderAt(gdi::Bitmap& out, uint32_t ms) const;
+  // The same along the path spread over durationMs in place of its own (the time the picture
+  // turned out to be on screen).
+  void RenderAt(gdi::Bitmap& out, uint32_t ms, uint32_t durationMs) const;
   const MotionPath& Path() const { return path_; }
 
  private:

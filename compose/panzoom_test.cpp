@@ -138,4 +138,14 @@ TEST(MotionPicture, DrawnPlainlyItShowsItsFirstMoment) {
   // Zoomed out at the end: the whole picture, its corners where the picture has them.
   EXPECT_NEAR(int((c.Pixel(63, 0) >> 8) & 0xFF), 63 * 4, 4);
   EXPECT_NEAR(int(c.Pixel(0, 47) & 0xFF), 47 * 5, 4);
+  // Spread over another length (the hold it turned out to get), the path keeps its ends and
+  // passes its middle at that length's middle.
+  gdi::Bitmap d(64, 48), e(64, 48);
+  moving.RenderAt(d, 3000, 3000);
+  EXPECT_EQ(std::memcmp(c.Bits(), d.Bits(), c.ByteSize()), 0);
+  moving.RenderAt(d, 1500, 3000);
+  moving.RenderAt(e, 500);
+  EXPECT_EQ(std::memcmp(d.Bits(), e.Bits(), d.ByteSize()), 0);
+  moving.RenderAt(d, 1000, 3000);
+  EXPECT_NE(std::memcmp(c.Bits(), d.Bits(), c.ByteSize()), 0) << "still moving at 1 s of 3";
 }

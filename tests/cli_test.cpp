@@ -342,6 +342,9 @@ TEST(CommandLine, ListsNamesAndMessagesTakeWhatUsersType) {
   std::ofstream(show) << "pics/1.png effect=\"Push and squeeze up\" caption=\"" +
                              std::string(300, 'W') + "\"\n";
   std::ofstream(zero) << "pics/1.png hold=0s\n";
+  const std::string song = f.d.File("song.wav");
+  vfwtest::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=0.9 " +
+               Q(song));
   const std::string render = kBin + " render " + Q(f.pics) + " --size 64x48 -o ";
   struct Case {
     std::string args;
@@ -361,6 +364,9 @@ TEST(CommandLine, ListsNamesAndMessagesTakeWhatUsersType) {
       {kBin + " render " + Q(zero) + " -o " + Q(f.d.File("zero.avi")), 1,
        "qifeng render: " + zero + ":1: hold=0s: out of range (1ms to 3600s)\n"},
       {kBin + " --help", 0, "  encode       raw BGRA frames into a video: AVI, MP4, WebM or GIF\n"},
+      {render + Q(f.d.File("short.avi")) + " --audio " + Q(song) + " --fit audio", 0,
+       "qifeng render: warning: each picture is held only 0.30 s to end with the music (0.9 s); "
+       "for half a second a picture it would need to last 1.1 s\n"},
   };
   std::vector<std::string> lines;
   for (const Case& c : cases) lines.push_back(c.args);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/vfw/vfw_testutil.h"
 #include "tests/support/testsupport.h"
@@ -11,6 +14,8 @@
 namespace {
 
 const std::string kBin = QIFENG_BIN;
+
+std::string Q(const std::string& s) { return "'" + s + "'"; }
 
 void Write(const std::string& path, int w, int h, QRgb c) {
   QImage img(w, h, QImage::Format_RGB32);
@@ -165,5 +170,108 @@ TEST(WholeFrame, TransparentPartsShowTheBackgroundInEveryFormat) {
       EXPECT_GT(clear[0], 60) << "the blur of the picture over red, not black";
       EXPECT_LT(clear[0], 230) << "darkened";
     }
+  }
+}
+
+// Pan and zoom spans each picture's whole time on screen, whatever decided its hold (the
+// interval, a show file's hold=, --fit audio or beats): in every frame of the hold the picture
+// has moved, and it comes to rest at the frame where the next transition takes over, neither
+// before (a still picture for the rest of the hold) nor after (a moving picture stopped short).
+TEST(WholeFrame, MotionFollowsTheHoldEachPictureGets) {
+  testsupport::TempDir dir;
+  const std::string pics = dir.File("pics");
+  std::filesystem::create_directory(pics);
+  // Soft bands of red, green or blue, so every frame tells which picture it shows whole (a
+  // fade between two of them mixes a colour that is neither) and a frame's difference from
+  // the one before grows with how far the picture moved.
+  const QRgb colours[] = {qRgb(220, 30, 30), qRgb(30, 220, 30), qRgb(30, 30, 220)};
+  for (int n = 0; n < 5; ++n) {
+    QImage img(320, 240, QImage::Format_RGB32);
+    for (int x = 0; x < 320; ++x)
+      for (int y = 0; y < 240; ++y) {
+        const double v = 0.5 + 0.5 * std::sin(x * 0.08) * std::cos(y * 0.05);
+        const QRgb c = colours[n % 3];
+        img.setPixel(x, y, qRgb(int(qRed(c) * v), int(qGreen(c) * v), int(qBlue(c) * v)));
+      }
+    ASSERT_TRUE(img.save(QString::fromStdString(pics + "/" + std::to_string(n) + ".png")));
+  }
+  const std::string show = dir.File("show.txt");
+  std::ofstream(show) << "pics/0.png hold=2.5s\npics/1.png hold=0.8s\npics/2.png hold=3s\n"
+                         "pics/3.png hold=1.2s\npics/4.png\n";
+  const std::string song = dir.File("song.wav"), clicks = dir.File("clicks.wav");
+  vfwtest::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=14 '" + song +
+               "'");
+  // Clicks at 120 bpm: a beat every half second.
+  vfwtest::Run(
+      "ffmpeg -nostdin -v error -y -f lavfi -i "
+      "\"aevalsrc='0.8*sin(2*PI*1000*t)*lt(mod(t\\,0.5)\\,0.02)':s=44100:d=16\" '" +
+      clicks + "'");
+  const std::string common =
+      " --size 160x120 -q --style Fade --step 10 --resize cover"
+      " --motion pan --motion-amount 30 --crf 0 --preset ultrafast -o ";
+  struct Case {
+    std::string name, args;
+  } cases[] = {
+      {"interval", Q(pics) + " --interval 2000"},
+      {"holds", Q(show)},
+      {"fit audio, long holds", Q(pics) + " --audio " + Q(song) + " --fit audio"},
+      {"fit audio, short holds", Q(pics) + " --audio " + Q(dir.File("short.wav")) + " --fit audio"},
+      {"fit beats", Q(pics) + " --audio " + Q(clicks) + " --fit beats --beats-per-picture 5"},
+  };
+  vfwtest::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=4.5 '" +
+               dir.File("short.wav") + "'");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string out = dir.File(c.name + ".mp4");
+    const vfwtest::Proc p = vfwtest::Run(kBin + " render " + c.args + common + Q(out));
+    ASSERT_EQ(p.code, 0) << p.err;
+    const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
+    ASSERT_GT(frames.size(), 20u);
+    // Which colour a frame shows whole (-1 in a transition): nearly all its lit pixels have
+    // that colour's hue.
+    auto which = [&](const std::vector<uint8_t>& f) {
+      int lit = 0, count[3] = {};
+      for (size_t i = 0; i < f.size(); i += 3) {
+        const int m = std::max({f[i], f[i + 1], f[i + 2]});
+        if (m < 100) continue;
+        ++lit;
+        for (int k = 0; k < 3; ++k)
+          count[k] += std::abs(f[i] * 220 / m - qRed(colours[k])) < 16 &&
+                      std::abs(f[i + 1] * 220 / m - qGreen(colours[k])) < 16 &&
+                      std::abs(f[i + 2] * 220 / m - qBlue(colours[k])) < 16;
+      }
+      for (int k = 0; k < 3; ++k)
+        if (lit > 100 && count[k] > lit * 9 / 10) return k;
+      return -1;
+    };
+    auto diff = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+      double s = 0;
+      for (size_t i = 0; i < a.size(); ++i) s += std::abs(a[i] - b[i]);
+      return s / double(a.size());
+    };
+    // Each hold: a run of frames showing one picture whole, ended by the next transition.
+    int holds = 0;
+    for (size_t i = 0; i < frames.size();) {
+      const int k = which(frames[i]);
+      size_t j = i + 1;
+      while (j < frames.size() && which(frames[j]) == k) ++j;
+      if (k >= 0 && j < frames.size() && j - i >= 4) {
+        ++holds;
+        std::vector<double> d;
+        for (size_t f = i + 1; f < j; ++f) d.push_back(diff(frames[f], frames[f - 1]));
+        // Moving in every frame; the last three (the ease's last tenths of a pixel, and the
+        // frame held while the next transition takes over) may repeat.
+        const long still = std::count(d.begin(), d.end() - 3, 0.0);
+        EXPECT_EQ(still, 0) << "picture " << k << " stands still in " << still << " frames of " << i
+                            << ".." << j;
+        // Come to rest: the last step that moves is small beside the motion's largest.
+        const double most = *std::max_element(d.begin(), d.end());
+        const double last = d.back() > 0 ? d.back() : d[d.size() - 2];
+        EXPECT_LT(last, most * 0.4)
+            << "picture " << k << " stopped short at frame " << j << ::testing::PrintToString(d);
+      }
+      i = j;
+    }
+    EXPECT_GE(holds, 3);
   }
 }
