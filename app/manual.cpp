@@ -181,8 +181,8 @@ std::string GuiManPage(const std::string& version) {
       "\\(lq创建视频\\(rq films it into a video file until the pictures end or "
       "\\(lq停止\\(rq is clicked. The same slideshow is made without a window by "
       "\\fBqifeng render\\fR (see \\fBqifeng\\fR(1)).\n"
-      ".PP\n"
-      "It takes Qt's own options, for instance \\fB\\-platform offscreen\\fR.\n";
+      ".PP\n\\fBqifeng gui\\fR: ";
+  out += RoffLines(gui.about);
   out += OptionList(gui);
   out +=
       ".SH ENVIRONMENT\n"
