@@ -76,7 +76,9 @@ void ParseSize(const std::string& v, int32_t& w, int32_t& h, const std::string& 
 int ParseStyle(const std::string& v, const std::string& opt) {
   int s = -1;
   if (AllDigits(v)) {
-    if (v.size() <= 3) s = std::stoi(v);
+    // Leading zeros as in every number: 0005 is 5.
+    const size_t first = std::min(v.find_first_not_of('0'), v.size() - 1);
+    if (v.size() - first <= 3) s = std::stoi(v.substr(first));
     if (s > effects::kMaxStyle) s = -1;
   } else {
     s = effects::FindEffect(v);

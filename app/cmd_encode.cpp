@@ -30,7 +30,12 @@ constexpr const char* kAbout =
     "standard input) into a video file, one frame after another: Microsoft Video 1 in AVI, or\n"
     "the format the name's extension asks for. OUT appears only when complete.";
 
+// The most frames one encode takes (55 hours at 100 frames a second); --frames takes fewer.
+constexpr int64_t kMaxFrames = 20'000'000;
+
 struct EncodeArgs {
+  int64_t frames = kMaxFrames;
+  bool framesGiven = false;
   int32_t w = 0, h = 0;
   std::string in, out;
   vfw::RecordingSettings settings;
@@ -69,6 +74,11 @@ const cli::Option<E> kOptions[] = {
      [](E& a, V v, V n) { a.settings.keyFrameEvery = uint32_t(cli::ParseInt(v, n, 0, 100000)); }},
     {"--threads", "N", "encoder threads, 0 to 64; 0: chosen by the encoder (default 0)",
      [](E& a, V v, V n) { a.settings.threads = int(cli::ParseInt(v, n, 0, 64)); }},
+    {"--frames", "N", "encode the first N frames only, 1 to 20000000 (the limit; default all)",
+     [](E& a, V v, V n) {
+       a.frames = cli::ParseInt(v, n, 1, kMaxFrames);
+       a.framesGiven = true;
+     }},
 };
 
 EncodeArgs Parse(const Args& args) {
@@ -129,6 +139,13 @@ int CmdEncode(const Args& args) {
   std::FILE* in = a.in == "-" ? stdin : std::fopen(a.in.c_str(), "rb");
   if (!in) throw std::runtime_error("cannot open " + a.in + ": " + std::strerror(errno));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(a.in == "-" ? nullptr : in, std::fclose);
+  // Frames come from a file or a pipe: a device (/dev/zero, a terminal) would never end.
+  struct stat is {};
+  if (fstat(fileno(in), &is) == 0 && (S_ISCHR(is.st_mode) || S_ISBLK(is.st_mode)))
+    throw std::runtime_error((a.in == "-" ? std::string("standard input") : a.in) +
+                             ": a device, not a file or pipe of frames");
+  const std::string tooMany = a.in + " holds more than the limit of " + std::to_string(kMaxFrames) +
+                              " frames (--frames N takes the first N)";
 
   // A top-down 32-bit bitmap: the rows arrive in the order the frame stores them.
   std::vector<uint8_t> dib = vfw::MakeDib(a.w, -a.h, 32);
@@ -178,7 +195,8 @@ int CmdEncode(const Args& args) {
       throw std::runtime_error(a.in + " ends inside frame " + std::to_string(size / frameBytes) +
                                " (" + std::to_string(size % frameBytes) + " of " +
                                std::to_string(frameBytes) + " bytes)");
-    if (size / frameBytes > INT32_MAX) throw std::runtime_error(a.in + " holds too many frames");
+    if (int64_t(size / frameBytes) > kMaxFrames && !a.framesGiven)
+      throw std::runtime_error(tooMany);
     void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fileno(in), 0);
     if (map == MAP_FAILED)
       throw std::runtime_error("cannot map " + a.in + ": " + std::strerror(errno));
@@ -187,10 +205,16 @@ int CmdEncode(const Args& args) {
                                                             [size](void* p) { munmap(p, size); });
     const auto* px = static_cast<const uint8_t*>(map);
     open();
-    for (; size_t(frames) < size / frameBytes; ++frames)
+    for (; size_t(frames) < size / frameBytes && frames < a.frames; ++frames)
       write(px + size_t(frames) * frameBytes, frames);
   } else {
     for (;; ++frames) {
+      if (frames == a.frames) {
+        if (a.framesGiven) break;
+        // One frame more than the limit: the input is longer, and nothing is kept.
+        if (ReadFull(in, dib.data() + header, 1) == 1) fail(tooMany);
+        break;
+      }
       size_t got = ReadFull(in, dib.data() + header, frameBytes);
       if (got == 0 && !std::ferror(in)) break;
       if (std::ferror(in)) fail("cannot read " + a.in);

@@ -60,10 +60,15 @@ RenderOptions::Fit ParseFit(V v) {
   throw UsageError("--fit takes none, audio, loop or beats, not '" + v + "'");
 }
 
+// Seconds as numbers are written here: digits, and digits after one point (no sign, space,
+// exponent or 0x).
 double ParseSeconds(V v, V name, double lo, double hi) {
-  char* end = nullptr;
-  const double f = std::strtod(v.c_str(), &end);
-  if (v.empty() || *end || !(f >= lo && f <= hi))
+  const size_t point = v.find('.');
+  const bool digits = !v.empty() && v.front() != '.' && v.back() != '.' &&
+                      v.find_first_not_of("0123456789.") == std::string::npos &&
+                      (point == std::string::npos || v.find('.', point + 1) == std::string::npos);
+  const double f = digits ? std::strtod(v.c_str(), nullptr) : -1;
+  if (!digits || !(f >= lo && f <= hi))
     throw UsageError(name + " takes seconds from " + std::to_string(int(lo)) + " to " +
                      std::to_string(int(hi)) + ", not '" + v + "'");
   return f;
@@ -275,6 +280,7 @@ HelpPage RenderHelp() { return {kRenderUsage, kRenderAbout, cli::Infos(kRenderOp
 namespace {
 
 std::atomic<bool> g_finished{false};
+constexpr size_t kMaxWarnings = 100;
 
 // One Ctrl-C ends the render: it stops within a moment, and when something it waits for
 // does not (a decode inside a library that cannot be interrupted), this ends the process a
@@ -315,11 +321,18 @@ int CmdRender(const Args& args) {
   line.Done();
   if (!r.fitWarning.empty())
     std::fprintf(stderr, "qifeng render: warning: %s\n", r.fitWarning.c_str());
-  for (const std::string& n : r.notes)
-    std::fprintf(stderr, "qifeng render: warning: %s\n", printsafe::Line(n).c_str());
+  // Past a hundred the warnings are counted, not listed: a folder of a million broken files
+  // gives a screenful, not a million lines.
+  std::vector<std::string> warnings = r.notes;
+  size_t skipped = 0;
   for (const std::string& w : r.warnings)
-    if (r.ok() || !o.strict)
-      std::fprintf(stderr, "qifeng render: warning: skipped %s\n", printsafe::Line(w).c_str());
+    if (r.ok() || !o.strict) warnings.push_back("skipped " + w), ++skipped;
+  for (size_t i = 0; i < warnings.size() && i < kMaxWarnings; ++i)
+    std::fprintf(stderr, "qifeng render: warning: %s\n", printsafe::Line(warnings[i]).c_str());
+  if (warnings.size() > kMaxWarnings)
+    std::fprintf(stderr,
+                 "qifeng render: warning: %zu more warnings not shown (%s skipped in all)\n",
+                 warnings.size() - kMaxWarnings, cli::Count((long long)skipped, "picture").c_str());
   if (!r.ok()) {
     std::fprintf(stderr, "qifeng render: %s\n", printsafe::Line(r.error).c_str());
     if (r.cancelled()) return 128 + (app::CaughtSignal() ? app::CaughtSignal() : SIGINT);

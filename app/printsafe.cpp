@@ -1,6 +1,7 @@
 #include "app/printsafe.h"
 
 #include <cstdio>
+#include <string>
 
 namespace app::printsafe {
 
@@ -51,7 +52,31 @@ bool IsUtf8Text(const std::string& s) {
   return true;
 }
 
+namespace {
+
+std::string Escaped(const std::string& s);
+
+// Moves i back to the start of the UTF-8 sequence it is inside.
+size_t Boundary(const std::string& s, size_t i) {
+  for (int k = 0;
+       k < 3 && i > 0 && i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80; ++k)
+    --i;
+  return i;
+}
+
+}  // namespace
+
 std::string Line(const std::string& s) {
+  if (s.size() <= kMaxLine) return Escaped(s);
+  // A name can be as long as the file it came from: the line keeps its start and its end.
+  const size_t head = Boundary(s, kMaxLine * 3 / 5), tail = Boundary(s, s.size() - kMaxLine / 5);
+  return Escaped(s.substr(0, head)) + "\u2026(" + std::to_string(tail - head) +
+         " bytes left out)\u2026" + Escaped(s.substr(tail));
+}
+
+namespace {
+
+std::string Escaped(const std::string& s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
@@ -75,5 +100,7 @@ std::string Line(const std::string& s) {
   }
   return out;
 }
+
+}  // namespace
 
 }  // namespace app::printsafe

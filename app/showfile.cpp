@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include "app/cliargs.h"
 #include "app/printsafe.h"
 #include "app/tempoutput.h"
 #include "effects/registry.h"
@@ -300,10 +301,16 @@ ShowFile ReadShowFile(const std::string& path, const ListOptions& listing) {
           e.style.reset();
           continue;
         }
-        if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos &&
-            value.size() < 4)
-          s = std::stoi(value) <= effects::kMaxStyle ? std::stoi(value) : -1;
-        else s = effects::FindEffect(value);
+        if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
+          // A number as --style takes it, leading zeros and all.
+          try {
+            s = cli::ParseStyle(value, "effect");
+          } catch (const UsageError&) {
+            s = -1;
+          }
+        } else {
+          s = effects::FindEffect(value);
+        }
         if (s < 0) Fail(path, line, "effect=" + value + ": no such effect (see qifeng effects)");
         e.style = s;
         e.randomEffect = false;

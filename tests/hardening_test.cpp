@@ -586,6 +586,88 @@ TEST(Outputs, NoInputIsEverReplaced) {
   EXPECT_EQ(bytes(pics + "/a.png"), picture);
 }
 
+// Input made to mislead or flood: each case ends at once with its exit code and lines as
+// given (or a line that starts so), whatever it holds.
+TEST(HostileInput, EachIsOneClearAnswer) {
+  testsupport::TempDir dir;
+  const std::string pics = dir.File("pics");
+  fs::create_directory(pics);
+  ASSERT_TRUE(fixtures::Quadrants(8, 8).save(QString::fromStdString(pics + "/a.png")));
+  ASSERT_TRUE(fixtures::Quadrants(8, 8).mirrored().save(QString::fromStdString(pics + "/b.png")));
+  WriteSong(dir.File("song.wav"), 3, false);
+  const auto put = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir.File(name), std::ios::binary) << bytes;
+    return dir.File(name);
+  };
+  put("frames3.raw", std::string(3 * 4 * 4 * 4, 'x'));  // three 4 x 4 frames
+  {
+    std::ofstream f(dir.File("many.raw"), std::ios::binary);  // one frame past the limit, sparse
+    f.seekp(int64_t(20000001) * 4 - 1);
+    f.put('\0');
+  }
+  const std::string longName(1 << 20, 'n');
+  const std::string broken = dir.File("broken");
+  fs::create_directory(broken);
+  for (int i = 0; i < 150; ++i) put("broken/" + std::to_string(1000 + i) + ".png", "x");
+  fs::copy_file(pics + "/a.png", broken + "/0.png");
+  const std::string render = kBin + " render '" + pics + "' -o '" + dir.File("o.mp4") +
+                             "' --size 8x8 -q --audio '" + dir.File("song.wav") + "'";
+  struct Case {
+    std::string cmd;
+    int code;
+    std::vector<std::string> lines;  // each line starts so; "" for any
+  } cases[] = {
+      {kBin + " encode --size 4x4 -i /dev/zero -o '" + dir.File("e.avi") + "'",
+       1,
+       {"qifeng encode: /dev/zero: a device, not a file or pipe of frames"}},
+      {kBin + " encode --size 1x1 -i '" + dir.File("many.raw") + "' -o '" + dir.File("e.avi") + "'",
+       1,
+       {"qifeng encode: " + dir.File("many.raw") +
+        " holds more than the limit of 20000000 frames (--frames N takes the first N)"}},
+      {kBin + " encode --size 4x4 --frames 2 -i '" + dir.File("frames3.raw") + "' -o '" +
+           dir.File("e.avi") + "'",
+       0,
+       {}},
+      {"cat '" + dir.File("frames3.raw") + "' | " + kBin +
+           " encode --size 4x4 --frames 2 -i - -o '" + dir.File("e.avi") + "'",
+       0,
+       {}},
+      {render + " --audio-fade 0x10", 2, {"qifeng render: --audio-fade takes seconds"}},
+      {render + " --audio-fade +5", 2, {"qifeng render: --audio-fade takes seconds"}},
+      {render + " --audio-fade ' 5'", 2, {"qifeng render: --audio-fade takes seconds"}},
+      {render + " --audio-fade 1e1", 2, {"qifeng render: --audio-fade takes seconds"}},
+      {render + " --audio-fade -0", 2, {""}},
+      {render + " --audio-fade 1.5 --style 0005", 0, {}},
+      {kBin + " render '" + put("zeros.txt", "pics/a.png effect=0005\npics/b.png effect=005\n") +
+           "' -o '" + dir.File("z.avi") + "' --size 8x8 -q",
+       0,
+       {}},
+      {kBin + " render '" + put("nul.txt", std::string("pics/a.png\0.png\n", 16)) + "' -o '" +
+           dir.File("n.avi") + "' -q",
+       1,
+       {"qifeng render: " + dir.File("nul.txt") + ": not a show file (line 1 is not UTF-8 text)"}},
+      {kBin + " render '" + put("long.txt", longName + ".png\n") + "' -o '" + dir.File("l.avi") +
+           "' -q",
+       1,
+       {"qifeng render: " + dir.File("long.txt") + ":1: no such picture 'nnn"}},
+      {kBin + " render '" + broken + "' -o '" + dir.File("b.avi") + "' --size 8x8 -q", 0,
+       std::vector<std::string>(100, "qifeng render: warning: skipped 1")},
+  };
+  cases[std::size(cases) - 1].lines.push_back(
+      "qifeng render: warning: 50 more warnings not shown (150 pictures skipped in all)");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cmd.substr(0, 300));
+    const vfwtest::Proc p = vfwtest::Run(c.cmd);
+    EXPECT_EQ(p.code, c.code) << p.err.substr(0, 2000);
+    const std::vector<std::string> lines = Lines(p.err);
+    ASSERT_EQ(lines.size(), c.lines.size()) << p.err.substr(0, 2000);
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].rfind(c.lines[i], 0), 0u) << lines[i].substr(0, 300);
+      EXPECT_LE(lines[i].size(), 1200u);
+    }
+  }
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 namespace {
 

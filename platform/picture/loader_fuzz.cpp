@@ -1,10 +1,12 @@
 // libFuzzer target for the picture loader. The first byte picks the extension, the rest is
-// the file; any outcome but a graphic or a PictureError is a finding.
+// the file; any outcome but a graphic or a PictureError is a finding. One more pick reads the
+// bytes as EXIF, as the loader finds it in a picture and reads its orientation and date.
 #include <QGuiApplication>
 #include <cstdlib>
 #include <iterator>
 #include <vector>
 
+#include "platform/picture/decoders.h"
 #include "platform/picture/picture.h"
 #include "samples/picture_fixtures.h"
 
@@ -14,6 +16,7 @@ namespace {
 const char* const kNames[] = {"f.png", "f.jpg",  "f.bmp", "f.ico",  "f.wmf",  "f.emf",
                               "f.gif", "f.webp", "f.tif", "f.heic", "f.avif", "f.svg"};
 constexpr int kNameCount = int(std::size(kNames));
+constexpr int kExif = kNameCount;  // the pick that reads EXIF
 
 QByteArray Be32(uint32_t v) {
   QByteArray o(4, 0);
@@ -86,7 +89,12 @@ void WriteSeeds(const std::string& dir) {
       {10, Heif(q, true)},
       {11, Svg(24, 16, {{2, 2, 20, 12, qRgb(255, 0, 0)}})},
   };
+  const QByteArray exif = ExifBlock(6, "2020:01:02 03:04:05");
+  const std::pair<int, QByteArray> exifSeeds[] = {
+      {kExif, exif}, {kExif, WithExifOrientation(Encode(q, "JPEG", 50), 3)}};
   int n = 0;
+  for (const auto& [kind, bytes] : exifSeeds)
+    WriteFile(dir + "/exif" + std::to_string(n++), QByteArray(1, char(kind)) + bytes);
   for (const auto& [kind, bytes] : seeds)
     WriteFile(dir + "/seed" + std::to_string(n++), QByteArray(1, char(kind)) + bytes);
   for (const auto& [kind, bytes] : HostileSeeds(q))
@@ -108,7 +116,18 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  const std::string name = kNames[data[0] % kNameCount];
+  if (data[0] % (kNameCount + 1) == kExif) {
+    // A TIFF-structured block as it stands, and the one found inside a file's bytes.
+    const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    for (const QByteArray& tiff : {bytes, picture::detail::FindExif(bytes)}) {
+      const int o = picture::detail::ExifOrientation(tiff);
+      if (o < 1 || o > 8) abort();
+      const std::string date = picture::detail::ExifDateTaken(tiff);
+      if (date.size() > 64) abort();
+    }
+    return 0;
+  }
+  const std::string name = kNames[data[0] % (kNameCount + 1)];
   try {
     auto g = DecodeGraphic(name, data + 1, size - 1);
     if (g->Width() < 0 || g->Height() < 0 || g->Width() > kMaxPictureSide ||
