@@ -193,6 +193,7 @@ class MainWindowTest : public QObject {
   void pictureFolderTakesAShowFile();
   void exportComposesAsThePreview();
   void exportErrorsByKind();
+  void pictureErrorsInChinese();
   void exportLooksAsThePreview_data();
   void exportLooksAsThePreview();
   void memoryOfExportAndRecording();
@@ -735,7 +736,9 @@ void MainWindowTest::undecodablePictureIsShownAndSkipped() {
   QCOMPARE(w.Show().FileIndex(), 3);
   QVERIFY(w.SlidePlayer->Busy());
   QTRY_COMPARE(f.boxes.size(), 1);
-  QVERIFY2(f.boxes[0].text.startsWith("无法读取图片：p001.png\n"), qPrintable(f.boxes[0].text));
+  QVERIFY2(
+      f.boxes[0].text.startsWith("无法读取图片：p001.png\n文件已损坏，或不是能读取的图片格式\n（"),
+      qPrintable(f.boxes[0].text));
   QCOMPARE(f.boxes[0].icon, QMessageBox::Critical);
   QCOMPARE(f.boxes[0].caption, QString(kAppTitle));
   QTRY_VERIFY(w.Show().Shown() == 2);  // the third picture's transition followed
@@ -1212,6 +1215,27 @@ void MainWindowTest::exportErrorsByKind() {
   r.error = "not a sound file that can be read";
   QCOMPARE(ExportErrorText(r, o),
            "背景音乐无法使用：" + song + "（not a sound file that can be read）");
+}
+
+// A picture that cannot be read is told in Chinese by what its file shows, the loader's
+// words after it.
+void MainWindowTest::pictureErrorsInChinese() {
+  QTemporaryDir dir;
+  QFile empty(dir.filePath("empty.png")), broken(dir.filePath("broken.jpg"));
+  QVERIFY(empty.open(QIODevice::WriteOnly) && broken.open(QIODevice::WriteOnly));
+  broken.write("not a picture");
+  empty.close();
+  broken.close();
+  const std::pair<QString, QString> cases[] = {
+      {"empty.png", "文件是空的"},
+      {"broken.jpg", "文件已损坏，或不是能读取的图片格式"},
+      {"gone.png", "文件已不在"},
+  };
+  for (const auto& [name, reason] : cases) {
+    const std::string path = dir.filePath(name).toStdString();
+    QCOMPARE(PictureErrorText(path, name.toStdString() + ": what the loader says"),
+             "无法读取图片：" + name + "\n" + reason + "\n（what the loader says）");
+  }
 }
 
 // How much a strip at the left of the image varies (0: one flat colour).

@@ -93,10 +93,19 @@ QString RecordingErrorText(const QString& file, int errnum) {
 }
 
 QString PictureErrorText(const std::string& path, const std::string& error) {
-  const QString name = QFileInfo(Q(path)).fileName();
+  const QFileInfo f(Q(path));
+  const QString name = f.fileName();
+  // What the file system shows about the file says it in Chinese; the loader's own words
+  // (which part of the file is wrong) follow for the rest.
+  QString reason;
+  if (!f.exists()) reason = Messages::tr("文件已不在");
+  else if (!f.isFile()) reason = Messages::tr("这不是普通文件");
+  else if (!f.isReadable()) reason = Messages::tr("没有读取这个文件的权限");
+  else if (f.size() == 0) reason = Messages::tr("文件是空的");
+  else reason = Messages::tr("文件已损坏，或不是能读取的图片格式");
   QString detail = Q(error);
   if (detail.startsWith(name + ": ")) detail = detail.mid(name.size() + 2);
-  return Messages::tr("无法读取图片：%1\n%2").arg(name, detail);
+  return Messages::tr("无法读取图片：%1\n%2\n（%3）").arg(name, reason, detail);
 }
 
 }  // namespace app

@@ -20,8 +20,9 @@ QString ExportErrorText(const RenderResult& r, const RenderOptions& o);
 // The box of a recording (创建视频) whose file could not be created or written: an AVI file
 // keeps its first line, "Error Creating AVI file".
 QString RecordingErrorText(const QString& file, int errnum);
-// A picture that cannot be read (the loader's message names it first, "NAME: …"), in Chinese
-// with the loader's detail after it.
+// A picture that cannot be read: its name and, in Chinese, what the file system shows of it
+// (gone, empty, not readable; else damaged or of no format that can be read), then the
+// loader's own detail.
 QString PictureErrorText(const std::string& path, const std::string& error);
 
 }  // namespace app

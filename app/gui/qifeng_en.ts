@@ -165,10 +165,28 @@
 %2</translation>
     </message>
     <message>
+        <source>文件已不在</source>
+        <translation>The file is gone</translation>
+    </message>
+    <message>
+        <source>没有读取这个文件的权限</source>
+        <translation>No permission to read the file</translation>
+    </message>
+    <message>
+        <source>文件是空的</source>
+        <translation>The file is empty</translation>
+    </message>
+    <message>
+        <source>文件已损坏，或不是能读取的图片格式</source>
+        <translation>The file is damaged, or of no picture format that can be read</translation>
+    </message>
+    <message>
         <source>无法读取图片：%1
-%2</source>
+%2
+（%3）</source>
         <translation>Cannot read the picture: %1
-%2</translation>
+%2
+(%3)</translation>
     </message>
 </context>
 <context>
