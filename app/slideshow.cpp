@@ -68,7 +68,9 @@ void TSlideShow::LoadShow(ShowInput input) {
 void TSlideShow::ReplaceShow(std::shared_ptr<const ShowFile> show, int loaded, int showing,
                              int next) {
   if (!show) return;
-  DropAhead();
+  // Decodes under way are not waited for: each is passed over when its turn comes (it may
+  // hold the entry's former settings), and the entries ahead are decoded anew.
+  for (Ahead& a : ahead_) a.index = -1;
   FFileList.clear();
   for (const ShowEntry& e : show->entries) FFileList.push_back(e.path);
   showFile_ = std::move(show);
@@ -77,6 +79,7 @@ void TSlideShow::ReplaceShow(std::shared_ptr<const ShowFile> show, int loaded, i
   showingIndex_ = showing < n ? showing : -1;
   FFileIndex = std::clamp(next, 0, n);
   if (FFileList.empty()) pending_ = false;
+  StartPrefetch();
 }
 
 const ShowEntry* TSlideShow::Entry(int index) const {
@@ -178,8 +181,11 @@ void TSlideShow::StartPrefetch() {
     if (a.result.wait_for(std::chrono::seconds(0)) == std::future_status::ready) held += a.bytes;
   const size_t depth = size_t(std::max(PrefetchDepth, 1));
   const size_t end = std::min(FFileList.size(), size_t(std::max(EntryLimit, 0)));
-  for (size_t i = size_t(FFileIndex) + ahead_.size(); i < end && ahead_.size() < depth; ++i) {
-    if (!ahead_.empty() && held >= PrefetchBytes) break;
+  // Those passed over by ReplaceShow (index -1) wait at the front for their turn to go.
+  size_t live = 0;
+  for (const Ahead& a : ahead_) live += a.index >= 0;
+  for (size_t i = size_t(FFileIndex) + live; i < end && live < depth; ++i, ++live) {
+    if (live > 0 && held >= PrefetchBytes) break;
     Ahead& a = ahead_.emplace_back();
     a.index = int(i);
     a.path = FFileList[i].empty() ? std::string() : EntryPath(FPictureFolder, FFileList[i]);

@@ -827,7 +827,11 @@ void TF_QUINTARO::edt_PathPropertiesButtonClick() {
   if (!dir) return;  // cancelled: folder and playlist stay as they are
   if (!Storyboard->MaybeSave()) return;  // unsaved changes kept: nothing changes
   edt_Path->setText(*dir);
-  Storyboard->Model().LoadFolder(dir->toStdString());
+  try {
+    Storyboard->Model().LoadFolder(dir->toStdString());
+  } catch (const std::exception&) {
+    Storyboard->Model().Clear();  // the listing below says what is wrong
+  }
   lastDialogFolder_ = *dir;
   SlidePlayer->Stop();
   show_->ClearPlaylist();
@@ -1086,6 +1090,10 @@ void TF_QUINTARO::CreateStoryboard() {
     return arranged;
   };
   connect(Storyboard, &TStoryboard::ShowChanged, this, &TF_QUINTARO::StoryboardChanged);
+  replaceTimer_ = new QTimer(this);
+  replaceTimer_->setSingleShot(true);
+  replaceTimer_->setInterval(250);
+  connect(replaceTimer_, &QTimer::timeout, this, &TF_QUINTARO::PlayStoryboardChanges);
   connect(Storyboard, &TStoryboard::CurrentChanged, this, [this](int row) {
     if (Storyboard->isVisible()) ShowEntryNow(row);
   });
@@ -1110,7 +1118,12 @@ void TF_QUINTARO::cxStoryboardClick() {
 void TF_QUINTARO::OpenOnStart(const QString& path) {
   startPath_ = QFileInfo(path).absoluteFilePath();
   edt_Path->setText(startPath_);
-  Storyboard->Open(startPath_);
+  // What cannot be read is told once, by the listing at start.
+  try {
+    if (QFileInfo(startPath_).isDir()) Storyboard->Model().LoadFolder(startPath_.toStdString());
+    else Storyboard->Model().LoadFile(startPath_.toStdString());
+    if (Storyboard->Model().Count()) Storyboard->Select({0});
+  } catch (const std::exception&) {}
   cxStoryboard->setChecked(true);
   LayoutChildren();
 }
@@ -1124,6 +1137,17 @@ std::shared_ptr<const ShowFile> TF_QUINTARO::StoryboardShowFor(const std::string
 }
 
 void TF_QUINTARO::StoryboardChanged() {
+  const bool playing = Timer->isActive() || (SlidePlayer->Busy() && !stillPreview_);
+  if (!playedIds_.empty() && playing) {
+    // Once the changes pause (a caption being typed is one change).
+    replaceTimer_->start();
+    return;
+  }
+  if (!playing) playedIds_.clear();
+  if (Storyboard->isVisible()) ShowEntryNow(Storyboard->CurrentRow());
+}
+
+void TF_QUINTARO::PlayStoryboardChanges() {
   const TShowModel& m = Storyboard->Model();
   const bool playing = Timer->isActive() || (SlidePlayer->Busy() && !stillPreview_);
   if (!playedIds_.empty() && playing && m.Count() > 0) {
@@ -1142,10 +1166,7 @@ void TF_QUINTARO::StoryboardChanged() {
     show_->ReplaceShow(m.Snapshot(), loaded, showing, next);
     playedIds_.clear();
     for (int r = 0; r < m.Count(); ++r) playedIds_.push_back(m.IdAt(r));
-    return;
   }
-  if (!playing) playedIds_.clear();
-  if (Storyboard->isVisible()) ShowEntryNow(Storyboard->CurrentRow());
 }
 
 void TF_QUINTARO::ShowEntryNow(int row) {
@@ -1166,8 +1187,7 @@ void TF_QUINTARO::ShowEntryNow(int row) {
   const uint64_t serial = ++stillSerial_;
   int style = e.style ? *e.style : SlidePlayer->Style();
   if (e.randomEffect || style <= 0) style = 1 + int(gdi::Random(effects::kEffectCount));
-  QPointer<TF_QUINTARO> self(this);
-  still_ = std::async(std::launch::async, [this, self, e, prep, d, serial, style] {
+  still_ = std::async(std::launch::async, [this, e, prep, d, serial, style] {
     GraphicPtr g;
     std::string error;
     {
@@ -1203,7 +1223,6 @@ void TF_QUINTARO::ShowEntryNow(int row) {
           }
         },
         Qt::QueuedConnection);
-    (void)self;
   });
 }
 

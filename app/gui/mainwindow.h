@@ -254,6 +254,7 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   // The storyboard changed: a show playing from it takes the change; an idle player shows
   // the current entry.
   void StoryboardChanged();
+  void PlayStoryboardChanges();
   // Shows entry row of the storyboard in the idle player, through its effect, decoded and
   // composed on a thread of its own.
   void ShowEntryNow(int row);
@@ -286,6 +287,7 @@ class TF_QUINTARO : public QWidget, private TSlideShowHost, private TRecordingHo
   std::vector<uint64_t> playedIds_;
   // A transition of ShowEntryNow runs: the slideshow does not hear of it.
   bool stillPreview_ = false;
+  QTimer* replaceTimer_ = nullptr;  // PlayStoryboardChanges once the changes pause
   std::future<void> still_;  // the decode of ShowEntryNow
   int stillWanted_ = -1;  // the entry to show once the decode under way is done
   uint64_t stillSerial_ = 0;

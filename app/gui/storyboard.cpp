@@ -364,10 +364,7 @@ TStoryboard::TStoryboard(QWidget* parent)
     for (int r : SelectedRows()) keptSelection_.push_back(model_->IdAt(r));
   });
   connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-    // Every thumbnail is asked for, first entries first; those on screen come first of all,
-    // since painting asks for them again.
-    for (int r = model_->Count() - 1; r >= 0; --r)
-      if (!model_->At(r).IsTitle()) cache_->Get(Q(model_->At(r).path));
+    if (isVisible()) RequestThumbnails();
     std::vector<int> rows;
     for (uint64_t id : keptSelection_)
       if (const int r = model_->RowOf(id); r >= 0) rows.push_back(r);
@@ -444,6 +441,17 @@ TStoryboard::TStoryboard(QWidget* parent)
 }
 
 TStoryboard::~TStoryboard() { model_->disconnect(this); }
+
+void TStoryboard::RequestThumbnails() {
+  // First entries first; those on screen come first of all, since painting asks again.
+  for (int r = model_->Count() - 1; r >= 0; --r)
+    if (!model_->At(r).IsTitle()) cache_->Get(Q(model_->At(r).path));
+}
+
+void TStoryboard::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  RequestThumbnails();
+}
 
 int TStoryboard::CurrentRow() const {
   const QModelIndex i = Strip->currentIndex();

@@ -127,8 +127,13 @@ class TStoryboard : public QWidget {
   // The file's name or its modified state changed.
   void FileStateChanged();
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+
  private:
   void LoadPanel();
+  // Every thumbnail of the show, asked for while the strip is shown.
+  void RequestThumbnails();
   void EditSelected(const std::function<void(ShowEntry&)>& change, const QString& what, int merge);
   void UpdateInfo();
   int Ask(const QString& text, QMessageBox::StandardButtons buttons, QMessageBox::Icon icon);

@@ -392,6 +392,7 @@ void StoryboardTest::thePlayerFollowsTheStoryboard() {
   QVERIFY(!w.Timer->isActive());
 
   f.Board().Select({1});
+  w.Timer->setInterval(60000);  // no tick while the changes below are checked
   w.cxButton2Click();  // 图片预览, from entry 2
   QCOMPARE(w.Show().LoadedIndex(), 1);
   QVERIFY(w.Timer->isActive());
@@ -403,12 +404,12 @@ void StoryboardTest::thePlayerFollowsTheStoryboard() {
   };
   QCOMPARE(played(), f.Order());
   f.Drag({3}, 0);
-  QCOMPARE(played(), QStringList({"p03.png", "p00.png", "p01.png", "p02.png"}));
+  QTRY_COMPARE(played(), QStringList({"p03.png", "p00.png", "p01.png", "p02.png"}));
   QCOMPARE(w.Show().LoadedIndex(), 2);  // the picture loaded follows its entry
   QCOMPARE(w.Show().FileIndex(), 3);
   f.Board().Select({1});
   f.Board().edtHold->setValue(2.5);
-  QCOMPARE(w.Show().Entry(1)->holdMs.value_or(0), 2500u);
+  QTRY_COMPARE(w.Show().Entry(1)->holdMs.value_or(0), 2500u);
 }
 
 // The strip shows every entry at once; thumbnails arrive from the workers while the event loop
