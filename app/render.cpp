@@ -524,7 +524,7 @@ int Jobs(const RenderOptions& o) {
 int JobsInMemory(const RenderOptions& o, int jobs, media::Container c) {
   const double frame = double(o.width) * double(o.height) * 4;
   // (Its threads' stacks count too, under a limit of the process's data.)
-  const double perPart = frame * (c == media::Container::Avi ? 16 : 40) + 96e6;
+  const double perPart = frame * (c == media::Container::Avi ? 8 : 40) + 96e6;
   const int64_t limit = picture::DecodeMemoryBudget();
   const double budget = limit > 0 ? double(limit) : 1.4e9;
   return std::clamp(int(budget / perPart), 1, jobs);
@@ -605,7 +605,9 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
       timeline, transitions, settings.container == media::Container::Avi ? o.keyint : 1, kPartMs);
   const size_t n = cuts.size();
 
-  std::unique_ptr<media::VideoSink> file = media::MakeSink(settings);
+  media::SinkSettings fileSettings = settings;
+  fileSettings.packetsOnly = true;
+  std::unique_ptr<media::VideoSink> file = media::MakeSink(fileSettings);
   const std::vector<uint8_t> sample = vfw::MakeDib(o.width, o.height, 32);
   if (!file->Open(o.output, sample.data())) {
     file->Close();

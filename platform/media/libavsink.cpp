@@ -363,9 +363,7 @@ class LibavSink : public VideoSink {
     return std::make_unique<LibavVideo>(s_, WantsGlobalHeader(s_), false);
   }
   bool WritePacket(const Packet& p) override;
-  std::vector<uint8_t> StreamHeader() const override {
-    return video_ ? video_->StreamHeader() : std::vector<uint8_t>();
-  }
+  std::vector<uint8_t> StreamHeader() const override { return header_; }
 
  private:
   // err: the system's error number behind it (ENOSPC…), 0 when none.
@@ -400,6 +398,8 @@ class LibavSink : public VideoSink {
 
   AVFormatContext* fmt_ = nullptr;
   std::unique_ptr<LibavVideo> video_;  // H.264 and VP9
+  std::vector<uint8_t> header_;  // its stream header
+  AVRational videoBase_{1, 1};  // its time base
   AVCodecContext* venc_ = nullptr;  // the video encoder's context (GIF: the sink's own)
   AVStream* vst_ = nullptr;
   AVCodecContext* aenc_ = nullptr;
@@ -475,6 +475,10 @@ bool LibavSink::Open(const std::string& path, const uint8_t* sample) {
   av_dict_free(&opts);
   if (r < 0) return Fail("cannot write " + path + ": " + AvError(r), SystemError(r));
   headerWritten_ = true;
+  if (s_.packetsOnly && video_) {
+    video_.reset();  // its packets come from encoders of their own
+    venc_ = nullptr;
+  }
   return true;
 }
 
@@ -505,6 +509,8 @@ bool LibavSink::OpenVideo() {
   }
   const int r = avcodec_parameters_from_context(vst_->codecpar, venc_);
   if (r < 0) return Fail("cannot set up the video stream: " + AvError(r));
+  if (video_) header_ = video_->StreamHeader();
+  videoBase_ = venc_->time_base;
   vst_->time_base = venc_->time_base;
   vst_->avg_frame_rate = venc_->framerate;
   vst_->sample_aspect_ratio = venc_->sample_aspect_ratio;
@@ -512,7 +518,7 @@ bool LibavSink::OpenVideo() {
 }
 
 bool LibavSink::MuxVideo(AVPacket* p) {
-  av_packet_rescale_ts(p, venc_->time_base, vst_->time_base);
+  av_packet_rescale_ts(p, videoBase_, vst_->time_base);
   p->stream_index = vst_->index;
   const int r = av_interleaved_write_frame(fmt_, p);
   if (r < 0) return Fail("cannot write " + path_ + ": " + AvError(r), SystemError(r));
@@ -520,7 +526,8 @@ bool LibavSink::MuxVideo(AVPacket* p) {
 }
 
 bool LibavSink::WritePacket(const Packet& p) {
-  if (!headerWritten_ || failed_ || !video_) return Fail("the file is not open");
+  if (!headerWritten_ || failed_ || s_.container == Container::Gif)
+    return Fail("the file is not open");
   if (p.data.empty() || av_new_packet(outPkt_, int(p.data.size())) < 0)
     return Fail("out of memory");
   std::memcpy(outPkt_->data, p.data.data(), p.data.size());
@@ -623,7 +630,8 @@ bool LibavSink::Encode(AVCodecContext* c, AVStream* st, AVFrame* f) {
 }
 
 bool LibavSink::WriteFrame(const void* pixels, int64_t position) {
-  if (!headerWritten_ || failed_) return Fail("the file is not open");
+  if (!headerWritten_ || failed_ || (!video_ && s_.container != Container::Gif))
+    return Fail("the file is not open");
   if (!pixels || position <= last_) {
     error_ = "frames must come at rising positions";  // refused; the file goes on
     return false;
@@ -781,7 +789,7 @@ bool LibavSink::Close() {
   if (ok && s_.container == Container::Gif) ok = GifFinish();
   if (ok && aenc_) ok = EncodeAudioFrames(true) && Encode(aenc_, ast_, nullptr);
   if (ok && video_) ok = video_->Finish(none_) || Fail(video_->Error());
-  else if (ok) ok = Encode(venc_, vst_, nullptr);
+  else if (ok && venc_) ok = Encode(venc_, vst_, nullptr);
   if (headerWritten_) {
     const int r = av_write_trailer(fmt_);
     if (ok && r < 0) ok = Fail("cannot write " + path_ + ": " + AvError(r), SystemError(r));

@@ -70,6 +70,10 @@ struct SinkSettings {
   uint32_t padColor = 0;  // 0x00RRGGBB, fills the column or row added to odd sizes
   std::string encoder;  // libavcodec's video encoder; empty: the format's own
 
+  // The video comes only as packets of encoders of its own (WritePacket): the sink keeps no
+  // encoder once the file's header is written.
+  bool packetsOnly = false;
+
   // Sound: 0 channels for none. Samples are 32-bit float, interleaved.
   int audioRate = 0;
   int audioChannels = 0;
