@@ -65,20 +65,37 @@ std::string Seconds(double s) {
 
 }  // namespace
 
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 Input::Input(std::string n, QByteArray b, const DecodeOptions& o)
-    : name(std::move(n)), bytes(std::move(b)), options(o), cpuStart_(ThreadCpuSeconds()) {}
+    : name(std::move(n)),
+      bytes(std::move(b)),
+      options(o),
+      cpuStart_(ThreadCpuSeconds()),
+      wallStart_(WallSeconds()) {}
+
+double Input::CpuLeft() const { return options.cpuSeconds - (ThreadCpuSeconds() - cpuStart_); }
+double Input::WallLeft() const {
+  return options.wallSeconds - (WallSeconds() - wallStart_ - waited_);
+}
 
 bool Input::Stopped() const {
   if (options.cancel && options.cancel->load(std::memory_order_relaxed)) return true;
-  return ThreadCpuSeconds() - cpuStart_ > options.cpuSeconds;
+  return CpuLeft() < 0 || WallLeft() < 0;
 }
 
 void Input::Check() const {
   if (options.cancel && options.cancel->load(std::memory_order_relaxed))
     throw DecodeCancelled(name + ": decoding interrupted");
-  if (ThreadCpuSeconds() - cpuStart_ > options.cpuSeconds)
+  if (CpuLeft() < 0)
     picture::detail::Fail(name, "decoding took more than the limit of " +
                                     Seconds(options.cpuSeconds) + " s of processor time");
+  // Time the decoder spends on threads of its own, or blocked, shows in wall time.
+  if (WallLeft() < 0)
+    picture::detail::Fail(
+        name, "decoding took more than the limit of " + Seconds(options.wallSeconds) + " s");
 }
 
 void Input::Fail(const std::string& what) const {
@@ -160,12 +177,20 @@ Reservation::Reservation(const Input& in, int64_t bytes, int64_t w, int64_t h) {
     lk.unlock();
     FailMemory(in.name, w, h);
   }
+  // The wait counts against neither time limit.
+  const auto from = std::chrono::steady_clock::now();
+  const auto waited = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+  };
   while (b.used + bytes > b.total) {
     lk.unlock();
+    in.Waited(waited());
     in.Check();
+    in.Waited(-waited());
     lk.lock();
     b.cv.wait_for(lk, std::chrono::milliseconds(20));
   }
+  in.Waited(waited());
   b.used += bytes;
   bytes_ = bytes;
 }

@@ -29,7 +29,7 @@ uint32_t Be16(const QByteArray& b, qsizetype at);
 uint32_t Be32(const QByteArray& b, qsizetype at);
 
 // One file being decoded: its name for errors, its bytes, what was asked for, and the guard
-// that abandons a decode that is cancelled or runs past its processor time.
+// that abandons a decode that is cancelled or runs past its processor or wall time.
 class Input {
  public:
   Input(std::string name, QByteArray bytes, const DecodeOptions& options);
@@ -42,9 +42,15 @@ class Input {
   bool Stopped() const;
   // Reports the decode's failure: the cancel or time limit when one stopped it, else what.
   [[noreturn]] void Fail(const std::string& what) const;
+  // The processor and wall time left to the decode (for a picture decoded inside it).
+  double CpuLeft() const;
+  double WallLeft() const;
+  // Time spent waiting for memory (Reservation) counts against neither limit.
+  void Waited(double seconds) const { waited_ += seconds; }
 
  private:
-  double cpuStart_;
+  double cpuStart_, wallStart_;
+  mutable double waited_ = 0;
 };
 
 // The memory a decode will need, taken from DecodeMemoryBudget() for the object's life:

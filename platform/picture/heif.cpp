@@ -72,6 +72,7 @@ void Open(Context& c, Source& src, const std::string& name, const QByteArray& by
   heif_context_set_max_decoding_threads(c.ctx, 0);
   src.bytes = &bytes, src.in = in, src.pos = 0;
   heif_error e = heif_context_read_from_reader(c.ctx, &kSourceReader, &src, nullptr);
+  if (e.code != heif_error_Ok && in) in->Check();  // the reads stopped with the decode
   if (e.code == heif_error_Invalid_input && e.subcode == heif_suberror_End_of_data)
     Fail(name, "the file is cut short");
   if (e.code != heif_error_Ok) Fail(name, "the HEIF data is corrupt (" + Why(e) + ")");

@@ -211,6 +211,12 @@ TEST_F(Hostile, DecodesStopOnTheirTimeLimitAndOnCancel) {
   o.cpuSeconds = 1e-6;
   EXPECT_EQ(ErrorOf(p, o),
             "big.jpg: decoding took more than the limit of 1e-06 s of processor time");
+  // Wall time too, which counts what a decoder does on threads of its own (HEIF's tiles).
+  DecodeOptions wall;
+  wall.wallSeconds = 1e-6;
+  EXPECT_EQ(ErrorOf(p, wall), "big.jpg: decoding took more than the limit of 1e-06 s");
+  const std::string heic = Put("big.heic", fixtures::Heif(fixtures::Quadrants(640, 480), false));
+  EXPECT_EQ(ErrorOf(heic, wall), "big.heic: decoding took more than the limit of 1e-06 s");
   std::atomic<bool> cancel{true};
   DecodeOptions c;
   c.cancel = &cancel;

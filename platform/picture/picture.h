@@ -62,8 +62,10 @@ struct DecodeOptions {
   // When it becomes true the decode is abandoned (DecodeCancelled) within a fraction of a
   // second, for the formats read through a stream (all but HEIF/AVIF and metafiles).
   const std::atomic<bool>* cancel = nullptr;
-  // Processor time one decode may take before it is abandoned.
+  // Processor time one decode may take before it is abandoned, and wall time (which also
+  // counts the decoder's own threads; time waiting for memory does not count).
   double cpuSeconds = 30.0;
+  double wallSeconds = 60.0;
   // Notes about a picture shown all the same ("NAME: a reference to '…' outside the SVG is
   // not followed"), called on the decoding thread; none: not said.
   std::function<void(const std::string&)> warn;

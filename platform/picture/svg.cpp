@@ -8,6 +8,7 @@
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/picture/decoders.h"
@@ -44,6 +45,8 @@ QString Embedded(const Input& in, const QByteArray& bytes, QSize bound,
   }
   DecodeOptions o = in.options;
   o.boundWidth = bound.width(), o.boundHeight = bound.height(), o.cover = false;
+  // The SVG's time limits hold for what it embeds: the picture has what is left of them.
+  o.cpuSeconds = std::max(0.0, in.CpuLeft()), o.wallSeconds = std::max(0.0, in.WallLeft());
   std::shared_ptr<const TGraphic> g;
   try {
     g = DecodeGraphic(in.name + " (embedded picture)." + ext, bytes.constData(),
