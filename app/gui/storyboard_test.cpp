@@ -351,6 +351,13 @@ void StoryboardTest::openSaveRoundTripsAndAsksBeforeLosingChanges() {
   QVERIFY(f.Board().SaveClicked());  // under its own name
   QCOMPARE(text(file), original);
 
+  // A show file with a mistake is told, and the show stays as it was.
+  std::ofstream(dir.filePath("bad.txt").toStdString()) << "照片/p00.png speed=3\n";
+  QVERIFY(!f.Board().Open(dir.filePath("bad.txt")));
+  QVERIFY(f.asked.last().contains("bad.txt:1: unknown setting 'speed=3'"));
+  QVERIFY(f.Model().Entries() == entries);
+  f.asked.clear();
+
   // Changed, then another show: 取消 keeps everything, 不保存 opens it.
   f.Board().Select({1});
   f.Board().DeleteSelected();
