@@ -268,8 +268,10 @@ TEST(Music, LongSongIsStreamed) {
   const std::string out = dir.File("long.mp4");
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   const std::string limit;  // a sanitizer's shadow memory does not fit under a data limit
+  const std::string after = "3";  // past the slower start, while the song is still read
 #else
   const std::string limit = "prlimit --data=400000000 ";
+  const std::string after = "0.5";
 #endif
   vfwtest::Proc p = vfwtest::Run(limit + kBin + " render '" + dir.File("pics") + "' -o '" + out +
                                  "' --size 64x48 -q --audio '" + song + "'");
@@ -277,9 +279,9 @@ TEST(Music, LongSongIsStreamed) {
   EXPECT_NEAR(StreamEnd(out, "a"), 3.2, 1.0 / 30);
   EXPECT_GT(Rms(Sound(out), 0.5, 2.5), 1000);
 
-  p = vfwtest::Run("timeout --preserve-status -s INT 0.5 " + kBin + " render '" + dir.File("pics") +
-                   "' -o '" + dir.File("cut.mp4") + "' --size 64x48 -q --fit beats --audio '" +
-                   song + "'");
+  p = vfwtest::Run("timeout --preserve-status -s INT " + after + " " + kBin + " render '" +
+                   dir.File("pics") + "' -o '" + dir.File("cut.mp4") +
+                   "' --size 64x48 -q --fit beats --audio '" + song + "'");
   EXPECT_EQ(p.code, 130) << p.err;
   EXPECT_EQ(p.err, "qifeng render: interrupted\n");
   EXPECT_FALSE(fs::exists(dir.File("cut.mp4")));
