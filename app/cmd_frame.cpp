@@ -8,6 +8,7 @@
 #include "app/cliargs.h"
 #include "app/commands.h"
 #include "app/picturefile.h"
+#include "app/printsafe.h"
 #include "platform/gdi/random.h"
 #include "platform/picture/picture.h"
 #include "player/offline.h"
@@ -94,10 +95,18 @@ TransitionArgs ParseTransitionArgs(const Args& args, bool frame) {
   return a;
 }
 
-player::OfflineTransition LoadTransition(const TransitionArgs& a) {
+DecodeOptions WarningsOf(const char* command) {
+  DecodeOptions o;
+  o.warn = [command](const std::string& note) {
+    std::fprintf(stderr, "qifeng %s: warning: %s\n", command, printsafe::Line(note).c_str());
+  };
+  return o;
+}
+
+player::OfflineTransition LoadTransition(const TransitionArgs& a, const char* command) {
   player::OfflineTransition t;
-  t.base = LoadGraphic(a.from);
-  t.image = LoadGraphic(a.to);
+  t.base = LoadGraphic(a.from, WarningsOf(command));
+  t.image = LoadGraphic(a.to, WarningsOf(command));
   if (t.base->Width() != t.image->Width() || t.base->Height() != t.image->Height())
     throw std::runtime_error(
         "the pictures differ in size: " + a.from + " is " + std::to_string(t.base->Width()) + "x" +
@@ -112,7 +121,7 @@ player::OfflineTransition LoadTransition(const TransitionArgs& a) {
 // qifeng frame: one frame of a transition as a picture.
 int CmdFrame(const Args& args) {
   const TransitionArgs a = ParseTransitionArgs(args, true);
-  const player::OfflineTransition t = LoadTransition(a);
+  const player::OfflineTransition t = LoadTransition(a, "frame");
   if (a.randSeed) gdi::SetRandSeed(*a.randSeed);
   const gdi::Bitmap frame = player::RenderFrame(t, a.progress);
   app::WritePictureFile(frame, a.out, a.format, {a.from, a.to});

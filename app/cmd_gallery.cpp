@@ -56,7 +56,7 @@ std::shared_ptr<const TGraphic> Graphic(const QImage& src, int w, int h) {
 
 // A picture given by the user, drawn at the gallery's size.
 std::shared_ptr<const TGraphic> UserPicture(const std::string& path, int w, int h) {
-  std::shared_ptr<const TGraphic> g = LoadGraphic(path);
+  std::shared_ptr<const TGraphic> g = LoadGraphic(path, WarningsOf("gallery"));
   gdi::Bitmap full(g->Width(), g->Height());
   g->Draw(full, 0, 0);
   QImage img(full.Width(), full.Height(), QImage::Format_RGB32);

@@ -152,7 +152,7 @@ class PictureWriters {
 // (rows top-down, fourth byte 255).
 int CmdTransition(const Args& args) {
   const TransitionArgs a = ParseTransitionArgs(args, false);
-  const player::OfflineTransition t = LoadTransition(a);
+  const player::OfflineTransition t = LoadTransition(a, "transition");
   const std::vector<std::string> inputs = {a.from, a.to};
 
   if (a.pattern) {

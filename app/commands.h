@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/picturefile.h"
+#include "platform/picture/picture.h"
 
 namespace app {
 namespace cli {
@@ -88,7 +89,10 @@ namespace player {
 struct OfflineTransition;
 }
 namespace app {
-player::OfflineTransition LoadTransition(const TransitionArgs& a);  // throws on bad pictures
+// Throws on bad pictures; an SVG's notes go to stderr as "qifeng COMMAND: warning: ...".
+player::OfflineTransition LoadTransition(const TransitionArgs& a, const char* command);
+// Decode options whose notes (an SVG's references left out) are printed as warnings of command.
+DecodeOptions WarningsOf(const char* command);
 // Removes what a failed command left at path, when it is a regular file (never a device).
 void RemovePartialOutput(const std::string& path);
 

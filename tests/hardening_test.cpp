@@ -610,6 +610,15 @@ TEST(HostileInput, EachIsOneClearAnswer) {
   fs::create_directory(broken);
   for (int i = 0; i < 150; ++i) put("broken/" + std::to_string(1000 + i) + ".png", "x");
   fs::copy_file(pics + "/a.png", broken + "/0.png");
+  // An SVG naming a FIFO: never opened (it would block), said once for each time it is read.
+  ASSERT_EQ(mkfifo(dir.File("fifo.png").c_str(), 0600), 0);
+  const std::string svg =
+      put("r.svg",
+          "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
+          "width='8' height='8'><image width='8' height='8' xlink:href='" +
+              dir.File("fifo.png") + "'/></svg>");
+  const std::string refused = "qifeng frame: warning: r.svg: a reference to '" +
+                              dir.File("fifo.png") + "' outside the SVG is not followed";
   const std::string render = kBin + " render '" + pics + "' -o '" + dir.File("o.mp4") +
                              "' --size 8x8 -q --audio '" + dir.File("song.wav") + "'";
   struct Case {
@@ -632,6 +641,10 @@ TEST(HostileInput, EachIsOneClearAnswer) {
            " encode --size 4x4 --frames 2 -i - -o '" + dir.File("e.avi") + "'",
        0,
        {}},
+      {"timeout 60 " + kBin + " frame --style 3 --from '" + svg + "' --to '" + svg +
+           "' --progress 50 -o '" + dir.File("f.png") + "'",
+       0,
+       {refused, refused}},
       {render + " --audio-fade 0x10", 2, {"qifeng render: --audio-fade takes seconds"}},
       {render + " --audio-fade +5", 2, {"qifeng render: --audio-fade takes seconds"}},
       {render + " --audio-fade ' 5'", 2, {"qifeng render: --audio-fade takes seconds"}},
