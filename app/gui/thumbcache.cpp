@@ -1,6 +1,9 @@
 #include "app/gui/thumbcache.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QMetaObject>
 #include <QPainter>
@@ -104,6 +107,9 @@ QImage TThumbnailCache::Make(const std::string& path, QSize size) {
 }
 
 void TThumbnailCache::Work() {
+  // Background work: the window's own thread (input, painting, the player) goes first when
+  // the processors are busy. On Linux a thread has a niceness of its own.
+  setpriority(PRIO_PROCESS, id_t(syscall(SYS_gettid)), 10);
   for (;;) {
     std::string path;
     {
