@@ -9,8 +9,9 @@
 //                                   one row of the table: the tracker on SONG (as the render
 //                                   reads it) against REF (one time a line, seconds); with the
 //                                   grey frames of the song's --fit beats video (raw, W x H,
-//                                   FPS), its cuts too, the video starting SKIP seconds into the
-//                                   song (default: where the tracker says the sound begins).
+//                                   FPS), its cuts too and where it ends, the video starting SKIP
+//                                   seconds into the song (default: a frame before the sound
+//                                   begins, as --fit beats starts it).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -158,6 +159,10 @@ int Synth(const std::string& dir) {
   cases.push_back({"song-swing-110", Song(40, {{0, 110}}, 2.0 / 3, 7)});
   cases.push_back({"song-100-132", Song(40, {{0, 100}, {20, 132}}, 0, 9)});
   cases.push_back({"song-140-105", Song(40, {{0, 140}, {20, 105}}, 0, 11)});
+  // A jingle: 11.5 s of song at 127 bpm, then silence to 15 s.
+  Signal jingle = Song(11.5, {{0, 127}}, 0, 13);
+  jingle.s.resize(size_t(15 * kRate), 0.0f);
+  cases.push_back({"jingle-127", jingle});
   for (const Case& c : cases) {
     WriteWav(dir + "/" + c.name + ".wav", c.x.s);
     std::ofstream b(dir + "/" + c.name + ".beats");
@@ -276,12 +281,16 @@ int Eval(int argc, char** argv) {
               off.empty() ? 0.0 : 1000 * off[off.size() / 2]);
   if (argc >= 9) {
     const int w = std::atoi(argv[6]), h = std::atoi(argv[7]), fps = std::atoi(argv[8]);
-    const double skip = argc >= 10 ? std::atof(argv[9]) : b.soundStart;
+    const double skip = argc >= 10 ? std::atof(argv[9]) : std::max(0.0, b.soundStart - 1.0 / fps);
     std::vector<double> cuts;
     for (int f : Cuts(argv[5], w, h)) cuts.push_back(skip + double(f) / fps);
     double within = 0, phase = 0;
     CutShares(cuts, ref, within, phase);
-    std::printf(" %zu | %.0f %% | %.0f %% |", cuts.size(), 100 * within, 100 * phase);
+    // Where the video ends in the song, against where its sound ends.
+    std::ifstream frames(argv[5], std::ios::binary | std::ios::ate);
+    const double end = skip + double(frames.tellg()) / (double(w) * h) / fps;
+    std::printf(" %zu | %.0f %% | %.0f %% | %.1f / %.1f s |", cuts.size(), 100 * within,
+                100 * phase, end, b.soundEnd);
   }
   return 0;
 }
