@@ -417,6 +417,17 @@ void StoryboardTest::thePlayerFollowsTheStoryboard() {
   f.Board().Select({1});
   f.Board().edtHold->setValue(2.5);
   QTRY_COMPARE(w.Show().Entry(1)->holdMs.value_or(0), 2500u);
+
+  // 创建视频 films the storyboard's show, from its first entry.
+  w.cxButton1Click();
+  w.edt_AviFile->setText(dir.filePath("show.avi"));
+  w.cxButton8Click();
+  QCOMPARE(w.RecordingTag(), 1);
+  QCOMPARE(played(), f.Order());
+  QCOMPARE(w.Show().Entry(1)->holdMs.value_or(0), 2500u);
+  w.cxButton1Click();
+  QVERIFY(QTest::qWaitFor([&] { return !w.ScreenCam()->Running(); }, 5000));
+  QVERIFY(QFileInfo(dir.filePath("show.avi")).size() > 0);
 }
 
 // The strip shows every entry at once; thumbnails arrive from the workers while the event loop
