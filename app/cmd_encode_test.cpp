@@ -59,13 +59,13 @@ TEST(CmdEncode, FramesFromAFileOrAStreamBecomeTheVideo) {
     EXPECT_EQ(
         CmdEncode({"--size", "96x64", "-i", input, "-o", out, "--fps", "25", "--keyint", "2"}), 0);
     if (stream) feeder.join(), close(fds[0]);
-    EXPECT_EQ(
-        vfwtest::Probe(out, "-show_entries stream=codec_name,width,height,r_frame_rate,nb_frames"),
-        "codec_name=msvideo1\nwidth=96\nheight=64\nr_frame_rate=25/1\nnb_frames=4\n");
-    EXPECT_EQ(vfwtest::Probe(out, "-show_entries packet=flags"),
+    EXPECT_EQ(testsupport::Probe(
+                  out, "-show_entries stream=codec_name,width,height,r_frame_rate,nb_frames"),
+              "codec_name=msvideo1\nwidth=96\nheight=64\nr_frame_rate=25/1\nnb_frames=4\n");
+    EXPECT_EQ(testsupport::Probe(out, "-show_entries packet=flags"),
               "flags=K_\nflags=__\nflags=K_\nflags=__\n");
     std::string warnings;
-    auto frames = vfwtest::FfmpegFrames(out, w, h, &warnings);
+    auto frames = testsupport::FfmpegFrames(out, w, h, &warnings);
     EXPECT_EQ(warnings, "");
     ASSERT_EQ(frames.size(), 4u);
     for (size_t i = 0; i < 4; ++i)

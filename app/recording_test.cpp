@@ -10,8 +10,8 @@
 #include "app/showsetup.h"
 #include "platform/clock/realclock.h"
 #include "platform/clock/virtualclock.h"
-#include "platform/vfw/vfw_testutil.h"
 #include "player/headless.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 namespace app {
@@ -21,11 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 
 void WritePictures(const std::string& dir, int n) {
-  for (int i = 0; i < n; ++i) {
-    QImage img(40, 30, QImage::Format_RGB32);
-    img.fill(QColor::fromHsv((i * 67) % 360, 200, 220));
-    ASSERT_TRUE(img.save(QString::fromStdString(dir + "/p" + std::to_string(i) + ".png")));
-  }
+  testsupport::PictureSet set;
+  set.width = 40;
+  set.height = 30;
+  testsupport::WritePictures(dir, n, set);
 }
 
 // Solid pictures named in order; a colour of 0 writes a file that is not a picture.
@@ -48,7 +47,7 @@ void WriteColours(const std::string& dir, const std::vector<QRgb>& colours) {
 std::vector<int> ColourRuns(const std::string& file, const std::vector<QRgb>& colours,
                             int* firstFrame = nullptr) {
   std::vector<int> runs;
-  const auto frames = vfwtest::FfmpegFrames(file, 80, 60, nullptr);
+  const auto frames = testsupport::FfmpegFrames(file, 80, 60, nullptr);
   for (size_t f = 0; f < frames.size(); ++f) {
     const uint8_t* px = frames[f].data() + (30 * 80 + 40) * 3;
     int which = -1;
@@ -118,7 +117,8 @@ struct Rig : TRecordingHost, TSlideShowHost {
 };
 
 int Frames(const std::string& file) {
-  const std::string p = vfwtest::Probe(file, "-count_frames -show_entries stream=nb_read_frames");
+  const std::string p =
+      testsupport::Probe(file, "-count_frames -show_entries stream=nb_read_frames");
   const size_t at = p.find("nb_read_frames=");
   return at == std::string::npos ? -1 : std::stoi(p.substr(at + 15));
 }

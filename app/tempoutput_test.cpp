@@ -17,10 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using testsupport::Slurp;
 
 std::vector<std::string> Names(const std::string& dir) {
   std::vector<std::string> n;

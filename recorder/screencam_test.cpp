@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <filesystem>
 #include <sstream>
 
 #include "platform/clock/virtualclock.h"
-#include "platform/vfw/vfw_testutil.h"
 #include "player/headless.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 using namespace recorder;
@@ -23,7 +25,7 @@ struct FakeUi : TRecorderUi {
 
 // The stream positions that hold a frame of their own, from the packets' times.
 std::vector<int> Positions(const std::string& file) {
-  const std::string out = vfwtest::Probe(file, "-select_streams v -show_entries packet=pts");
+  const std::string out = testsupport::Probe(file, "-select_streams v -show_entries packet=pts");
   std::vector<int> pos;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);)
@@ -137,7 +139,7 @@ TEST(ScreenCam, DestroyingWhileRecordingCompletesTheFile) {
     r.clock.RunFor(450);
   }
   EXPECT_EQ(Positions(file), (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_NE(vfwtest::Probe(file, "-show_entries stream=width,height").find("width=32"),
+  EXPECT_NE(testsupport::Probe(file, "-show_entries stream=width,height").find("width=32"),
             std::string::npos);
 }
 

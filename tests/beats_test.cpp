@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/vfw/vfw_testutil.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -16,22 +16,20 @@ namespace {
 
 const std::string kBin = QIFENG_BIN;
 
+// Dark and light by turn: every transition a large change.
 void WritePictures(const std::string& dir, int n) {
-  fs::create_directory(dir);
-  for (int i = 0; i < n; ++i) {
-    QImage img(96, 72, QImage::Format_RGB32);
-    img.fill(i % 2 ? qRgb(20, 20, 20) : qRgb(235, 235, 235));  // every transition a large change
-    ASSERT_TRUE(img.save(QString::fromStdString(dir + "/p" + std::to_string(i) + ".png")));
-  }
+  testsupport::PictureSet set;
+  set.color = [](int i) { return i % 2 ? 0x141414u : 0xEBEBEBu; };
+  testsupport::WritePictures(dir, n, set);
 }
 
 // Clicks of 1 kHz: silence for 1.3 s, 24 at 120 bpm, then 150 bpm to the end (21 s).
 std::vector<double> ClickTrack(const std::string& path) {
-  vfwtest::Run(
-      "ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='if(lt(t,1.3),0,if(lt(t,13.3),"
-      "sin(2*PI*1000*t)*exp(-80*mod(t-1.3,0.5)),sin(2*PI*1000*t)*exp(-80*mod(t-13.3,0.4))))'"
-      ":s=44100:d=21\" -ac 2 '" +
-      path + "'");
+  testsupport::Exec({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                     "aevalsrc='if(lt(t,1.3),0,if(lt(t,13.3),"
+                     "sin(2*PI*1000*t)*exp(-80*mod(t-1.3,0.5)),sin(2*PI*1000*t)*exp(-80*mod(t-13.3,"
+                     "0.4))))':s=44100:d=21",
+                     "-ac", "2", path});
   std::vector<double> clicks;
   for (int k = 0; k < 24; ++k) clicks.push_back(1.3 + 0.5 * k);
   for (int k = 0; k < 20; ++k) clicks.push_back(13.3 + k * 0.4);
@@ -65,12 +63,12 @@ TEST(Beats, TransitionsStartOnTheClicks) {
   const std::string cmd = kBin + " render '" + dir.File("pics") + "' -o '" + out +
                           "' --size 160x120 --style Fade --fit beats --interval 1500 --audio '" +
                           dir.File("clicks.wav") + "'";
-  vfwtest::Proc p = vfwtest::Run(cmd);
+  testsupport::Proc p = testsupport::Run(cmd);
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_NE(p.err.find("tempo 120 bpm, 8 of 8 pictures placed on the beat"), std::string::npos)
       << p.err;
   EXPECT_NE(p.err.find(": 8 pictures,"), std::string::npos) << p.err;
-  const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
+  const auto frames = testsupport::FfmpegFrames(out, 160, 120, nullptr);
   const std::vector<int> starts = TransitionStarts(frames);
   ASSERT_EQ(starts.size(), 8u) << testing::PrintToString(starts);
   // The video begins a frame before the first click (only the silence before it is skipped).
@@ -87,7 +85,7 @@ TEST(Beats, TransitionsStartOnTheClicks) {
 
   std::ifstream f1(out, std::ios::binary);
   const std::string first((std::istreambuf_iterator<char>(f1)), {});
-  ASSERT_EQ(vfwtest::Run(cmd + " -q").code, 0);
+  ASSERT_EQ(testsupport::Run(cmd + " -q").code, 0);
   std::ifstream f2(out, std::ios::binary);
   EXPECT_TRUE(first == std::string((std::istreambuf_iterator<char>(f2)), {})) << "same bytes twice";
 }
@@ -99,16 +97,17 @@ TEST(Beats, MoreBeatsPerPictureThanTheSongHolds) {
   WritePictures(dir.File("pics"), 6);
   const std::vector<double> clicks = ClickTrack(dir.File("clicks.wav"));
   const std::string out = dir.File("b.mp4");
-  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                                 "' --size 160x120 --style Fade --fit beats --beats-per-picture 12 "
-                                 "--audio '" +
-                                 dir.File("clicks.wav") + "'");
+  testsupport::Proc p =
+      testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                       "' --size 160x120 --style Fade --fit beats --beats-per-picture 12 "
+                       "--audio '" +
+                       dir.File("clicks.wav") + "'");
   ASSERT_EQ(p.code, 0) << p.err;
   const size_t at = p.err.find(" of 6 pictures placed on the beat (the music ends first)");
   ASSERT_NE(at, std::string::npos) << p.err;
   const int placed = p.err[at - 1] - '0';
   EXPECT_NE(p.err.find(": " + std::to_string(placed) + " pictures,"), std::string::npos) << p.err;
-  const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
+  const auto frames = testsupport::FfmpegFrames(out, 160, 120, nullptr);
   EXPECT_EQ(TransitionStarts(frames).size(), size_t(placed));
   // The last click rings for about 60 ms; the video starts a frame before the first.
   const double end = clicks.back() + 0.06 - (clicks[0] - 1.0 / 30);
@@ -121,11 +120,11 @@ TEST(Beats, NoBeatFallsBackToTheSongsLength) {
   WritePictures(dir.File("pics"), 3);
   for (const char* source : {"anoisesrc=d=6:c=white:seed=3", "sine=frequency=300:d=6"}) {
     SCOPED_TRACE(source);
-    vfwtest::Run(std::string("ffmpeg -nostdin -v error -y -f lavfi -i ") + source + " '" +
-                 dir.File("song.mp3") + "'");
-    vfwtest::Proc p =
-        vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File("n.mp4") +
-                     "' --size 160x120 --fit beats --audio '" + dir.File("song.mp3") + "'");
+    testsupport::Run(std::string("ffmpeg -nostdin -v error -y -f lavfi -i ") + source + " '" +
+                     dir.File("song.mp3") + "'");
+    testsupport::Proc p =
+        testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File("n.mp4") +
+                         "' --size 160x120 --fit beats --audio '" + dir.File("song.mp3") + "'");
     ASSERT_EQ(p.code, 0) << p.err;
     EXPECT_NE(p.err.find("qifeng render: warning: no steady beat found in the music; the show is "
                          "fitted to its length instead (--fit audio)\n"),

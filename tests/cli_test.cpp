@@ -18,11 +18,11 @@ const std::string kBin = QIFENG_BIN;
 std::string Q(const std::string& s) { return "'" + s + "'"; }
 
 // Runs the command lines at once, a few at a time: each is a process of its own.
-std::vector<vfwtest::Proc> RunAll(const std::vector<std::string>& cmds) {
-  std::vector<std::future<vfwtest::Proc>> f;
+std::vector<testsupport::Proc> RunAll(const std::vector<std::string>& cmds) {
+  std::vector<std::future<testsupport::Proc>> f;
   for (const std::string& c : cmds)
-    f.push_back(std::async(std::launch::async, [c] { return vfwtest::Run(c); }));
-  std::vector<vfwtest::Proc> r;
+    f.push_back(std::async(std::launch::async, [c] { return testsupport::Run(c); }));
+  std::vector<testsupport::Proc> r;
   for (auto& x : f) r.push_back(x.get());
   return r;
 }
@@ -130,10 +130,10 @@ TEST(CommandLine, HelpAndUsageErrors) {
   };
   std::vector<std::string> cmds;
   for (const Case& c : cases) cmds.push_back(kBin + " " + c.args + " </dev/null");
-  const std::vector<vfwtest::Proc> procs = RunAll(cmds);
+  const std::vector<testsupport::Proc> procs = RunAll(cmds);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    const vfwtest::Proc& p = procs[i];
+    const testsupport::Proc& p = procs[i];
     EXPECT_EQ(p.code, c.code) << c.args << "\n" << p.out << p.err;
     const std::string first = FirstLine(p.out.empty() ? p.err : p.out);
     if (c.first.size() > 3 && c.first.compare(c.first.size() - 3, 3, "...") == 0)
@@ -180,7 +180,7 @@ TEST(CommandLine, NumbersAndColoursTakeExactlyTheirForms) {
   for (const Case& c : cases)
     cmds.push_back(kBin + " frame --style 3 --progress 50 -o " +
                    Q(f.d.File("n" + std::to_string(cmds.size()) + ".png")) + f.ab() + c.option);
-  std::vector<vfwtest::Proc> procs = RunAll(cmds);
+  std::vector<testsupport::Proc> procs = RunAll(cmds);
   for (size_t i = 0; i < std::size(cases); ++i)
     EXPECT_EQ(procs[i].code, cases[i].code) << cases[i].option << "\n" << procs[i].err;
   const std::string sizes[][2] = {{"16252x16252", "1"}, {"16383x16", "1"}, {"16253x16253", "2"},
@@ -193,7 +193,7 @@ TEST(CommandLine, NumbersAndColoursTakeExactlyTheirForms) {
   procs = RunAll(cmds);
   for (size_t i = 0; i < std::size(sizes); ++i)
     EXPECT_EQ(std::to_string(procs[i].code), sizes[i][1]) << sizes[i][0] << "\n" << procs[i].err;
-  vfwtest::Proc p = vfwtest::Run(kBin + " render gone -o x.avi --size 16383x16383");
+  testsupport::Proc p = testsupport::Run(kBin + " render gone -o x.avi --size 16383x16383");
   EXPECT_NE(p.err.find("is coded as 16384x16384, more than video decoders accept"),
             std::string::npos)
       << p.err;
@@ -204,8 +204,8 @@ TEST(CommandLine, EffectsByNameOrNumber) {
   Fixture f;
   auto frame = [&](const std::string& style, const std::string& name) {
     const std::string out = f.d.File(name);
-    vfwtest::Proc p =
-        vfwtest::Run(kBin + " frame --style " + style + " --progress 40 -o " + Q(out) + f.ab());
+    testsupport::Proc p =
+        testsupport::Run(kBin + " frame --style " + style + " --progress 40 -o " + Q(out) + f.ab());
     EXPECT_EQ(p.code, 0) << style << "\n" << p.err;
     return Slurp(out);
   };
@@ -213,7 +213,7 @@ TEST(CommandLine, EffectsByNameOrNumber) {
   EXPECT_NE(frame("33", "33.png"), frame("18", "18b.png"));
   EXPECT_EQ(frame("dissolve", "d.png"), frame("169", "169.png"));
 
-  vfwtest::Proc p = vfwtest::Run(kBin + " effects");
+  testsupport::Proc p = testsupport::Run(kBin + " effects");
   EXPECT_NE(p.out.find("18\tExpand from bottom\t(also the name of 33)\n"), std::string::npos);
   EXPECT_NE(p.out.find("33\tExpand from bottom\t(the name selects 18)\n"), std::string::npos);
   EXPECT_NE(p.out.find("\n25\tExpand in from top\t(also the name of 34)\n"), std::string::npos);
@@ -237,15 +237,16 @@ TEST(CommandLine, FramesInTheFormatTheirNameSays) {
                {"f.webp", "WEBP", 8}};
   for (const Case& c : cases) {
     const std::string out = f.d.File(c.name);
-    vfwtest::Proc p = vfwtest::Run(kBin + " frame --style 5 --progress 50 -o " + Q(out) + f.ab());
+    testsupport::Proc p =
+        testsupport::Run(kBin + " frame --style 5 --progress 50 -o " + Q(out) + f.ab());
     ASSERT_EQ(p.code, 0) << c.name << "\n" << p.err;
     EXPECT_EQ(Slurp(out).substr(c.at, c.magic.size()), c.magic) << c.name;
     const QImage img(QString::fromStdString(out));
     EXPECT_EQ(img.size(), QSize(32, 24)) << c.name;
   }
   // transition: printf patterns, in the pattern's format; %% is a percent sign.
-  vfwtest::Proc p = vfwtest::Run(kBin + " transition --style 5 --step 25 -o " +
-                                 Q(f.d.File("t%03d-100%%.jpg")) + f.ab());
+  testsupport::Proc p = testsupport::Run(kBin + " transition --style 5 --step 25 -o " +
+                                         Q(f.d.File("t%03d-100%%.jpg")) + f.ab());
   ASSERT_EQ(p.code, 0) << p.err;
   for (int i = 0; i < 5; ++i) {
     char name[32];
@@ -253,7 +254,8 @@ TEST(CommandLine, FramesInTheFormatTheirNameSays) {
     EXPECT_EQ(Slurp(f.d.File(name)).substr(0, 3), "\xFF\xD8\xFF") << name;
   }
   EXPECT_FALSE(fs::exists(f.d.File("t005-100%.jpg")));
-  p = vfwtest::Run(kBin + " transition --style 5 --step 50 -o " + Q(f.d.File("u%d.png")) + f.ab());
+  p = testsupport::Run(kBin + " transition --style 5 --step 50 -o " + Q(f.d.File("u%d.png")) +
+                       f.ab());
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_TRUE(fs::exists(f.d.File("u0.png")) && fs::exists(f.d.File("u2.png")));
 }
@@ -263,7 +265,8 @@ TEST(CommandLine, FramesInTheFormatTheirNameSays) {
 TEST(CommandLine, RenderSaysWhatItDid) {
   Fixture f;
   const std::string out = f.d.File("r.avi");
-  vfwtest::Proc p = vfwtest::Run(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 62x48");
+  testsupport::Proc p =
+      testsupport::Run(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 62x48");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_NE(p.err.find(": 1 picture, "), std::string::npos) << p.err;
   EXPECT_NE(p.err.find(" frames, "), std::string::npos) << p.err;
@@ -274,27 +277,28 @@ TEST(CommandLine, RenderSaysWhatItDid) {
       << p.err;
   EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1)
       << "no progress line off a terminal: " << p.err;
-  EXPECT_NE(vfwtest::Probe(out, "-show_entries stream=width").find("width=64"), std::string::npos);
+  EXPECT_NE(testsupport::Probe(out, "-show_entries stream=width").find("width=64"),
+            std::string::npos);
 
-  p = vfwtest::Run(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 64x48");
+  p = testsupport::Run(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 64x48");
   EXPECT_EQ(p.err.find("the video is"), std::string::npos) << p.err;
 
   // On a terminal: a progress line that ends at 100 %, then the summary; nothing with -q.
-  p = vfwtest::Run("script -qec " +
-                   Q(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 64x48") +
-                   " /dev/null");
+  p = testsupport::Run("script -qec " +
+                       Q(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 64x48") +
+                       " /dev/null");
   EXPECT_EQ(p.code, 0) << p.out;
   EXPECT_NE(p.out.find("\rqifeng render: 100 %, "), std::string::npos) << p.out;
   EXPECT_NE(p.out.find(" elapsed, 0:00 left"), std::string::npos) << p.out;
-  p = vfwtest::Run("script -qec " +
-                   Q(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 64x48 -q") +
-                   " /dev/null");
+  p = testsupport::Run("script -qec " +
+                       Q(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 64x48 -q") +
+                       " /dev/null");
   EXPECT_EQ(p.code, 0) << p.out;
   EXPECT_EQ(p.out, "");
 
   const std::string exact = f.d.File("exact.avi");
-  ASSERT_EQ(vfwtest::Run(kBin + " render " + Q(f.pics) + " -o " + Q(exact) +
-                         " --size 64x48 -q --exact-timing")
+  ASSERT_EQ(testsupport::Run(kBin + " render " + Q(f.pics) + " -o " + Q(exact) +
+                             " --size 64x48 -q --exact-timing")
                 .code,
             0);
   EXPECT_TRUE(Slurp(exact) == Slurp(out));
@@ -306,7 +310,8 @@ TEST(CommandLine, NamesArePrintedSafely) {
   const std::string bad = f.pics + "/x\nqifeng render: \x1b[2Jdone.png";
   std::ofstream(bad) << "not a picture";
   const std::string out = f.d.File("o\x1b[31m.avi");
-  vfwtest::Proc p = vfwtest::Run(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 32x24");
+  testsupport::Proc p =
+      testsupport::Run(kBin + " render " + Q(f.pics) + " -o " + Q(out) + " --size 32x24");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 2) << p.err;  // the warning, the summary
   EXPECT_EQ(p.err.find('\x1b'), std::string::npos) << p.err;
@@ -332,7 +337,7 @@ TEST(CommandLine, ListsNamesAndMessagesTakeWhatUsersType) {
     for (const std::string& s : {Q(n.typed), std::to_string(n.style)})
       cmds.push_back(kBin + " frame --style " + s + " --progress 40 -o " +
                      Q(f.d.File(std::to_string(cmds.size()) + ".png")) + f.ab());
-  for (const vfwtest::Proc& p : RunAll(cmds)) EXPECT_EQ(p.code, 0) << p.err;
+  for (const testsupport::Proc& p : RunAll(cmds)) EXPECT_EQ(p.code, 0) << p.err;
   for (size_t i = 0; i < std::size(names); ++i)
     EXPECT_TRUE(Slurp(f.d.File(std::to_string(2 * i) + ".png")) ==
                 Slurp(f.d.File(std::to_string(2 * i + 1) + ".png")))
@@ -343,8 +348,8 @@ TEST(CommandLine, ListsNamesAndMessagesTakeWhatUsersType) {
                              std::string(300, 'W') + "\"\n";
   std::ofstream(zero) << "pics/1.png hold=0s\n";
   const std::string song = f.d.File("song.wav");
-  vfwtest::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=0.9 " +
-               Q(song));
+  testsupport::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=0.9 " +
+                   Q(song));
   const std::string render = kBin + " render " + Q(f.pics) + " --size 64x48 -o ";
   struct Case {
     std::string args;
@@ -370,7 +375,7 @@ TEST(CommandLine, ListsNamesAndMessagesTakeWhatUsersType) {
   };
   std::vector<std::string> lines;
   for (const Case& c : cases) lines.push_back(c.args);
-  const std::vector<vfwtest::Proc> runs = RunAll(lines);
+  const std::vector<testsupport::Proc> runs = RunAll(lines);
   for (size_t i = 0; i < runs.size(); ++i) {
     EXPECT_EQ(runs[i].code, cases[i].code) << cases[i].args << "\n" << runs[i].err;
     EXPECT_NE((runs[i].out + runs[i].err).find(cases[i].says), std::string::npos)
@@ -378,6 +383,6 @@ TEST(CommandLine, ListsNamesAndMessagesTakeWhatUsersType) {
         << runs[i].out << runs[i].err;
   }
   // The list with spaces is the list without them.
-  ASSERT_EQ(vfwtest::Run(render + Q(f.d.File("plain.avi")) + " --effects 119,169,130").code, 0);
+  ASSERT_EQ(testsupport::Run(render + Q(f.d.File("plain.avi")) + " --effects 119,169,130").code, 0);
   EXPECT_TRUE(Slurp(f.d.File("list.avi")) == Slurp(f.d.File("plain.avi")));
 }

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/vfw/vfw_testutil.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -15,20 +15,14 @@ namespace {
 
 const std::string kBin = QIFENG_BIN;
 
+// Red, green, blue by turn.
 void WritePictures(const std::string& dir, int n) {
-  const QRgb colors[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
-  fs::create_directory(dir);
-  for (int i = 0; i < n; ++i) {
-    QImage img(96, 72, QImage::Format_RGB32);
-    img.fill(colors[i % 3]);
-    ASSERT_TRUE(img.save(QString::fromStdString(dir + "/p" + std::to_string(i) + ".png")));
-  }
+  testsupport::PictureSet set;
+  set.color = [](int i) { return 0xFF0000u >> (8 * (i % 3)); };
+  testsupport::WritePictures(dir, n, set);
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using testsupport::Slurp;
 
 std::string Value(const std::string& probe, const std::string& key) {
   const size_t at = probe.find(key + "=");
@@ -55,14 +49,14 @@ TEST_P(Formats, ShortRenderPlaysAsItShould) {
   const std::string out = dir.File(c.name);
   const std::string cmd =
       kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q";
-  vfwtest::Proc p = vfwtest::Run(cmd);
+  testsupport::Proc p = testsupport::Run(cmd);
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(p.err, "");
   const std::string probe =
-      vfwtest::Probe(out,
-                     "-count_frames -show_entries "
-                     "stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames:"
-                     "format=duration,format_name");
+      testsupport::Probe(out,
+                         "-count_frames -show_entries "
+                         "stream=codec_name,pix_fmt,width,height,r_frame_rate,nb_read_frames:"
+                         "format=duration,format_name");
   EXPECT_EQ(Value(probe, "codec_name"), c.codec) << probe;
   EXPECT_EQ(Value(probe, "pix_fmt"), c.pixFmt);
   EXPECT_EQ(Value(probe, "width"), "160");
@@ -72,12 +66,13 @@ TEST_P(Formats, ShortRenderPlaysAsItShould) {
   EXPECT_NEAR(duration, 3.2, 0.05);  // two pictures of 600 ms transition and 1000 ms hold
   EXPECT_EQ(std::stoi(Value(probe, "nb_read_frames")), int(duration * c.fps + 0.5));
 
-  vfwtest::Proc decode = vfwtest::Run("ffmpeg -nostdin -v warning -i '" + out + "' -f null -");
+  testsupport::Proc decode =
+      testsupport::Exec({"ffmpeg", "-nostdin", "-v", "warning", "-i", out, "-f", "null", "-"});
   EXPECT_EQ(decode.code, 0);
   EXPECT_EQ(decode.err, "");
 
   const std::string first = Slurp(out);
-  ASSERT_EQ(vfwtest::Run(cmd).code, 0);
+  ASSERT_EQ(testsupport::Run(cmd).code, 0);
   EXPECT_TRUE(first == Slurp(out)) << "a second render gave other bytes";
 }
 
@@ -95,11 +90,11 @@ TEST(Render, Mp4IsTaggedAndStartsFast) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 1);
   const std::string out = dir.File("show.m4v");
-  ASSERT_EQ(
-      vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q")
-          .code,
-      0);
-  const std::string probe = vfwtest::Probe(
+  ASSERT_EQ(testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                             "' --size 160x120 -q")
+                .code,
+            0);
+  const std::string probe = testsupport::Probe(
       out,
       "-show_entries "
       "stream=color_primaries,color_transfer,color_space,color_range,sample_aspect_ratio");
@@ -116,14 +111,14 @@ TEST(Render, OddSizeIsPaddedWithThePlayersColour) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 1);
   const std::string out = dir.File("odd.mp4");
-  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                                 "' --size 161x121 --color 00ff00 --crf 10");
+  testsupport::Proc p = testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                                         "' --size 161x121 --color 00ff00 --crf 10");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_NE(
       p.err.find("the video is 162x122, not 161x121: its 4:2:0 colour needs even sides (padded)"),
       std::string::npos)
       << p.err;
-  const auto frames = vfwtest::FfmpegFrames(out, 162, 122, nullptr);
+  const auto frames = testsupport::FfmpegFrames(out, 162, 122, nullptr);
   ASSERT_FALSE(frames.empty());
   const auto& f = frames.back();
   // The last column and the last row are green (4:2:0 shares their colour with the pixels
@@ -143,12 +138,12 @@ TEST(Render, FpsSetsTheRate) {
   WritePictures(dir.File("pics"), 1);
   for (const char* name : {"r.avi", "r.webm"}) {
     const std::string out = dir.File(name);
-    ASSERT_EQ(vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                           "' --size 64x48 --fps 25 -q")
+    ASSERT_EQ(testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                               "' --size 64x48 --fps 25 -q")
                   .code,
               0);
     const std::string probe =
-        vfwtest::Probe(out, "-count_frames -show_entries stream=r_frame_rate,nb_read_frames");
+        testsupport::Probe(out, "-count_frames -show_entries stream=r_frame_rate,nb_read_frames");
     EXPECT_EQ(probe, "r_frame_rate=25/1\nnb_read_frames=40\n") << name;  // 1.6 s
   }
 }
@@ -171,7 +166,7 @@ TEST(Render, BadFormatOptionsAreUsageErrors) {
        "--preset takes one of ultrafast, superfast"},
   };
   for (const Case& c : cases) {
-    vfwtest::Proc p = vfwtest::Run(kBin + " render " + pics + " " + c.args);
+    testsupport::Proc p = testsupport::Run(kBin + " render " + pics + " " + c.args);
     EXPECT_EQ(p.code, 2) << c.args;
     EXPECT_NE(p.err.find(c.message), std::string::npos) << p.err;
   }
@@ -184,8 +179,8 @@ TEST(Render, UnwritableOutputLeavesNothing) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 1);
   for (const char* name : {"no/show.mp4", "no/show.gif"}) {
-    vfwtest::Proc p =
-        vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File(name) + "' -q");
+    testsupport::Proc p = testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" +
+                                           dir.File(name) + "' -q");
     EXPECT_EQ(p.code, 1);
     EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
     EXPECT_NE(p.err.find("cannot write"), std::string::npos) << p.err;

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "effects/registry.h"
-#include "platform/vfw/vfw_testutil.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 TEST(Gallery, EveryEffectAtThreeProgressValues) {
   testsupport::TempDir dir;
   const std::string out = dir.File("g");
-  vfwtest::Proc p =
-      vfwtest::Run(std::string(QIFENG_BIN) + " gallery -o '" + out + "' --size 48x36");
+  testsupport::Proc p =
+      testsupport::Run(std::string(QIFENG_BIN) + " gallery -o '" + out + "' --size 48x36");
   ASSERT_EQ(p.code, 0) << p.err;
   std::ifstream f(out + "/index.html");
   const std::string html((std::istreambuf_iterator<char>(f)), {});
@@ -49,18 +49,19 @@ TEST(Gallery, PicturesOfTheUsersOwnAndErrors) {
   ASSERT_TRUE(a.save(QString::fromStdString(dir.File("a.png"))));
   ASSERT_TRUE(b.save(QString::fromStdString(dir.File("b.png"))));
   const std::string bin = QIFENG_BIN;
-  vfwtest::Proc p = vfwtest::Run(bin + " gallery -o '" + dir.File("g") + "' --size 40x30 --from '" +
-                                 dir.File("a.png") + "' --to '" + dir.File("b.png") + "'");
+  testsupport::Proc p =
+      testsupport::Run(bin + " gallery -o '" + dir.File("g") + "' --size 40x30 --from '" +
+                       dir.File("a.png") + "' --to '" + dir.File("b.png") + "'");
   ASSERT_EQ(p.code, 0) << p.err;
   QImage done(QString::fromStdString(dir.File("g/005-75.png")));
   EXPECT_EQ(done.pixel(1, 15), qRgb(0, 0, 200));  // the second picture, scaled to the size
   EXPECT_EQ(done.pixel(38, 15), qRgb(200, 0, 0));  // the first still at the right edge
-  EXPECT_EQ(
-      vfwtest::Run(bin + " gallery -o '" + dir.File("h") + "' --from '" + dir.File("a.png") + "'")
-          .code,
-      2);
-  p = vfwtest::Run(bin + " gallery -o '" + dir.File("h") + "' --from '" + dir.File("none.png") +
-                   "' --to '" + dir.File("b.png") + "'");
+  EXPECT_EQ(testsupport::Run(bin + " gallery -o '" + dir.File("h") + "' --from '" +
+                             dir.File("a.png") + "'")
+                .code,
+            2);
+  p = testsupport::Run(bin + " gallery -o '" + dir.File("h") + "' --from '" + dir.File("none.png") +
+                       "' --to '" + dir.File("b.png") + "'");
   EXPECT_EQ(p.code, 1);
   EXPECT_NE(p.err.find("none.png"), std::string::npos) << p.err;
 }

@@ -23,11 +23,11 @@
 #include "app/slideshow.h"
 #include "platform/clock/virtualclock.h"
 #include "platform/picture/picture.h"
-#include "platform/vfw/vfw_testutil.h"
 #include "player/headless.h"
 #include "recorder/screencam.h"
 #include "samples/picture_fixtures.h"
 #include "samples/picturegen.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 using namespace app;
@@ -80,8 +80,8 @@ std::vector<std::string> Lines(const std::string& s) {
 }
 
 int PacketCount(const std::string& file) {
-  const std::string p =
-      vfwtest::Probe(file, "-count_packets -select_streams v -show_entries stream=nb_read_packets");
+  const std::string p = testsupport::Probe(
+      file, "-count_packets -select_streams v -show_entries stream=nb_read_packets");
   const size_t at = p.find("nb_read_packets=");
   return at == std::string::npos ? -1 : std::stoi(p.substr(at + 16));
 }
@@ -224,8 +224,8 @@ TEST(DiskFull, RenderSaysSoInOneLineAndLeavesNoFile) {
   for (const auto& [name, args, message] : cases) {
     SCOPED_TRACE(name);
     const std::string out = disk.File(name);
-    vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                                   "' --size 640x480 -q" + args);
+    testsupport::Proc p = testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                                           "' --size 640x480 -q" + args);
     EXPECT_EQ(p.code, 1);
     const std::vector<std::string> lines = Lines(p.err);
     ASSERT_EQ(lines.size(), 1u) << p.err;
@@ -287,7 +287,7 @@ TEST(DiskFull, RecordingKeepsTheFramesBeforeTheFailure) {
   ASSERT_GT(cam.FramesWritten(), 0);
   EXPECT_EQ(PacketCount(file), cam.FramesWritten());
   std::string warnings;
-  const auto frames = vfwtest::FfmpegFrames(file, 320, 240, &warnings);
+  const auto frames = testsupport::FfmpegFrames(file, 320, 240, &warnings);
   EXPECT_EQ(warnings, "");
   EXPECT_GE(int(frames.size()), cam.FramesWritten());
 }
@@ -296,8 +296,8 @@ TEST(BrokenPictures, RenderWarnsForEachAndShowsEveryGoodPictureInOrder) {
   testsupport::TempDir dir;
   const std::vector<std::string> broken = MixedFolder(dir.File("pics"), 96, 72);
   const std::string out = dir.File("show.avi");
-  vfwtest::Proc p =
-      vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q");
+  testsupport::Proc p = testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                                         "' --size 160x120 -q");
   ASSERT_EQ(p.code, 0) << p.err;
   const std::vector<std::string> lines = Lines(p.err);
   ASSERT_EQ(lines.size(), broken.size()) << p.err;
@@ -306,7 +306,7 @@ TEST(BrokenPictures, RenderWarnsForEachAndShowsEveryGoodPictureInOrder) {
         << lines[i];
 
   std::string warnings;
-  const auto frames = vfwtest::FfmpegFrames(out, 160, 120, &warnings);
+  const auto frames = testsupport::FfmpegFrames(out, 160, 120, &warnings);
   EXPECT_EQ(warnings, "");
   std::vector<int> order;
   for (const auto& f : frames) {
@@ -317,7 +317,8 @@ TEST(BrokenPictures, RenderWarnsForEachAndShowsEveryGoodPictureInOrder) {
 
   // --strict stops at the first broken file, names it, and writes nothing.
   const std::string strictOut = dir.File("strict.avi");
-  p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + strictOut + "' --strict -q");
+  p = testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + strictOut +
+                       "' --strict -q");
   EXPECT_EQ(p.code, 1);
   ASSERT_EQ(Lines(p.err).size(), 1u) << p.err;
   EXPECT_EQ(p.err.rfind("qifeng render: " + broken[0] + ": ", 0), 0u) << p.err;
@@ -382,15 +383,15 @@ TEST(BrokenPictures, PipesAndDevicesNamedAsPicturesAreSaid) {
   EXPECT_EQ(show.Shown(), 3);  // a, c and e
   EXPECT_EQ(host.ends, 1);
 
-  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + folder + "' -o '" + dir.File("show.avi") +
-                                 "' --size 80x60 -q");
+  testsupport::Proc p = testsupport::Run(kBin + " render '" + folder + "' -o '" +
+                                         dir.File("show.avi") + "' --size 80x60 -q");
   EXPECT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(p.err,
             "qifeng render: warning: skipped b.jpg: it is a pipe (FIFO), not a picture file\n"
             "qifeng render: warning: skipped bb.png: it is a character device, not a picture file\n"
             "qifeng render: warning: skipped d.png: it is a pipe (FIFO), not a picture file\n");
-  p = vfwtest::Run(kBin + " render '" + folder + "' -o '" + dir.File("strict.avi") +
-                   "' --size 80x60 -q --strict");
+  p = testsupport::Run(kBin + " render '" + folder + "' -o '" + dir.File("strict.avi") +
+                       "' --size 80x60 -q --strict");
   EXPECT_EQ(p.code, 1);
   EXPECT_EQ(p.err, "qifeng render: b.jpg: it is a pipe (FIFO), not a picture file\n");
 }
@@ -418,7 +419,7 @@ TEST(DiskFull, CommandsReportItAndLeaveNoPartialFile) {
           "'",
   };
   for (const std::string& c : cases) {
-    vfwtest::Proc p = vfwtest::Run(c);
+    testsupport::Proc p = testsupport::Run(c);
     EXPECT_EQ(p.code, 1) << c << "\n" << p.err;
     EXPECT_EQ(Lines(p.err).size(), 1u) << p.err;
     EXPECT_NE(p.err.find("cannot "), std::string::npos) << p.err;
@@ -454,7 +455,7 @@ TEST(Outputs, DevicesAreNeverReplacedOrRemoved) {
       {kBin + " frame" + ab + "--progress 50 -o '" + null + "'", 0, ""},
   };
   for (const Case& c : cases) {
-    vfwtest::Proc p = vfwtest::Run(c.cmd);
+    testsupport::Proc p = testsupport::Run(c.cmd);
     EXPECT_EQ(p.code, c.code) << c.cmd << "\n" << p.err;
     EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
     for (const std::string& d : {null, full}) {
@@ -535,8 +536,8 @@ TEST(LongTimes, EveryHoldUpToTheLongestEndsWithItsFrames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const std::string out = dir.File("show.avi");
-    const vfwtest::Proc p = vfwtest::Run("timeout 300 " + kBin + " render '" + c.input + "' -o '" +
-                                         out + "' --size 8x8 --fps 1 " + c.args);
+    const testsupport::Proc p = testsupport::Run("timeout 300 " + kBin + " render '" + c.input +
+                                                 "' -o '" + out + "' --size 8x8 --fps 1 " + c.args);
     ASSERT_EQ(p.code, 0) << p.err;
     EXPECT_EQ(FramesOf(p.err), c.frames) << p.err;
     EXPECT_EQ(PacketCount(out), c.frames);
@@ -573,8 +574,8 @@ TEST(Outputs, NoInputIsEverReplaced) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.output);
     const std::string out = dir.File(c.output);
-    const vfwtest::Proc p =
-        vfwtest::Run(kBin + " render '" + c.input + "' -o '" + out + "' --size 16x12 -q " + c.args);
+    const testsupport::Proc p = testsupport::Run(kBin + " render '" + c.input + "' -o '" + out +
+                                                 "' --size 16x12 -q " + c.args);
     EXPECT_EQ(p.code, 1) << p.err;
     EXPECT_EQ(Lines(p.err),
               std::vector<std::string>{"qifeng render: " + out +
@@ -708,8 +709,8 @@ TEST(OutOfMemory, ARenderUnderATightLimitShowsEveryPicture) {
   }
   const std::string out = dir.File("show.avi");
   const testsupport::ChildRun r = testsupport::RunWithDataLimit(size_t(300) << 20, [&] {
-    const vfwtest::Proc p =
-        vfwtest::Run(kBin + " render '" + folder + "' -o '" + out + "' --size 160x120");
+    const testsupport::Proc p =
+        testsupport::Run(kBin + " render '" + folder + "' -o '" + out + "' --size 160x120");
     return std::to_string(p.code) + "\n" + p.err;
   });
   EXPECT_TRUE(r.exited) << "the child died (signal " << r.signal << ")";

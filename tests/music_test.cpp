@@ -9,7 +9,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/vfw/vfw_testutil.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -19,27 +19,24 @@ namespace {
 const std::string kBin = QIFENG_BIN;
 
 void WritePictures(const std::string& dir, int n) {
-  fs::create_directory(dir);
-  for (int i = 0; i < n; ++i) {
-    QImage img(96, 72, QImage::Format_RGB32);
-    img.fill(qRgb(40 * i, 200, 100));
-    ASSERT_TRUE(img.save(QString::fromStdString(dir + "/p" + std::to_string(i) + ".png")));
-  }
+  testsupport::PictureSet set;
+  set.color = [](int i) { return uint32_t((40 * i) & 0xFF) << 16 | 0xC864u; };
+  testsupport::WritePictures(dir, n, set);
 }
 
 // A 440 Hz tone of the given length (ffmpeg's sine source).
 std::string Tone(const testsupport::TempDir& dir, double seconds, const std::string& ext) {
   const std::string path = dir.File("tone" + std::to_string(int(seconds * 10)) + "." + ext);
-  vfwtest::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=" +
-               std::to_string(seconds) + " -ac 2 '" + path + "'");
+  testsupport::Exec({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                     "sine=frequency=440:duration=" + std::to_string(seconds), "-ac", "2", path});
   return path;
 }
 
 // Where the last packet of the stream ends, in seconds.
 double StreamEnd(const std::string& file, const char* stream) {
   const std::string csv =
-      vfwtest::Run(std::string("ffprobe -v error -select_streams ") + stream +
-                   " -show_entries packet=pts_time,duration_time -of csv=p=0 '" + file + "'")
+      testsupport::Run(std::string("ffprobe -v error -select_streams ") + stream +
+                       " -show_entries packet=pts_time,duration_time -of csv=p=0 '" + file + "'")
           .out;
   double end = 0;
   std::istringstream in(csv);
@@ -53,8 +50,9 @@ double StreamEnd(const std::string& file, const char* stream) {
 
 // The sound decoded as 8 kHz mono samples.
 std::vector<int16_t> Sound(const std::string& file) {
-  const std::string raw =
-      vfwtest::Run("ffmpeg -nostdin -v error -i '" + file + "' -vn -ac 1 -ar 8000 -f s16le -").out;
+  const std::string raw = testsupport::Exec({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-vn",
+                                             "-ac", "1", "-ar", "8000", "-f", "s16le", "-"})
+                              .out;
   std::vector<int16_t> s(raw.size() / 2);
   std::memcpy(s.data(), raw.data(), s.size() * 2);
   return s;
@@ -69,8 +67,8 @@ double Rms(const std::vector<int16_t>& s, double from, double to) {
 }
 
 std::string Codec(const std::string& file, const char* stream) {
-  return vfwtest::Run(std::string("ffprobe -v error -select_streams ") + stream +
-                      " -show_entries stream=codec_name -of csv=p=0 '" + file + "'")
+  return testsupport::Run(std::string("ffprobe -v error -select_streams ") + stream +
+                          " -show_entries stream=codec_name -of csv=p=0 '" + file + "'")
       .out;
 }
 
@@ -92,13 +90,14 @@ TEST_P(MusicUnder, LongSongIsCutWithAFade) {
   const std::string song = Tone(dir, 12, "flac"), out = dir.File(c.name);
   const std::string cmd = kBin + " render '" + dir.File("pics") + "' -o '" + out +
                           "' --size 160x120 -q --audio '" + song + "' --audio-fade 1";
-  vfwtest::Proc p = vfwtest::Run(cmd);
+  testsupport::Proc p = testsupport::Run(cmd);
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(Codec(out, "a"), std::string(c.audioCodec) + "\n");
   const double v = StreamEnd(out, "v"), a = StreamEnd(out, "a");
   EXPECT_NEAR(v, 3.2, c.frame / 2);
   EXPECT_NEAR(a, v, c.frame) << "sound and picture end together";
-  vfwtest::Proc play = vfwtest::Run("ffmpeg -nostdin -v warning -i '" + out + "' -f null -");
+  testsupport::Proc play =
+      testsupport::Exec({"ffmpeg", "-nostdin", "-v", "warning", "-i", out, "-f", "null", "-"});
   EXPECT_EQ(play.code, 0);
   std::string warnings = play.err;
   if (std::string(c.name).ends_with(".avi"))
@@ -113,7 +112,7 @@ TEST_P(MusicUnder, LongSongIsCutWithAFade) {
 
   std::ifstream f1(out, std::ios::binary);
   const std::string first((std::istreambuf_iterator<char>(f1)), {});
-  ASSERT_EQ(vfwtest::Run(cmd).code, 0);
+  ASSERT_EQ(testsupport::Run(cmd).code, 0);
   std::ifstream f2(out, std::ios::binary);
   EXPECT_TRUE(first == std::string((std::istreambuf_iterator<char>(f2)), {})) << "same bytes twice";
 }
@@ -131,9 +130,9 @@ TEST(Music, FitAudioEndsTheShowWithTheSong) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 3);
   const std::string out = dir.File("fit.mp4");
-  vfwtest::Proc p =
-      vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                   "' --size 160x120 --fit audio --audio '" + Tone(dir, 5, "mp3") + "'");
+  testsupport::Proc p =
+      testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                       "' --size 160x120 --fit audio --audio '" + Tone(dir, 5, "mp3") + "'");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_NE(p.err.find("each picture held 1.07 s to end with the music (5.0 s)"), std::string::npos)
       << p.err;
@@ -150,8 +149,9 @@ TEST(Music, ShortSongLoopsOrIsFollowedBySilence) {
   for (const char* fit : {"loop", "none"}) {
     SCOPED_TRACE(fit);
     const std::string out = dir.File(std::string(fit) + ".webm");
-    vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                                   "' --size 160x120 -q --fit " + fit + " --audio '" + song + "'");
+    testsupport::Proc p =
+        testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                         "' --size 160x120 -q --fit " + fit + " --audio '" + song + "'");
     ASSERT_EQ(p.code, 0) << p.err;
     EXPECT_NEAR(StreamEnd(out, "a"), 3.2, 1.0 / 30);
     const auto s = Sound(out);
@@ -171,12 +171,12 @@ TEST(Music, SongsFollowEachOther) {
   const std::string out = dir.File("two.mp4");
   const std::string a = Tone(dir, 1, "wav");
   const std::string b = dir.File("quiet.wav");
-  vfwtest::Run(
+  testsupport::Run(
       "ffmpeg -nostdin -v error -f lavfi -i sine=frequency=300:duration=2 -af volume=0.1 '" + b +
       "'");
-  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                                 "' --size 160x120 -q --audio '" + a + "' --audio '" + b +
-                                 "' --audio '" + a + "'");
+  testsupport::Proc p = testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                                         "' --size 160x120 -q --audio '" + a + "' --audio '" + b +
+                                         "' --audio '" + a + "'");
   ASSERT_EQ(p.code, 0) << p.err;
   const auto s = Sound(out);
   const double loud = Rms(s, 0.2, 0.8), quiet = Rms(s, 1.3, 2.7), again = Rms(s, 3.2, 3.8);
@@ -187,8 +187,8 @@ TEST(Music, SongsFollowEachOther) {
 
 // A FLAC file whose header says it lasts 25 hours (it holds one second).
 void WriteLongFlac(const std::string& path) {
-  vfwtest::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=300:sample_rate=8000:d=1 '" +
-               path + "'");
+  testsupport::Exec({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                     "sine=frequency=300:sample_rate=8000:d=1", path});
   std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
   unsigned char b[8];
   f.seekg(18);
@@ -239,7 +239,7 @@ TEST(Music, BadSongsAndOptionsAreOneLineAndNoFile) {
        "--audio-fade takes seconds"},
   };
   for (const Case& c : cases) {
-    vfwtest::Proc p = vfwtest::Run(kBin + " render " + pics + " " + c.args + " -q");
+    testsupport::Proc p = testsupport::Run(kBin + " render " + pics + " " + c.args + " -q");
     EXPECT_EQ(p.code, c.code) << c.args;
     EXPECT_NE(p.err.find(c.message), std::string::npos) << p.err;
     if (c.code == 1) {
@@ -261,7 +261,7 @@ TEST(Music, LongSongIsStreamed) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 2);
   const std::string song = dir.File("long.wav");
-  vfwtest::Run(
+  testsupport::Run(
       "ffmpeg -nostdin -v error -f lavfi -i sine=frequency=220:sample_rate=8000:d=2400 "
       "-ac 2 -c:a pcm_u8 '" +
       song + "'");
@@ -273,15 +273,15 @@ TEST(Music, LongSongIsStreamed) {
   const std::string limit = "prlimit --data=400000000 ";
   const std::string after = "0.5";
 #endif
-  vfwtest::Proc p = vfwtest::Run(limit + kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                                 "' --size 64x48 -q --audio '" + song + "'");
+  testsupport::Proc p = testsupport::Run(limit + kBin + " render '" + dir.File("pics") + "' -o '" +
+                                         out + "' --size 64x48 -q --audio '" + song + "'");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_NEAR(StreamEnd(out, "a"), 3.2, 1.0 / 30);
   EXPECT_GT(Rms(Sound(out), 0.5, 2.5), 1000);
 
-  p = vfwtest::Run("timeout --preserve-status -s INT " + after + " " + kBin + " render '" +
-                   dir.File("pics") + "' -o '" + dir.File("cut.mp4") +
-                   "' --size 64x48 -q --fit beats --audio '" + song + "'");
+  p = testsupport::Run("timeout --preserve-status -s INT " + after + " " + kBin + " render '" +
+                       dir.File("pics") + "' -o '" + dir.File("cut.mp4") +
+                       "' --size 64x48 -q --fit beats --audio '" + song + "'");
   EXPECT_EQ(p.code, 130) << p.err;
   EXPECT_EQ(p.err, "qifeng render: interrupted\n");
   EXPECT_FALSE(fs::exists(dir.File("cut.mp4")));

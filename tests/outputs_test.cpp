@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/vfw/vfw_testutil.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -32,10 +32,7 @@ std::vector<std::string> Entries(const std::string& dir) {
   return n;
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using testsupport::Slurp;
 
 }  // namespace
 
@@ -45,7 +42,7 @@ TEST(Outputs, SignalsLeaveNoTemporary) {
   for (const char* sig : {"INT", "TERM", "HUP", "PIPE"}) {
     testsupport::TempDir d;
     Pictures(d.File("pics"), 3);
-    ASSERT_EQ(vfwtest::Run("mkfifo " + Q(d.File("fifo"))).code, 0);
+    ASSERT_EQ(testsupport::Run("mkfifo " + Q(d.File("fifo"))).code, 0);
     // encode blocks on a stream that sends nothing; render plays an hour-long show.
     const std::string cmds[] = {
         kBin + " encode --size 8x8 -i " + Q(d.File("fifo")) + " -o " + Q(d.File("out.avi")) +
@@ -59,7 +56,7 @@ TEST(Outputs, SignalsLeaveNoTemporary) {
           " | grep -q '~qf' && break; sleep 0.05; done; sleep 0.2; kill -s " + sig +
           " $pid; for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done; "
           "kill -KILL $pid 2>/dev/null; wait $pid; echo $?)";
-      vfwtest::Proc p = vfwtest::Run(script);
+      testsupport::Proc p = testsupport::Run(script);
       EXPECT_NE(p.out, "137\n") << sig << " did not end " << cmd;
       EXPECT_NE(p.out, "0\n") << sig << ": " << cmd;
       EXPECT_EQ(Entries(d.path()), (std::vector<std::string>{"fifo", "pics"}))
@@ -84,14 +81,14 @@ TEST(Outputs, AnInputPictureIsNeverTheOutput) {
            kBin + " frame" + ab + " --progress 50 -o " + Q(p1),
            kBin + " transition" + ab + " --step 50 -o " + Q(p2),
        }) {
-    vfwtest::Proc p = vfwtest::Run(cmd);
+    testsupport::Proc p = testsupport::Run(cmd);
     EXPECT_EQ(p.code, 1) << cmd << "\n" << p.err;
     EXPECT_NE(p.err.find("is one of the input pictures"), std::string::npos) << cmd << "\n"
                                                                              << p.err;
   }
   // A picture's own name is not even a video's.
-  vfwtest::Proc p =
-      vfwtest::Run(kBin + " render " + Q(d.File("pics")) + " --size 32x24 -q -o " + Q(p1));
+  testsupport::Proc p =
+      testsupport::Run(kBin + " render " + Q(d.File("pics")) + " --size 32x24 -q -o " + Q(p1));
   EXPECT_EQ(p.code, 2) << p.err;
   EXPECT_EQ(Slurp(p1), before);
   EXPECT_EQ(Entries(d.File("pics")), (std::vector<std::string>{"p1.png", "p2.png"}));
@@ -104,12 +101,12 @@ TEST(Outputs, TheLongestNamesAreAccepted) {
   Pictures(d.File("pics"), 2);
   const std::string name = std::string(250, 'v') + ".avi";  // 254 bytes
   const std::string out = d.File(name);
-  vfwtest::Proc p =
-      vfwtest::Run(kBin + " render " + Q(d.File("pics")) + " --size 32x24 -q -o " + Q(out));
+  testsupport::Proc p =
+      testsupport::Run(kBin + " render " + Q(d.File("pics")) + " --size 32x24 -q -o " + Q(out));
   EXPECT_EQ(p.code, 0) << p.err;
   EXPECT_TRUE(fs::is_regular_file(out));
   fs::remove(out);
-  p = vfwtest::Run("head -c 256 /dev/zero | " + kBin + " encode --size 8x8 -i - -o " + Q(out));
+  p = testsupport::Run("head -c 256 /dev/zero | " + kBin + " encode --size 8x8 -i - -o " + Q(out));
   EXPECT_EQ(p.code, 0) << p.err;
   EXPECT_TRUE(fs::is_regular_file(out));
   EXPECT_EQ(Entries(d.path()), (std::vector<std::string>{"pics", name}));

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/vfw/vfw_testutil.h"
 #include "samples/picture_fixtures.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -59,7 +59,7 @@ int UprightPicture(const std::vector<uint8_t>& f) {
 
 std::vector<int> Order(const std::string& video) {
   std::string warnings;
-  const auto frames = vfwtest::FfmpegFrames(video, kW, kH, &warnings);
+  const auto frames = testsupport::FfmpegFrames(video, kW, kH, &warnings);
   EXPECT_EQ(warnings, "");
   std::vector<int> order;
   for (const auto& f : frames) {
@@ -96,8 +96,8 @@ TEST(PictureFormats, EveryFormatRendersUprightAndInOrder) {
   for (const auto& [name, bytes] : files) fixtures::WriteFile(pics + "/" + name, bytes);
 
   const std::string out = dir.File("show.avi");
-  const vfwtest::Proc p =
-      vfwtest::Run(kBin + " render '" + pics + "' -o '" + out + "' --size 160x120 --interval 300");
+  const testsupport::Proc p = testsupport::Run(kBin + " render '" + pics + "' -o '" + out +
+                                               "' --size 160x120 --interval 300");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(p.err.find("warning"), std::string::npos) << p.err;
   EXPECT_NE(p.err.find(": 12 pictures, "), std::string::npos) << p.err;
@@ -117,15 +117,15 @@ TEST(PictureFormats, SortByDateAndRecursiveReachTheListing) {
   fixtures::WriteFile(pics + "/b.jpg", taken(kColors[1], "2020:01:01 00:00:00"));
   fixtures::WriteFile(pics + "/later/c.jpg", taken(kColors[2], "2021:01:01 00:00:00"));
   const std::string out = dir.File("show.avi");
-  vfwtest::Proc p = vfwtest::Run(kBin + " render '" + pics + "' -o '" + out +
-                                 "' --size 160x120 --interval 300 -q --sort date");
+  testsupport::Proc p = testsupport::Run(kBin + " render '" + pics + "' -o '" + out +
+                                         "' --size 160x120 --interval 300 -q --sort date");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(Order(out), (std::vector<int>{1, 0}));
-  p = vfwtest::Run(kBin + " render '" + pics + "' -o '" + out +
-                   "' --size 160x120 --interval 300 -q --sort date --recursive");
+  p = testsupport::Run(kBin + " render '" + pics + "' -o '" + out +
+                       "' --size 160x120 --interval 300 -q --sort date --recursive");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(Order(out), (std::vector<int>{1, 2, 0}));
-  p = vfwtest::Run(kBin + " render '" + pics + "' -o '" + out + "' --sort size");
+  p = testsupport::Run(kBin + " render '" + pics + "' -o '" + out + "' --sort size");
   EXPECT_EQ(p.code, 2);
   EXPECT_NE(p.err.find("--sort takes name or date, not 'size'"), std::string::npos) << p.err;
 }

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/vfw/vfw_testutil.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -17,10 +17,7 @@ namespace {
 
 const std::string kBin = QIFENG_BIN;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using testsupport::Slurp;
 
 // The demo pictures (six formats, several sizes) and two photos larger than the player, one
 // of them portrait.
@@ -30,7 +27,7 @@ class PipelineTest : public ::testing::Test {
     dir_ = new testsupport::TempDir;
     pics_ = dir_->File("pics");
     const std::string make = (fs::path(kBin).parent_path() / "qifeng-make-pictures").string();
-    ASSERT_EQ(vfwtest::Run("'" + make + "' '" + pics_ + "' 12").code, 0);
+    ASSERT_EQ(testsupport::Run("'" + make + "' '" + pics_ + "' 12").code, 0);
     const int sizes[][2] = {{700, 420}, {300, 560}};
     for (int i = 0; i < 2; ++i) {
       QImage img(sizes[i][0], sizes[i][1], QImage::Format_RGB32);
@@ -48,8 +45,9 @@ class PipelineTest : public ::testing::Test {
 
   std::string Render(const std::string& name, const std::string& path, const std::string& opts) {
     const std::string out = dir_->File(name);
-    const vfwtest::Proc p = vfwtest::Run("QIFENG_RENDER_PATH=" + path + " " + kBin + " render '" +
-                                         pics_ + "' -o '" + out + "' --size 160x120 -q " + opts);
+    const testsupport::Proc p =
+        testsupport::Run("QIFENG_RENDER_PATH=" + path + " " + kBin + " render '" + pics_ +
+                         "' -o '" + out + "' --size 160x120 -q " + opts);
     EXPECT_EQ(p.code, 0) << opts << ": " << p.err;
     return Slurp(out);
   }

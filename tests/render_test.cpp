@@ -8,12 +8,12 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/vfw/vfw_testutil.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
-using vfwtest::Proc;
-Proc Sh(const std::string& cmd) { return vfwtest::Run(cmd); }
+using testsupport::Proc;
+Proc Sh(const std::string& cmd) { return testsupport::Run(cmd); }
 
 namespace {
 
@@ -23,14 +23,16 @@ const std::string kBin = QIFENG_BIN;
 const QRgb kColors[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 0),
                         qRgb(255, 0, 255)};
 
+// In five formats by turn, numbered from 1.
 void WritePictures(const std::string& dir, int n, int w = 96, int h = 72) {
-  const char* exts[] = {"png", "jpg", "bmp", "png", "jpeg"};
-  for (int i = 0; i < n; ++i) {
-    QImage img(w, h, QImage::Format_RGB32);
-    img.fill(kColors[i % 5]);
-    const std::string name = dir + "/p" + std::to_string(i + 1) + "." + exts[i % 5];
-    ASSERT_TRUE(img.save(QString::fromStdString(name), nullptr, 100));
-  }
+  testsupport::PictureSet set;
+  set.width = w;
+  set.height = h;
+  set.extensions = {"png", "jpg", "bmp", "png", "jpeg"};
+  set.first = 1;
+  set.quality = 100;
+  set.color = [](int i) { return kColors[i % 5] & 0xFFFFFFu; };
+  testsupport::WritePictures(dir, n, set);
 }
 
 // Index of the picture colour the frame's centre shows, -1 for none (a transition frame).
@@ -44,10 +46,7 @@ int Which(const std::vector<uint8_t>& rgb, int w, int h) {
   return -1;
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using testsupport::Slurp;
 
 }  // namespace
 
@@ -56,18 +55,18 @@ TEST(Render, EveryPictureAppearsInOrderHeldForAnInterval) {
   fs::create_directory(dir.File("pics"));
   WritePictures(dir.File("pics"), 5);
   const std::string out = dir.File("show.avi");
-  vfwtest::Proc p =
+  testsupport::Proc p =
       Sh(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 160x120 -q");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(p.err, "");
-  const std::string probe = vfwtest::Probe(
+  const std::string probe = testsupport::Probe(
       out, "-show_entries stream=codec_name,codec_tag_string,width,height,r_frame_rate");
   EXPECT_NE(probe.find("codec_name=msvideo1"), std::string::npos) << probe;
   EXPECT_NE(probe.find("width=160"), std::string::npos);
   EXPECT_NE(probe.find("r_frame_rate=10/1"), std::string::npos);
 
   std::string warnings;
-  const auto frames = vfwtest::FfmpegFrames(out, 160, 120, &warnings);
+  const auto frames = testsupport::FfmpegFrames(out, 160, 120, &warnings);
   EXPECT_EQ(warnings, "");
   // Runs of frames showing one picture: the transitions come in between.
   std::vector<std::pair<int, int>> runs;  // picture, frames
@@ -119,7 +118,7 @@ TEST(Render, BadInputIsOneLineAndNoFile) {
       {"'" + kBin + "' -o '" + out + "'", 1, ": not a show file (line 1 is not UTF-8 text)"},
   };
   for (const Case& c : cases) {
-    vfwtest::Proc p = Sh(kBin + " render " + c.args + " -q");
+    testsupport::Proc p = Sh(kBin + " render " + c.args + " -q");
     EXPECT_EQ(p.code, c.code) << c.args << "\n" << p.err;
     EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
     EXPECT_FALSE(fs::exists(out)) << c.args;
@@ -129,7 +128,7 @@ TEST(Render, BadInputIsOneLineAndNoFile) {
         << "temporary left behind";
 
   // Without --strict the broken picture is named in a warning and the show goes on.
-  vfwtest::Proc p =
+  testsupport::Proc p =
       Sh(kBin + " render '" + dir.File("pics") + "' -o '" + out + "' --size 64x48 -q");
   EXPECT_EQ(p.code, 0) << p.err;
   EXPECT_NE(p.err.find("warning: skipped"), std::string::npos);
@@ -153,7 +152,7 @@ TEST(Render, InterruptedRenderLeavesNoFile) {
                           dir.path() +
                           "' | grep -q '^\\.long' && break; sleep 0.1; done; "
                           "sleep 0.5; kill -INT $pid; wait $pid)";
-  vfwtest::Proc p = Sh(cmd);
+  testsupport::Proc p = Sh(cmd);
   EXPECT_EQ(p.code, 130) << p.err;
   EXPECT_NE(p.err.find("interrupted"), std::string::npos);
   EXPECT_FALSE(fs::exists(out));
@@ -220,8 +219,9 @@ TEST(Render, AnyNumberOfJobsGivesTheSameBytes) {
       EXPECT_TRUE(bytes == first) << "--jobs " << jobs;
     }
     std::string warnings;
-    EXPECT_GT(vfwtest::FfmpegFrames(dir.File(std::string("j3.") + ext), 96, 72, &warnings).size(),
-              90u);
+    EXPECT_GT(
+        testsupport::FfmpegFrames(dir.File(std::string("j3.") + ext), 96, 72, &warnings).size(),
+        90u);
     // (ffmpeg's note that an AVI file's PCM sound names no channel layout is no fault.)
     if (warnings.rfind("Guessed Channel Layout", 0) == 0)
       warnings.erase(0, warnings.find('\n') + 1);

@@ -10,7 +10,7 @@
 
 #include "app/exportjob.h"
 #include "app/render.h"
-#include "platform/vfw/vfw_testutil.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 using namespace app;
@@ -44,12 +44,12 @@ TEST(Show, AShowFileWithTitlesCaptionsEffectsHoldsAndFades) {
                                        "pics/red.png hold=3s effect=Fade caption=\"湖边\"\n"
                                        "pics/blue.png effect=\"Reveal from left\"\n";
   const std::string out = d.File("show.avi");
-  const vfwtest::Proc p =
-      vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + out +
-                   "' --size 160x120 -q --background color --fade-in 0.5 --fade-out 0.5");
+  const testsupport::Proc p =
+      testsupport::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + out +
+                       "' --size 160x120 -q --background color --fade-in 0.5 --fade-out 0.5");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(p.err, "");
-  const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
+  const auto frames = testsupport::FfmpegFrames(out, 160, 120, nullptr);
   // Title 0.6 + 2 s, red 0.6 + 3 s, blue 0.6 + 1 s at ten frames a second.
   EXPECT_NEAR(double(frames.size()), 79.0, 3.0);
   ASSERT_GT(frames.size(), 60u);
@@ -81,22 +81,24 @@ TEST(Show, ErrorsInTheShowFileRenderNothing) {
   };
   for (const auto& [text, says] : cases) {
     std::ofstream(d.File("show.txt")) << text;
-    const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" +
-                                         d.File("x.avi") + "' --size 64x48");
+    const testsupport::Proc p = testsupport::Run(kBin + " render '" + d.File("show.txt") +
+                                                 "' -o '" + d.File("x.avi") + "' --size 64x48");
     EXPECT_EQ(p.code, 1) << text;
     EXPECT_NE(p.err.find(says), std::string::npos) << p.err;
     EXPECT_EQ(std::count(p.err.begin(), p.err.end(), '\n'), 1) << p.err;
     EXPECT_FALSE(fs::exists(d.File("x.avi")));
   }
   EXPECT_EQ(
-      vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --effects 'Fade,Nope'")
+      testsupport::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --effects 'Fade,Nope'")
           .code,
       2);
   EXPECT_EQ(
-      vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --captions title").code,
+      testsupport::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --captions title")
+          .code,
       2);
   EXPECT_EQ(
-      vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --fade-in soon").code, 2);
+      testsupport::Run(kBin + " render '" + d.File("show.txt") + "' -o x.avi --fade-in soon").code,
+      2);
 }
 
 TEST(Show, TheFileOfAFolderRendersAndChosenEffectsAreTheOnlyOnes) {
@@ -104,17 +106,17 @@ TEST(Show, TheFileOfAFolderRendersAndChosenEffectsAreTheOnlyOnes) {
   Write(d.File("my pics/1.png"), qRgb(220, 20, 20));
   Write(d.File("my pics/2.png"), qRgb(20, 220, 20));
   Write(d.File("my pics/3.png"), qRgb(220, 20, 20));
-  const vfwtest::Proc list =
-      vfwtest::Run("cd '" + d.path() + "' && " + kBin + " show 'my pics' > show.txt");
+  const testsupport::Proc list =
+      testsupport::Run("cd '" + d.path() + "' && " + kBin + " show 'my pics' > show.txt");
   ASSERT_EQ(list.code, 0) << list.err;
   // Only Fade, in random order: every frame between pictures is an even blend, never a
   // wipe's edge between pure colours.
   const std::string out = d.File("f.avi");
-  const vfwtest::Proc p =
-      vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + out +
-                   "' --size 64x48 -q --order random --effects Fade --delay 100 --frame-width 0");
+  const testsupport::Proc p = testsupport::Run(
+      kBin + " render '" + d.File("show.txt") + "' -o '" + out +
+      "' --size 64x48 -q --order random --effects Fade --delay 100 --frame-width 0");
   ASSERT_EQ(p.code, 0) << p.err;
-  const auto frames = vfwtest::FfmpegFrames(out, 64, 48, nullptr);
+  const auto frames = testsupport::FfmpegFrames(out, 64, 48, nullptr);
   int blends = 0;
   for (const auto& f : frames) {
     int mixed = 0, pure = 0;
@@ -138,8 +140,9 @@ TEST(Show, TheSummaryCountsTitlesApartFromPictures) {
   Write(d.File("a.png"), qRgb(220, 20, 20));
   Write(d.File("b.png"), qRgb(20, 220, 20));
   std::ofstream(d.File("show.txt")) << "title Start | 100ms\na.png\nb.png\ntitle 完 | 100ms\n";
-  const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("show.txt") + "' -o '" +
-                                       d.File("s.avi") + "' --size 64x48 --interval 100 --step 50");
+  const testsupport::Proc p =
+      testsupport::Run(kBin + " render '" + d.File("show.txt") + "' -o '" + d.File("s.avi") +
+                       "' --size 64x48 --interval 100 --step 50");
   ASSERT_EQ(p.code, 0) << p.err;
   EXPECT_NE(p.err.find("s.avi: 2 pictures, 2 titles, "), std::string::npos) << p.err;
 }
@@ -172,7 +175,7 @@ TEST(Show, TheExportJobExportsAShowFileWithATitleCard) {
   EXPECT_EQ(r.titles, 1);
   EXPECT_NEAR(double(r.videoMs), 2 * (600 + 2000), 200);  // both holds of 2 s, not the interval
   ASSERT_TRUE(fs::is_regular_file(o.output));
-  const auto frames = vfwtest::FfmpegFrames(o.output, 96, 64, nullptr);
+  const auto frames = testsupport::FfmpegFrames(o.output, 96, 64, nullptr);
   ASSERT_GT(frames.size(), 40u);
   EXPECT_LT(Mean(frames[15]), 60.0) << "the title card: light text on the dark texture";
   EXPECT_GT(Mean(frames.back()), 60.0) << "then the red picture";
@@ -193,18 +196,19 @@ TEST(Show, TheFadeOutEndsWithTheVideoFittedToTheMusic) {
   Write(d.File("pics/a.png"), qRgb(220, 220, 220));
   Write(d.File("pics/b.png"), qRgb(200, 200, 200));
   // 8 s of clicks at 120 bpm after 0.5 s of silence.
-  vfwtest::Run(
-      "ffmpeg -nostdin -v error -y -f lavfi -i \"aevalsrc='if(lt(t,0.5),0,"
-      "sin(2*PI*1000*t)*exp(-80*mod(t-0.5,0.5)))':s=44100:d=8.5\" -ac 2 '" +
-      d.File("clicks.wav") + "'");
+  testsupport::Exec({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                     "aevalsrc='if(lt(t,0.5),0,sin(2*PI*1000*t)*exp(-80*mod(t-0.5,0.5)))':s=44100:"
+                     "d=8.5",
+                     "-ac", "2", d.File("clicks.wav")});
   for (const char* fit : {"audio", "beats"}) {
     SCOPED_TRACE(fit);
     const std::string out = d.File(std::string(fit) + ".avi");
-    const vfwtest::Proc p = vfwtest::Run(kBin + " render '" + d.File("pics") + "' -o '" + out +
-                                         "' --size 64x48 --interval 300 --fade-out 1 -q --fit " +
-                                         fit + " --audio '" + d.File("clicks.wav") + "'");
+    const testsupport::Proc p =
+        testsupport::Run(kBin + " render '" + d.File("pics") + "' -o '" + out +
+                         "' --size 64x48 --interval 300 --fade-out 1 -q --fit " + fit +
+                         " --audio '" + d.File("clicks.wav") + "'");
     ASSERT_EQ(p.code, 0) << p.err;
-    const auto frames = vfwtest::FfmpegFrames(out, 64, 48, nullptr);
+    const auto frames = testsupport::FfmpegFrames(out, 64, 48, nullptr);
     ASSERT_GT(frames.size(), 30u);
     EXPECT_LT(Mean(frames.back()), 8.0) << "black at the end";
     EXPECT_GT(Mean(frames[frames.size() - 15]), 100.0) << "in sight until the last second";

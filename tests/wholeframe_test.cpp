@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/vfw/vfw_testutil.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 namespace {
@@ -44,12 +44,12 @@ TEST(WholeFrame, AWipeBetweenPicturesOfOtherSizesShowsBothPicturesNeverTheBackgr
   Write(dir.File("pics/b.png"), 60, 110, qRgb(0, 255, 0));  // portrait: x 50..109
   Write(dir.File("pics/c.png"), 60, 110, qRgb(0, 0, 255));
   const std::string out = dir.File("w.avi");
-  const vfwtest::Proc p =
-      vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                   "' --size 160x120 -q --whole-frame --background color --color 808080"
-                   " --style 'Reveal from left' --delay 100");
+  const testsupport::Proc p =
+      testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                       "' --size 160x120 -q --whole-frame --background color --color 808080"
+                       " --style 'Reveal from left' --delay 100");
   ASSERT_EQ(p.code, 0) << p.err;
-  const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
+  const auto frames = testsupport::FfmpegFrames(out, 160, 120, nullptr);
   ASSERT_GT(frames.size(), 20u);
   // The frames between the last of a whole red picture and the first of a whole green one.
   int mixed = 0;
@@ -81,7 +81,8 @@ TEST(WholeFrame, AWipeBetweenPicturesOfOtherSizesShowsBothPicturesNeverTheBackgr
 
 TEST(WholeFrame, BadCompositionOptionsAreUsageErrors) {
   for (const char* bad : {"--background plaid", "--resize fill", "--background"}) {
-    const vfwtest::Proc p = vfwtest::Run(kBin + " render /nonexistent -o /tmp/x.avi " + bad);
+    const testsupport::Proc p =
+        testsupport::Run(kBin + " render /nonexistent -o /tmp/x.avi " + bad);
     EXPECT_EQ(p.code, 2) << bad;
     EXPECT_NE(p.err.find("qifeng render: "), std::string::npos) << p.err;
   }
@@ -99,11 +100,11 @@ TEST(WholeFrame, MotionMovesThePictureThroughItsHoldTheSameWayEachRun) {
     ASSERT_TRUE(img.save(QString::fromStdString(dir.File("pics/" + std::to_string(n) + ".png"))));
   }
   auto render = [&](const std::string& name, const std::string& opts) {
-    const vfwtest::Proc p =
-        vfwtest::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File(name) +
-                     "' --size 160x120 -q --interval 2000 --style 0 " + opts);
+    const testsupport::Proc p =
+        testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + dir.File(name) +
+                         "' --size 160x120 -q --interval 2000 --style 0 " + opts);
     EXPECT_EQ(p.code, 0) << p.err;
-    return vfwtest::FfmpegFrames(dir.File(name), 160, 120, nullptr);
+    return testsupport::FfmpegFrames(dir.File(name), 160, 120, nullptr);
   };
   // Frames that differ from the one before, during the first picture's hold (after its
   // transition of 600 ms, before the next at about 2.6 s).
@@ -153,10 +154,10 @@ TEST(WholeFrame, TransparentPartsShowTheBackgroundInEveryFormat) {
                    "' --size 160x120 -q --style Fade --color FF0000 " + cases[i].options);
   }
   for (size_t i = 0; i < cmds.size(); ++i) {
-    const vfwtest::Proc p = vfwtest::Run(cmds[i]);
+    const testsupport::Proc p = testsupport::Run(cmds[i]);
     ASSERT_EQ(p.code, 0) << cmds[i] << "\n" << p.err;
     const auto frames =
-        vfwtest::FfmpegFrames(dir.File(std::to_string(i) + ".avi"), 160, 120, nullptr);
+        testsupport::FfmpegFrames(dir.File(std::to_string(i) + ".avi"), 160, 120, nullptr);
     ASSERT_FALSE(frames.empty());
     const std::vector<uint8_t>& f = frames.back();
     auto at = [&](int x, int y) { return &f[(size_t(y) * 160 + size_t(x)) * 3]; };
@@ -199,10 +200,10 @@ TEST(WholeFrame, MotionFollowsTheHoldEachPictureGets) {
   std::ofstream(show) << "pics/0.png hold=2.5s\npics/1.png hold=0.8s\npics/2.png hold=3s\n"
                          "pics/3.png hold=1.2s\npics/4.png\n";
   const std::string song = dir.File("song.wav"), clicks = dir.File("clicks.wav");
-  vfwtest::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=14 '" + song +
-               "'");
+  testsupport::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=14 '" +
+                   song + "'");
   // Clicks at 120 bpm: a beat every half second.
-  vfwtest::Run(
+  testsupport::Run(
       "ffmpeg -nostdin -v error -y -f lavfi -i "
       "\"aevalsrc='0.8*sin(2*PI*1000*t)*lt(mod(t\\,0.5)\\,0.02)':s=44100:d=16\" '" +
       clicks + "'");
@@ -218,14 +219,14 @@ TEST(WholeFrame, MotionFollowsTheHoldEachPictureGets) {
       {"fit audio, short holds", Q(pics) + " --audio " + Q(dir.File("short.wav")) + " --fit audio"},
       {"fit beats", Q(pics) + " --audio " + Q(clicks) + " --fit beats --beats-per-picture 5"},
   };
-  vfwtest::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=4.5 '" +
-               dir.File("short.wav") + "'");
+  testsupport::Run("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:duration=4.5 '" +
+                   dir.File("short.wav") + "'");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string out = dir.File(c.name + ".mp4");
-    const vfwtest::Proc p = vfwtest::Run(kBin + " render " + c.args + common + Q(out));
+    const testsupport::Proc p = testsupport::Run(kBin + " render " + c.args + common + Q(out));
     ASSERT_EQ(p.code, 0) << p.err;
-    const auto frames = vfwtest::FfmpegFrames(out, 160, 120, nullptr);
+    const auto frames = testsupport::FfmpegFrames(out, 160, 120, nullptr);
     ASSERT_GT(frames.size(), 20u);
     // Which colour a frame shows whole (-1 in a transition): nearly all its lit pixels have
     // that colour's hue.

@@ -56,7 +56,7 @@ TEST(MediaSink, SkippedPositionsRepeatTheFrameBefore) {
     EXPECT_FALSE(sink->WriteFrame(media::DibPixels(blue.data()), 5))
         << "a position not after the last";
     ASSERT_TRUE(sink->Close()) << sink->Error();
-    const auto frames = vfwtest::FfmpegFrames(out, 32, 16, nullptr);
+    const auto frames = testsupport::FfmpegFrames(out, 32, 16, nullptr);
     ASSERT_EQ(frames.size(), 6u);
     for (size_t i = 0; i < 6; ++i) {
       const uint8_t* px = &frames[i][(8 * 32 + 16) * 3];
@@ -168,15 +168,15 @@ TEST(MediaSink, PartsCodedApartMakeOneStream) {
       EXPECT_EQ(ReadAll(parts), ReadAll(whole));
     }
     std::string warnings;
-    const auto a = vfwtest::FfmpegFrames(whole, kW, kH, nullptr);
-    const auto b = vfwtest::FfmpegFrames(parts, kW, kH, &warnings);
+    const auto a = testsupport::FfmpegFrames(whole, kW, kH, nullptr);
+    const auto b = testsupport::FfmpegFrames(parts, kW, kH, &warnings);
     EXPECT_EQ(warnings, "");
     ASSERT_EQ(b.size(), size_t(kFrames));
     ASSERT_EQ(a.size(), size_t(kFrames));
     for (int t = 0; t < kFrames; ++t)
       EXPECT_GT(vfwtest::Psnr(a[size_t(t)], kW, b[size_t(t)], kW, kW, kH), 30.0) << t;
     const std::string keys =
-        vfwtest::Probe(parts, "-select_streams v -show_entries packet=pts_time,flags");
+        testsupport::Probe(parts, "-select_streams v -show_entries packet=pts_time,flags");
     for (const char* cut : {"pts_time=1.000000\nflags=K", "pts_time=2.500000\nflags=K"})
       EXPECT_NE(keys.find(cut), std::string::npos) << cut << "\n" << keys;
   }

@@ -17,7 +17,7 @@
 namespace {
 
 using namespace vfw;
-using vfwtest::Probe;
+using testsupport::Probe;
 
 std::vector<TimedFrame> At(const std::vector<std::vector<uint8_t>>& dibs,
                            const std::vector<int32_t>& positions) {
@@ -69,7 +69,7 @@ TEST(AviFile, StreamIsOneMsvcVideoAtTenFramesASecond) {
                      std::to_string(c.codedW) + "\nheight=" + std::to_string(c.codedH) +
                      "\nr_frame_rate=10/1\navg_frame_rate=10/1\nnb_frames=3\n");
     std::string warnings;
-    auto frames = vfwtest::FfmpegFrames(file, c.codedW, c.codedH, &warnings);
+    auto frames = testsupport::FfmpegFrames(file, c.codedW, c.codedH, &warnings);
     EXPECT_EQ(warnings, "");
     ASSERT_EQ(frames.size(), 3u);
     // The picture stands at the top left; the padding repeats its last column and row.
@@ -97,7 +97,7 @@ TEST(AviFile, SkippedPositionsKeepRealTime) {
   EXPECT_EQ(Probe(file, "-show_entries stream=nb_frames,duration"),
             "duration=1.000000\nnb_frames=10\n");
   std::string warnings;
-  EXPECT_EQ(vfwtest::FfmpegFrames(file, 32, 32, &warnings).size(), 5u);
+  EXPECT_EQ(testsupport::FfmpegFrames(file, 32, 32, &warnings).size(), 5u);
   EXPECT_EQ(warnings, "");
 }
 
@@ -263,7 +263,7 @@ TEST(AviFile, FullDiskKeepsTheFramesBefore) {
   EXPECT_EQ(Probe(file, "-show_entries stream=nb_frames"),
             "nb_frames=" + std::to_string(written) + "\n");
   std::string warnings;
-  EXPECT_EQ(vfwtest::FfmpegFrames(file, 64, 64, &warnings).size(), size_t(written));
+  EXPECT_EQ(testsupport::FfmpegFrames(file, 64, 64, &warnings).size(), size_t(written));
   EXPECT_EQ(warnings, "");
 }
 
@@ -342,7 +342,7 @@ TEST(AviFile, NaturalPicturesKeep32dB) {
   std::string file = tmp.File("n.avi");
   ASSERT_EQ(RecordFrames(file, At(dibs, {0, 1, 2, 3, 4, 5, 6, 7}), nullptr), 1);
   std::string warnings;
-  auto frames = vfwtest::FfmpegFrames(file, w, h, &warnings);
+  auto frames = testsupport::FfmpegFrames(file, w, h, &warnings);
   EXPECT_EQ(warnings, "");
   ASSERT_EQ(frames.size(), dibs.size());
   for (size_t i = 0; i < frames.size(); ++i)

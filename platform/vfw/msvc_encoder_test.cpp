@@ -155,7 +155,7 @@ TEST(MsvcEncoder, FfmpegDecodesAsOurReferenceDoes) {
       std::string file = tmp.File("f.avi");
       ASSERT_EQ(vfw::RecordFrames(file, frames, nullptr, rs), 1);
       std::string warnings;
-      auto got = vfwtest::FfmpegFrames(file, c.cw, c.ch, &warnings);
+      auto got = testsupport::FfmpegFrames(file, c.cw, c.ch, &warnings);
       EXPECT_EQ(warnings, "");
       ASSERT_EQ(got.size(), dibs.size());
       for (size_t i = 0; i < got.size(); ++i) {

@@ -1,64 +1,19 @@
-// Helpers of the AVI and encoder tests: frames from pictures, and ffmpeg / ffprobe as the
-// outside reader of our files.
+// Helpers of the AVI and encoder tests: frames from pictures, and their quality.
 #pragma once
 #include <QImage>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/vfw/avirecording.h"
 #include "platform/vfw/msvc_encoder.h"
 #include "platform/vfw/vfw.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 namespace vfwtest {
-
-struct Proc {
-  int code = -1;
-  std::string out, err;
-};
-
-// Runs a shell command, collecting its standard output and error.
-inline Proc Run(const std::string& cmd) {
-  testsupport::TempDir tmp;
-  std::string errFile = tmp.File("stderr");
-  Proc p;
-  FILE* f = popen((cmd + " 2>'" + errFile + "'").c_str(), "r");
-  if (!f) return p;
-  char buf[1 << 16];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) p.out.append(buf, n);
-  int st = pclose(f);
-  p.code = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream e(errFile, std::ios::binary);
-  std::stringstream ss;
-  ss << e.rdbuf();
-  p.err = ss.str();
-  return p;
-}
-
-// The frames ffmpeg decodes from a file, one per frame stored, 24-bit RGB, top row first.
-inline std::vector<std::vector<uint8_t>> FfmpegFrames(const std::string& path, int w, int h,
-                                                      std::string* warnings) {
-  Proc p = Run("ffmpeg -nostdin -v warning -i '" + path +
-               "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 -");
-  if (warnings) *warnings = p.err;
-  std::vector<std::vector<uint8_t>> frames;
-  size_t n = size_t(w) * size_t(h) * 3;
-  for (size_t off = 0; n && off + n <= p.out.size(); off += n)
-    frames.emplace_back(p.out.begin() + long(off), p.out.begin() + long(off + n));
-  return frames;
-}
-
-// ffprobe's values of one section as "key=value" lines.
-inline std::string Probe(const std::string& path, const std::string& what) {
-  return Run("ffprobe -v error " + what + " -of default=noprint_wrappers=1 '" + path + "'").out;
-}
 
 // A packed bitmap of the picture at the given depth, bottom row first. At 16 bits 15-bit
 // RGB; at 8 bits indices of a 6 x 6 x 6 colour cube (and 40 greys).

@@ -4,8 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+#include <QColor>
+#include <QImage>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 namespace testsupport {
@@ -40,6 +45,27 @@ int64_t DiffCount(const gdi::Bitmap& a, const gdi::Bitmap& b) {
   for (int32_t y = 0; y < a.Height(); ++y)
     for (int32_t x = 0; x < a.Width(); ++x) n += a.Pixel(x, y) != b.Pixel(x, y);
   return n;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::vector<std::string> WritePictures(const std::string& dir, int n, const PictureSet& set) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  std::vector<std::string> paths;
+  for (int i = 0; i < n; ++i) {
+    QImage img(set.width, set.height, QImage::Format_RGB32);
+    img.fill(set.color ? QColor(QRgb(0xFF000000u | set.color(i)))
+                       : QColor::fromHsv((i * 67) % 360, 200, 220));
+    const std::string& ext = set.extensions[size_t(i) % set.extensions.size()];
+    const std::string path = dir + "/p" + std::to_string(set.first + i) + "." + ext;
+    EXPECT_TRUE(img.save(QString::fromStdString(path), nullptr, set.quality)) << path;
+    paths.push_back(path);
+  }
+  return paths;
 }
 
 TempDir::TempDir() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/bitmap.h"
 
@@ -16,6 +17,23 @@ gdi::Bitmap Solid(int32_t w, int32_t h, uint32_t pixel);
 bool Equal(const gdi::Bitmap& a, const gdi::Bitmap& b);
 // Number of differing pixels (sizes must match).
 int64_t DiffCount(const gdi::Bitmap& a, const gdi::Bitmap& b);
+
+// A file's bytes, all of them ("" when it cannot be read).
+std::string Slurp(const std::string& path);
+
+// Pictures for a show: n files "p<number>.<ext>" of one colour each, the extensions taken in
+// turn.
+struct PictureSet {
+  int width = 96, height = 72;
+  std::vector<std::string> extensions = {"png"};
+  int first = 0;  // the first file's number
+  int quality = -1;  // JPEG and WebP quality (-1: the writer's default)
+  // Picture i's colour, 0xRRGGBB; none: a hue of its own for each.
+  std::function<uint32_t(int i)> color;
+};
+// Writes them into dir (made when missing) and returns their paths; a picture that cannot be
+// written is a test failure.
+std::vector<std::string> WritePictures(const std::string& dir, int n, const PictureSet& set = {});
 
 // A fresh directory under the system's temporary folder, removed with the object.
 class TempDir {
