@@ -6,7 +6,7 @@
 #include <fstream>
 #include <future>
 
-#include "platform/vfw/vfw_testutil.h"
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 namespace fs = std::filesystem;
@@ -29,10 +29,7 @@ std::vector<testsupport::Proc> RunAll(const std::vector<std::string>& cmds) {
 
 std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using testsupport::Slurp;
 
 void Picture(const std::string& path, int w, int h, QRgb colour) {
   QImage img(w, h, QImage::Format_RGB32);
@@ -150,6 +147,35 @@ TEST(CommandLine, HelpAndUsageErrors) {
 }
 
 // Numbers and colours: exactly the documented forms.
+// qifeng-make-pictures takes -h and --help as help, never as the folder to write into; other
+// words starting with - are usage errors, and -- lets a folder start with one.
+TEST(CommandLine, MakePicturesTakesHelpAsHelp) {
+  testsupport::TempDir d;
+  const std::string make = (fs::path(kBin).parent_path() / "qifeng-make-pictures").string();
+  for (const char* help : {"--help", "-h"}) {
+    const testsupport::Proc p =
+        testsupport::Run("cd " + Q(d.path()) + " && " + Q(make) + " " + help);
+    EXPECT_EQ(p.code, 0) << help;
+    EXPECT_EQ(p.out.rfind("usage: qifeng-make-pictures DIR [COUNT]\n", 0), 0u) << p.out;
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string says;
+  } bad[] = {{{"--count", "3"}, "unknown option --count"},
+             {{d.File("x"), "many"}, "COUNT takes a number from 1 to 99999, not 'many'"},
+             {{}, "no folder given"}};
+  for (const auto& c : bad) {
+    std::vector<std::string> argv{make};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const testsupport::Proc p = testsupport::Exec(argv);
+    EXPECT_EQ(p.code, 2) << c.says;
+    EXPECT_NE(p.err.find(c.says), std::string::npos) << p.err;
+  }
+  EXPECT_TRUE(fs::is_empty(d.path())) << "nothing written by help or a usage error";
+  EXPECT_EQ(testsupport::Exec({make, "--", d.File("-pics"), "2"}).code, 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(d.File("-pics")), {}), 2);
+}
+
 TEST(CommandLine, NumbersAndColoursTakeExactlyTheirForms) {
   Fixture f;
   struct Case {
