@@ -255,8 +255,10 @@ TEST(Quarters, OddSizesKeepTheCrossOpen) {
 
 TEST(Quarters, SlideInLikeAPinwheel) {
   // Each quarter of QW x QH moves in at its natural size; the rest is the base frame.
-  for (auto [w, h, p] :
+  for (const auto& size :
        {std::tuple{400, 300, 50}, std::tuple{401, 301, 99}, std::tuple{400, 300, 10}}) {
+    // Plain variables: a lambda may not capture structured bindings before C++20's fix (clang 14).
+    const int32_t w = std::get<0>(size), h = std::get<1>(size), p = std::get<2>(size);
     const Frame f(w, h, p, 57);
     const int32_t QW = w / 2, QH = h / 2, dx = f.X / 2, dy = f.Y / 2;
     const int64_t bad = f.Mismatches([&](int32_t x, int32_t y) -> std::optional<Point> {

@@ -135,9 +135,10 @@ PFrame BitmapToDIB(const gdi::Bitmap& bmp, int bits, int32_t w, int32_t h) {
   return f;
 }
 
-TScreenCam::TScreenCam(player::IPlayerWindow& wnd, qclock::Clock& clock, TRecorderUi& ui,
+// The window each recording films is the one Start names.
+TScreenCam::TScreenCam(player::IPlayerWindow& /*wnd*/, qclock::Clock& clock, TRecorderUi& ui,
                        PointerFn pointer)
-    : wnd_(wnd), clock_(clock), ui_(ui), pointer_(std::move(pointer)) {
+    : clock_(clock), ui_(ui), pointer_(std::move(pointer)) {
   alive_ = std::make_shared<TScreenCam*>(this);
 }
 

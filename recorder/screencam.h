@@ -158,7 +158,6 @@ class TScreenCam {
   TRecordSettings Settings;
 
  private:
-  player::IPlayerWindow& wnd_;
   qclock::Clock& clock_;
   TRecorderUi& ui_;
   PointerFn pointer_;
