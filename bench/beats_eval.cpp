@@ -307,7 +307,14 @@ int Score(const std::string& found, const std::string& reference) {
 int main(int argc, char** argv) {
   const std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "synth" && argc == 3) return Synth(argv[2]);
-  if (cmd == "eval" && argc >= 5) return Eval(argc, argv);
+  if (cmd == "eval" && argc >= 5) {
+    try {
+      return Eval(argc, argv);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "beats_eval: %s\n", e.what());
+      return 1;
+    }
+  }
   if (cmd == "score" && argc == 4) return Score(argv[2], argv[3]);
   std::fprintf(
       stderr,
