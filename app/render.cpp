@@ -549,6 +549,162 @@ void LoadImagePlugins() {
   });
 }
 
+// The flags that stop the planning and each part: the user's cancel stops them all (a watcher
+// looks for it), a part's failure the parts after it, so the failure told is the first in the
+// show's order.
+class PartStops {
+ public:
+  explicit PartStops(const std::atomic<bool>* cancel)
+      : cancel_(cancel), watch_([this] {
+          while (watching_) {
+            if (cancel_ && cancel_->load()) {
+              plan = true;
+              StopFrom(0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  ~PartStops() {
+    watching_ = false;
+    watch_.join();
+  }
+  void Resize(size_t n) {
+    std::lock_guard lk(m_);
+    parts_.resize(n);
+    if (cancel_ && cancel_->load()) StopAll();
+  }
+  void StopFrom(size_t from) {
+    std::lock_guard lk(m_);
+    for (size_t i = from; i < parts_.size(); ++i) parts_[i] = true;
+  }
+  std::atomic<bool>& operator[](size_t i) { return parts_[i]; }
+
+  std::atomic<bool> plan{false};  // the planning, and the first part until it has its own
+
+ private:
+  void StopAll() {
+    for (std::atomic<bool>& s : parts_) s = true;
+  }
+  const std::atomic<bool>* cancel_;
+  std::atomic<bool> watching_{true};
+  std::mutex m_;
+  std::deque<std::atomic<bool>> parts_;
+  std::thread watch_;  // last: it starts once the rest is made
+};
+
+// What a part did, for the summary of the whole.
+struct PartDone {
+  RenderResult res;
+  int started = 0, showing = -1;
+  std::optional<RenderError> error;
+};
+
+// The parts' specifications: where each starts and ends on the timeline, and where it writes.
+std::vector<PartSpec> PartSpecs(const std::vector<PartCut>& cuts,
+                                std::deque<recorder::PartOutput>& outs, media::VideoSink* file,
+                                const ShowTimeline& timeline) {
+  const size_t n = cuts.size();
+  std::vector<PartSpec> specs(n);
+  for (size_t i = 0; i < n; ++i) {
+    PartSpec& p = specs[i];
+    p.transition = cuts[i].transition;
+    p.first = cuts[i].frame;
+    p.end = i + 1 < n ? cuts[i + 1].frame : -1;
+    p.entryLimit = i + 1 < n ? cuts[i + 1].transition : INT_MAX;
+    p.out = &outs[i];
+    p.file = file;
+    p.timeline = &timeline;
+  }
+  return specs;
+}
+
+// Films part i on r (set up already when it is the planner) into d. Throws PartShifted when the
+// part did not show what the timeline planned; other failures are d.error. Returns whether the
+// part's frames are whole, and why not.
+bool FilmPart(ShowRender& r, bool planner, size_t i, const std::vector<PartSpec>& specs,
+              int transitions, const ShowTimeline& timeline, PartDone& d, std::string& why) {
+  try {
+    if (!planner) {
+      r.SetUp();
+      r.LoadPictures();
+      r.Plan();
+    }
+    r.Film(nullptr);
+    r.Summarize(d.res);
+    r.Check();
+    d.started = r.Started();
+    d.showing = r.ShowingIndex();
+    // The part must have shown its transitions, one entry each, and skipped none.
+    const size_t n = specs.size();
+    const int want = (i + 1 < n ? specs[i + 1].transition : transitions) - specs[i].transition;
+    const bool beat = i + 1 == n && timeline.endMs >= 0;  // ends on a beat, not the show
+    const bool planned = d.started == want && d.showing == specs[i].transition + want - 1;
+    if (!d.res.warnings.empty() || (!planned && !beat)) throw PartShifted();
+    return true;
+  } catch (const PartShifted&) {
+    throw;
+  } catch (const RenderError& e) {
+    // A part stopped for another's failure or the user's cancel says nothing itself.
+    if (e.Kind() != ErrorKind::Cancelled) d.error = e;
+    why = e.what();
+  } catch (const std::bad_alloc&) {
+    d.error = RenderError(ErrorKind::Failed, "not enough memory");
+    why = d.error->what();
+  } catch (const std::exception& e) {
+    d.error = RenderError(ErrorKind::Failed, e.what());
+    why = e.what();
+  }
+  return false;
+}
+
+// count threads running work, as many as can start; none started, work runs here.
+std::vector<std::thread> StartWorkers(int count, const std::function<void()>& work) {
+  std::vector<std::thread> workers;
+  try {
+    for (int j = 0; j < count; ++j) workers.emplace_back(work);
+  } catch (const std::system_error&) {
+    // No room for another thread: the parts take turns on those that started, or on this one.
+  }
+  if (workers.empty()) work();
+  return workers;
+}
+
+// The file the parts' packets go into, open; none (and res says why) when it cannot be.
+std::unique_ptr<media::VideoSink> OpenPartsFile(media::SinkSettings settings,
+                                                const RenderOptions& o, RenderResult& res) {
+  settings.packetsOnly = true;
+  std::unique_ptr<media::VideoSink> file = media::MakeSink(settings);
+  const std::vector<uint8_t> sample = vfw::MakeDib(o.width, o.height, 32);
+  if (file->Open(o.output, sample.data())) return file;
+  file->Close();
+  res.kind = WriteErrorKind(file->ErrorNumber());
+  res.error = file->Error();
+  return nullptr;
+}
+
+// The summary of the whole show from its parts', in order.
+void MergeParts(RenderResult& res, const std::vector<PartDone>& done, const ShowInput& input) {
+  res.passedOver = done[0].res.passedOver;
+  res.fit = done[0].res.fit;
+  res.fitWarning = done[0].res.fitWarning;
+  std::set<std::string> notes;
+  for (const PartDone& d : done) {
+    res.warnings.insert(res.warnings.end(), d.res.warnings.begin(), d.res.warnings.end());
+    for (const std::string& note : d.res.notes)
+      if (notes.insert(note).second) res.notes.push_back(note);
+    res.pictures += d.started;
+  }
+  const int showing = done.back().showing;
+  if (input.show)
+    for (int i = 0; i <= showing && size_t(i) < input.show->entries.size(); ++i)
+      res.titles += input.show->entries[size_t(i)].path.empty();
+  res.pictures -= res.titles;
+  res.videoMs = done.back().res.videoMs;
+  res.width = done[0].res.width;
+  res.height = done[0].res.height;
+  res.sizeReason = done[0].res.sizeReason;
+}
+
 // The show in parts side by side (PlanParts), each its own rig, player, recorder and encoder,
 // their packets and the music written into one file in order. Sets fallback (and renders
 // nothing more) when a part finds the show not as planned (a picture that could not be read
@@ -558,35 +714,10 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
                            bool& fallback) {
   RenderResult res;
   fallback = false;
-  // The planning (and the first part) stops when the user cancels; each part when the user
-  // cancels or a part before it fails, so the failure told is the first in the show's order.
-  std::atomic<bool> planStop{false}, watching{true};
-  std::deque<std::atomic<bool>> stops;
-  std::mutex stopsM;
-  auto stopFrom = [&](size_t from) {
-    std::lock_guard lk(stopsM);
-    for (size_t i = from; i < stops.size(); ++i) stops[i] = true;
-  };
-  std::thread watch([&] {
-    while (watching) {
-      if (cancel && cancel->load()) {
-        planStop = true;
-        stopFrom(0);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  });
-  struct Unwatch {
-    std::atomic<bool>& w;
-    std::thread& t;
-    ~Unwatch() {
-      w = false;
-      t.join();
-    }
-  } unwatch{watching, watch};
+  PartStops stops(cancel);
 
   PartSpec first;
-  ShowRender planner(o, input, &planStop, &first);
+  ShowRender planner(o, input, &stops.plan, &first);
   try {
     planner.SetUp();
     planner.LoadMusic();
@@ -605,42 +736,15 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
       timeline, transitions, settings.container == media::Container::Avi ? o.keyint : 1, kPartMs);
   const size_t n = cuts.size();
 
-  media::SinkSettings fileSettings = settings;
-  fileSettings.packetsOnly = true;
-  std::unique_ptr<media::VideoSink> file = media::MakeSink(fileSettings);
-  const std::vector<uint8_t> sample = vfw::MakeDib(o.width, o.height, 32);
-  if (!file->Open(o.output, sample.data())) {
-    file->Close();
-    res.kind = WriteErrorKind(file->ErrorNumber());
-    res.error = file->Error();
-    return res;
-  }
+  const std::unique_ptr<media::VideoSink> file = OpenPartsFile(settings, o, res);
+  if (!file) return res;
   std::deque<recorder::PartOutput> outs(n);
-  std::vector<PartSpec> specs(n);
-  {
-    std::lock_guard lk(stopsM);
-    stops.resize(n);
-  }
-  if (cancel && cancel->load()) stopFrom(0);
-  for (size_t i = 0; i < n; ++i) {
-    PartSpec& p = specs[i];
-    p.transition = cuts[i].transition;
-    p.first = cuts[i].frame;
-    p.end = i + 1 < n ? cuts[i + 1].frame : -1;
-    p.entryLimit = i + 1 < n ? cuts[i + 1].transition : INT_MAX;
-    p.out = &outs[i];
-    p.file = file.get();
-    p.timeline = &timeline;
-  }
+  const std::vector<PartSpec> specs = PartSpecs(cuts, outs, file.get(), timeline);
+  stops.Resize(n);
   first = specs[0];
   first.timeline = nullptr;
 
-  struct Done {
-    RenderResult res;
-    int started = 0, showing = -1;
-    std::optional<RenderError> error;
-  };
-  std::vector<Done> done(n);
+  std::vector<PartDone> done(n);
   std::atomic<size_t> next{0}, writing{0};
   const int jobs = JobsInMemory(o, Jobs(o), settings.container);
   auto work = [&] {
@@ -650,57 +754,24 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       bool ok = false;
       std::string why = "stopped";
-      Done& d = done[i];
       if (!stops[i]) {
         std::optional<ShowRender> own;
         ShowRender& r = i == 0 ? planner : own.emplace(o, input, &stops[i], &specs[i]);
         if (i == 0) planner.SetCancel(&stops[0]);
         try {
-          if (i > 0) {
-            r.SetUp();
-            r.LoadPictures();
-            r.Plan();
-          }
-          r.Film(nullptr);
-          r.Summarize(d.res);
-          r.Check();
-          d.started = r.Started();
-          d.showing = r.ShowingIndex();
-          // The part must have shown its transitions, one entry each, and skipped none.
-          const int want =
-              (i + 1 < n ? specs[i + 1].transition : transitions) - specs[i].transition;
-          const bool beat = i + 1 == n && timeline.endMs >= 0;  // ends on a beat, not the show
-          const bool planned = d.started == want && d.showing == specs[i].transition + want - 1;
-          if (!d.res.warnings.empty() || (!planned && !beat)) throw PartShifted();
-          ok = true;
+          ok = FilmPart(r, i == 0, i, specs, transitions, timeline, done[i], why);
         } catch (const PartShifted&) {
           fallback = true;
-          stopFrom(0);
+          stops.StopFrom(0);
           why = "the show moved";
-        } catch (const RenderError& e) {
-          // A part stopped for another's failure or the user's cancel says nothing itself.
-          if (e.Kind() != ErrorKind::Cancelled) d.error = e;
-          why = e.what();
-        } catch (const std::bad_alloc&) {
-          d.error = RenderError(ErrorKind::Failed, "not enough memory");
-          why = d.error->what();
-        } catch (const std::exception& e) {
-          d.error = RenderError(ErrorKind::Failed, e.what());
-          why = e.what();
         }
-        if (d.error) stopFrom(i + 1);
+        if (done[i].error) stops.StopFrom(i + 1);
       }
       outs[i].End(ok, why);
     }
   };
   LoadImagePlugins();
-  std::vector<std::thread> workers;
-  try {
-    for (int j = 0; j < std::min<int>(jobs, int(n)); ++j) workers.emplace_back(work);
-  } catch (const std::system_error&) {
-    // No room for another thread: the parts take turns on those that started, or on this one.
-  }
-  if (workers.empty()) work();
+  std::vector<std::thread> workers = StartWorkers(std::min<int>(jobs, int(n)), work);
 
   recorder::PartWriter writer(*file, planner.Music().get(), timeline.fps);
   const int total = int(input.names.size());
@@ -719,36 +790,18 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
         return outs[size_t(i)];
       },
       report);
-  if (!written) stopFrom(0);
+  if (!written) stops.StopFrom(0);
   for (std::thread& t : workers) t.join();
   writing = n;
   const bool closed = file->Close();
   if (fallback) return res;
   report();
 
-  // The summary of the whole: the parts' in order.
-  res.passedOver = done[0].res.passedOver;
-  res.fit = done[0].res.fit;
-  res.fitWarning = done[0].res.fitWarning;
-  std::set<std::string> notes;
-  const RenderError* error = nullptr;  // the first part's that failed
-  for (const Done& d : done) {
-    res.warnings.insert(res.warnings.end(), d.res.warnings.begin(), d.res.warnings.end());
-    for (const std::string& note : d.res.notes)
-      if (notes.insert(note).second) res.notes.push_back(note);
-    res.pictures += d.started;
-    if (d.error && !error) error = &*d.error;
-  }
-  const int showing = done[n - 1].showing;
-  if (input.show)
-    for (int i = 0; i <= showing && size_t(i) < input.show->entries.size(); ++i)
-      res.titles += input.show->entries[size_t(i)].path.empty();
-  res.pictures -= res.titles;
+  MergeParts(res, done, input);
   res.frames = int(writer.Written());
-  res.videoMs = done[n - 1].res.videoMs;
-  res.width = done[0].res.width;
-  res.height = done[0].res.height;
-  res.sizeReason = done[0].res.sizeReason;
+  const RenderError* error = nullptr;  // the first part's that failed
+  for (const PartDone& d : done)
+    if (d.error && !error) error = &*d.error;
   if (error) {
     res.kind = error->Kind();
     res.error = error->what();
