@@ -191,6 +191,7 @@ class MainWindowTest : public QObject {
   void dialogsSpeakChineseAndOpenWhereExpected();
   void wholeFrameComposesForThePlayer();
   void pictureFolderTakesAShowFile();
+  void exportPlaysAShowFile();
   void exportComposesAsThePreview();
   void exportErrorsByKind();
   void pictureErrorsInChinese();
@@ -1005,6 +1006,29 @@ void MainWindowTest::pictureFolderTakesAShowFile() {
 // Every combination of the panel's composition choices: the export dialog takes them as they
 // stand and renders what the preview plays (no background or motion without 整幅过渡, whose
 // choices are disabled then).
+// 导出视频 with a show file in 图片文件夹 renders the show file: its title card and holds.
+void MainWindowTest::exportPlaysAShowFile() {
+  QTemporaryDir dir;
+  WritePictures(dir.path(), 2);
+  QFile f(dir.filePath("show.txt"));
+  QVERIFY(f.open(QIODevice::WriteOnly));
+  f.write("title 我们的假期 | 1s\np000.png hold=500ms\np001.png\n");
+  f.close();
+  Fixture fx;
+  TF_QUINTARO& w = *fx.w;
+  w.edt_Path->setText(dir.filePath("show.txt"));
+  w.cxExportClick();
+  TExportDialog* d = w.ExportDialog();
+  QVERIFY(d && d->isVisible());
+  d->edtFile->setText(dir.filePath("show.avi"));
+  QVERIFY(d->Start());
+  QVERIFY(QTest::qWaitFor([&] { return !d->Running(); }, 60000));
+  QVERIFY2(d->Result() && d->Result()->ok(), qPrintable(d->lblStatus->text()));
+  QCOMPARE(d->Result()->titles, 1);
+  QCOMPARE(d->Result()->pictures, 2);
+  QVERIFY(QFileInfo(dir.filePath("show.avi")).size() > 0);
+}
+
 void MainWindowTest::exportComposesAsThePreview() {
   Fixture f;
   TF_QUINTARO& w = *f.w;
