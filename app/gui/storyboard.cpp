@@ -230,7 +230,17 @@ TStoryboard::TStoryboard(QWidget* parent)
   setObjectName("storyboard");
   const int dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
   cache_ = new TThumbnailCache(QSize(kThumbW * dpi / 96, kThumbH * dpi / 96), 0, this);
+  SetDialogs();
+  BuildControls();
+  BuildUndo();
+  ConnectModel();
+  ConnectPanel();
+  LoadPanel();
+  UpdateInfo();
+}
 
+// The dialogs and boxes, replaceable by tests.
+void TStoryboard::SetDialogs() {
   OpenFileFn = [this]() -> std::optional<QString> {
     const QString f = QFileDialog::getOpenFileName(
         this, tr("打开"), DialogFolderFn ? DialogFolderFn() : QString(),
@@ -260,7 +270,10 @@ TStoryboard::TStoryboard(QWidget* parent)
     if (auto* b = box.button(QMessageBox::Cancel)) b->setText(tr("取消"));
     return box.exec();
   };
+}
 
+// The buttons, the strip and the edit panel beside it.
+void TStoryboard::BuildControls() {
   auto button = [this](const char* name, const QString& text) {
     auto* b = new QPushButton(text, this);
     b->setObjectName(name);
@@ -286,6 +299,27 @@ TStoryboard::TStoryboard(QWidget* parent)
   Strip->setFixedHeight(cell.height() + Strip->horizontalScrollBar()->sizeHint().height() +
                         2 * Strip->frameWidth() + 4);
 
+  QWidget* edit = BuildEditPanel();
+
+  auto* top = new QHBoxLayout;
+  top->setSpacing(4);
+  for (QPushButton* b : {btnOpen, btnSave, btnSaveAs}) top->addWidget(b);
+  top->addSpacing(12);
+  for (QPushButton* b : {btnAddPictures, btnAddTitle, btnDelete}) top->addWidget(b);
+  top->addSpacing(12);
+  top->addWidget(lblInfo, 1);
+  auto* body = new QHBoxLayout;
+  body->addWidget(Strip, 1);
+  body->addWidget(edit);
+  auto* all = new QVBoxLayout(this);
+  all->setContentsMargins(4, 3, 4, 3);
+  all->setSpacing(3);
+  all->addLayout(top);
+  all->addLayout(body);
+}
+
+// Hold, effect, caption and title of the selected entries.
+QWidget* TStoryboard::BuildEditPanel() {
   auto* edit = new QWidget(this);
   edit->setObjectName("storyboardEdit");
   auto* form = new QFormLayout(edit);
@@ -321,23 +355,10 @@ TStoryboard::TStoryboard(QWidget* parent)
   edtTitle->setPlaceholderText(tr("标题卡的文字"));
   form->addRow(tr("标题"), edtTitle);
   edit->setFixedWidth(logicalDpiX() * 250 / 96);
+  return edit;
+}
 
-  auto* top = new QHBoxLayout;
-  top->setSpacing(4);
-  for (QPushButton* b : {btnOpen, btnSave, btnSaveAs}) top->addWidget(b);
-  top->addSpacing(12);
-  for (QPushButton* b : {btnAddPictures, btnAddTitle, btnDelete}) top->addWidget(b);
-  top->addSpacing(12);
-  top->addWidget(lblInfo, 1);
-  auto* body = new QHBoxLayout;
-  body->addWidget(Strip, 1);
-  body->addWidget(edit);
-  auto* all = new QVBoxLayout(this);
-  all->setContentsMargins(4, 3, 4, 3);
-  all->setSpacing(3);
-  all->addLayout(top);
-  all->addLayout(body);
-
+void TStoryboard::BuildUndo() {
   UndoAction = model_->Undo().createUndoAction(this, tr("撤销"));
   UndoAction->setShortcut(QKeySequence::Undo);
   RedoAction = model_->Undo().createRedoAction(this, tr("重做"));
@@ -346,7 +367,10 @@ TStoryboard::TStoryboard(QWidget* parent)
     a->setShortcutContext(Qt::WindowShortcut);
     addAction(a);
   }
+}
 
+// The buttons, the thumbnails and the model's changes.
+void TStoryboard::ConnectModel() {
   connect(btnOpen, &QPushButton::clicked, this, &TStoryboard::OpenClicked);
   connect(btnSave, &QPushButton::clicked, this, &TStoryboard::SaveClicked);
   connect(btnSaveAs, &QPushButton::clicked, this, &TStoryboard::SaveAsClicked);
@@ -386,8 +410,10 @@ TStoryboard::TStoryboard(QWidget* parent)
             LoadPanel();
             emit CurrentChanged(i.isValid() ? i.row() : -1);
           });
+}
 
-  // Edits of the panel apply to every selected entry.
+// Edits of the panel apply to every selected entry.
+void TStoryboard::ConnectPanel() {
   connect(edtHold, &QDoubleSpinBox::valueChanged, this, [this](double v) {
     if (loading_) return;
     const auto ms = v <= 0 ? std::optional<uint32_t>() : uint32_t(std::lround(v * 1000));
@@ -436,8 +462,6 @@ TStoryboard::TStoryboard(QWidget* parent)
         },
         tr("标题"), kMergeTitle);
   });
-  LoadPanel();
-  UpdateInfo();
 }
 
 TStoryboard::~TStoryboard() { model_->disconnect(this); }

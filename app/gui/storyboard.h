@@ -131,6 +131,12 @@ class TStoryboard : public QWidget {
   void showEvent(QShowEvent* e) override;
 
  private:
+  void SetDialogs();
+  void BuildControls();
+  QWidget* BuildEditPanel();
+  void BuildUndo();
+  void ConnectModel();
+  void ConnectPanel();
   void LoadPanel();
   // Every thumbnail of the show, asked for while the strip is shown.
   void RequestThumbnails();
