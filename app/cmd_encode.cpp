@@ -128,6 +128,27 @@ size_t ReadFull(std::FILE* f, uint8_t* p, size_t n) {
   return got;
 }
 
+// Frames come from a file or a pipe: a device (/dev/zero, a terminal) would never end.
+void RefuseDevice(std::FILE* in, const std::string& name) {
+  struct stat is {};
+  if (fstat(fileno(in), &is) == 0 && (S_ISCHR(is.st_mode) || S_ISBLK(is.st_mode)))
+    throw std::runtime_error((name == "-" ? std::string("standard input") : name) +
+                             ": a device, not a file or pipe of frames");
+}
+
+// The line that says what was written.
+void PrintEncoded(const EncodeArgs& a, int32_t frames) {
+  std::string size = std::to_string(a.w) + "x" + std::to_string(a.h);
+  if (a.sink.container == media::Container::Avi &&
+      (cli::CodedSide(a.w) != a.w || cli::CodedSide(a.h) != a.h))
+    size += " (coded as " + std::to_string(cli::CodedSide(a.w)) + "x" +
+            std::to_string(cli::CodedSide(a.h)) +
+            ": Microsoft Video 1 codes whole blocks of 4 x 4 pixels)";
+  std::printf("%s: %s of %s at %s\n", printsafe::Name(a.out).c_str(),
+              cli::Count(frames, "frame").c_str(), size.c_str(),
+              cli::Count(a.settings.playbackRate, "frame a second", "frames a second").c_str());
+}
+
 }  // namespace
 
 // qifeng encode: raw BGRA frames (top row first, fourth byte ignored) into a video file at
@@ -139,11 +160,7 @@ int CmdEncode(const Args& args) {
   std::FILE* in = a.in == "-" ? stdin : std::fopen(a.in.c_str(), "rb");
   if (!in) throw std::runtime_error("cannot open " + a.in + ": " + std::strerror(errno));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(a.in == "-" ? nullptr : in, std::fclose);
-  // Frames come from a file or a pipe: a device (/dev/zero, a terminal) would never end.
-  struct stat is {};
-  if (fstat(fileno(in), &is) == 0 && (S_ISCHR(is.st_mode) || S_ISBLK(is.st_mode)))
-    throw std::runtime_error((a.in == "-" ? std::string("standard input") : a.in) +
-                             ": a device, not a file or pipe of frames");
+  RefuseDevice(in, a.in);
   const std::string tooMany = a.in + " holds more than the limit of " + std::to_string(kMaxFrames) +
                               " frames (--frames N takes the first N)";
 
@@ -229,15 +246,7 @@ int CmdEncode(const Args& args) {
   if (avi) aviFile.Close();
   else if (!sink->Close()) fail(SinkFailure(sinkError(), a.out));
   tmp.Commit();
-  std::string size = std::to_string(a.w) + "x" + std::to_string(a.h);
-  if (a.sink.container == media::Container::Avi &&
-      (cli::CodedSide(a.w) != a.w || cli::CodedSide(a.h) != a.h))
-    size += " (coded as " + std::to_string(cli::CodedSide(a.w)) + "x" +
-            std::to_string(cli::CodedSide(a.h)) +
-            ": Microsoft Video 1 codes whole blocks of 4 x 4 pixels)";
-  std::printf("%s: %s of %s at %s\n", printsafe::Name(a.out).c_str(),
-              cli::Count(frames, "frame").c_str(), size.c_str(),
-              cli::Count(a.settings.playbackRate, "frame a second", "frames a second").c_str());
+  PrintEncoded(a, frames);
   return 0;
 }
 

@@ -705,6 +705,28 @@ void MergeParts(RenderResult& res, const std::vector<PartDone>& done, const Show
   res.sizeReason = done[0].res.sizeReason;
 }
 
+// How the whole ended: the first failed part's error, else an interruption, else the file's
+// (written false when writing or closing it failed; writerError what the writer said).
+void SetOutcome(RenderResult& res, const std::vector<PartDone>& done,
+                const std::atomic<bool>* cancel, bool written, media::VideoSink& file,
+                const std::string& writerError) {
+  const RenderError* error = nullptr;
+  for (const PartDone& d : done)
+    if (d.error && !error) error = &*d.error;
+  if (error) {
+    res.kind = error->Kind();
+    res.error = error->what();
+  } else if (cancel && cancel->load()) {
+    res.kind = ErrorKind::Cancelled;
+    res.error = "interrupted";
+  } else if (!written) {
+    res.kind = WriteErrorKind(file.ErrorNumber());
+    res.error = writerError.empty() ? file.Error() : writerError;
+  } else {
+    res.kind = ErrorKind::None;
+  }
+}
+
 // The show in parts side by side (PlanParts), each its own rig, player, recorder and encoder,
 // their packets and the music written into one file in order. Sets fallback (and renders
 // nothing more) when a part finds the show not as planned (a picture that could not be read
@@ -799,21 +821,7 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
 
   MergeParts(res, done, input);
   res.frames = int(writer.Written());
-  const RenderError* error = nullptr;  // the first part's that failed
-  for (const PartDone& d : done)
-    if (d.error && !error) error = &*d.error;
-  if (error) {
-    res.kind = error->Kind();
-    res.error = error->what();
-  } else if (cancel && cancel->load()) {
-    res.kind = ErrorKind::Cancelled;
-    res.error = "interrupted";
-  } else if (!written || !closed) {
-    res.kind = WriteErrorKind(file->ErrorNumber());
-    res.error = writer.Error().empty() ? file->Error() : writer.Error();
-  } else {
-    res.kind = ErrorKind::None;
-  }
+  SetOutcome(res, done, cancel, written && closed, *file, writer.Error());
   return res;
 }
 
