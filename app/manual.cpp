@@ -401,7 +401,7 @@ std::string ZshDescription(const std::string& s) {
   return out;
 }
 
-// The action after an option's message in an _arguments spec.
+// The action after an option's message in an _arguments entry.
 std::string ZshValue(const Value& v) {
   auto files = [](const Strings& ext) {
     return "_files -g \"*.(#i)(" + Join(ext, "|") + ")(-.)\"";

@@ -46,6 +46,30 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
     : QDialog(parent), settings_(std::move(settings)), windowSize_(std::move(windowSize)) {
   setObjectName("ExportDialog");
   setWindowTitle(tr("导出视频"));
+  SetDialogs();
+  QFormLayout* form = BuildForm();
+  progress = new QProgressBar(this);
+  progress->setObjectName("progress");
+  progress->setRange(0, 1000);
+  progress->setValue(0);
+  progress->setTextVisible(false);
+  lblStatus = new QLabel(IntroText(), this);
+  lblStatus->setObjectName("lblStatus");
+  lblStatus->setWordWrap(true);
+  lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  QHBoxLayout* buttons = BuildButtons();
+  auto* top = new QVBoxLayout(this);
+  top->addLayout(form);
+  top->addWidget(progress);
+  top->addWidget(lblStatus);
+  top->addLayout(buttons);
+  SetBusy(false);
+  btnOpenFolder->hide();
+}
+
+// The file dialog, the file manager and the question box, replaceable by tests.
+void TExportDialog::SetDialogs() {
   SaveFileFn = [this](const QString& proposed) -> std::optional<QString> {
     const QString f = QFileDialog::getSaveFileName(
         this, tr("导出视频"), proposed,
@@ -64,7 +88,10 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
     box.exec();
     return box.clickedButton() == y;
   };
+}
 
+// The file, size, frame rate, music and composition rows.
+QFormLayout* TExportDialog::BuildForm() {
   auto* form = new QFormLayout;
   edtFile = new QLineEdit(this);
   edtFile->setObjectName("edtFile");
@@ -121,16 +148,11 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
   composeRow->addStretch(1);
   form->addRow(tr("画面"), composeRow);
 
-  progress = new QProgressBar(this);
-  progress->setObjectName("progress");
-  progress->setRange(0, 1000);
-  progress->setValue(0);
-  progress->setTextVisible(false);
-  lblStatus = new QLabel(IntroText(), this);
-  lblStatus->setObjectName("lblStatus");
-  lblStatus->setWordWrap(true);
-  lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return form;
+}
 
+// 打开所在文件夹, 导出, 取消导出 and 关闭.
+QHBoxLayout* TExportDialog::BuildButtons() {
   btnStart = new QPushButton(tr("导出"), this);
   btnStart->setObjectName("btnStart");
   btnStart->setDefault(true);
@@ -155,13 +177,7 @@ TExportDialog::TExportDialog(std::function<RenderOptions()> settings,
   });
   connect(close, &QPushButton::clicked, this, &QDialog::close);
 
-  auto* top = new QVBoxLayout(this);
-  top->addLayout(form);
-  top->addWidget(progress);
-  top->addWidget(lblStatus);
-  top->addLayout(buttons);
-  SetBusy(false);
-  btnOpenFolder->hide();
+  return buttons;
 }
 
 QString TExportDialog::IntroText() {

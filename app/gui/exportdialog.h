@@ -15,6 +15,8 @@
 #include "app/render.h"
 
 class QCheckBox;
+class QFormLayout;
+class QHBoxLayout;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -80,6 +82,9 @@ class TExportDialog : public QDialog {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  void SetDialogs();
+  QFormLayout* BuildForm();
+  QHBoxLayout* BuildButtons();
   void Progress(const RenderProgress& p);
   void Finished(const RenderResult& r);
   void SetBusy(bool busy);
