@@ -599,14 +599,14 @@ struct PartDone {
   std::optional<RenderError> error;
 };
 
-// The parts' specifications: where each starts and ends on the timeline, and where it writes.
+// The parts laid out: where each starts and ends on the timeline, and where it writes.
 std::vector<PartSpec> PartSpecs(const std::vector<PartCut>& cuts,
                                 std::deque<recorder::PartOutput>& outs, media::VideoSink* file,
                                 const ShowTimeline& timeline) {
   const size_t n = cuts.size();
-  std::vector<PartSpec> specs(n);
+  std::vector<PartSpec> plans(n);
   for (size_t i = 0; i < n; ++i) {
-    PartSpec& p = specs[i];
+    PartSpec& p = plans[i];
     p.transition = cuts[i].transition;
     p.first = cuts[i].frame;
     p.end = i + 1 < n ? cuts[i + 1].frame : -1;
@@ -615,13 +615,13 @@ std::vector<PartSpec> PartSpecs(const std::vector<PartCut>& cuts,
     p.file = file;
     p.timeline = &timeline;
   }
-  return specs;
+  return plans;
 }
 
 // Films part i on r (set up already when it is the planner) into d. Throws PartShifted when the
 // part did not show what the timeline planned; other failures are d.error. Returns whether the
 // part's frames are whole, and why not.
-bool FilmPart(ShowRender& r, bool planner, size_t i, const std::vector<PartSpec>& specs,
+bool FilmPart(ShowRender& r, bool planner, size_t i, const std::vector<PartSpec>& plans,
               int transitions, const ShowTimeline& timeline, PartDone& d, std::string& why) {
   try {
     if (!planner) {
@@ -635,10 +635,10 @@ bool FilmPart(ShowRender& r, bool planner, size_t i, const std::vector<PartSpec>
     d.started = r.Started();
     d.showing = r.ShowingIndex();
     // The part must have shown its transitions, one entry each, and skipped none.
-    const size_t n = specs.size();
-    const int want = (i + 1 < n ? specs[i + 1].transition : transitions) - specs[i].transition;
+    const size_t n = plans.size();
+    const int want = (i + 1 < n ? plans[i + 1].transition : transitions) - plans[i].transition;
     const bool beat = i + 1 == n && timeline.endMs >= 0;  // ends on a beat, not the show
-    const bool planned = d.started == want && d.showing == specs[i].transition + want - 1;
+    const bool planned = d.started == want && d.showing == plans[i].transition + want - 1;
     if (!d.res.warnings.empty() || (!planned && !beat)) throw PartShifted();
     return true;
   } catch (const PartShifted&) {
@@ -761,9 +761,9 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
   const std::unique_ptr<media::VideoSink> file = OpenPartsFile(settings, o, res);
   if (!file) return res;
   std::deque<recorder::PartOutput> outs(n);
-  const std::vector<PartSpec> specs = PartSpecs(cuts, outs, file.get(), timeline);
+  const std::vector<PartSpec> plans = PartSpecs(cuts, outs, file.get(), timeline);
   stops.Resize(n);
-  first = specs[0];
+  first = plans[0];
   first.timeline = nullptr;
 
   std::vector<PartDone> done(n);
@@ -778,10 +778,10 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
       std::string why = "stopped";
       if (!stops[i]) {
         std::optional<ShowRender> own;
-        ShowRender& r = i == 0 ? planner : own.emplace(o, input, &stops[i], &specs[i]);
+        ShowRender& r = i == 0 ? planner : own.emplace(o, input, &stops[i], &plans[i]);
         if (i == 0) planner.SetCancel(&stops[0]);
         try {
-          ok = FilmPart(r, i == 0, i, specs, transitions, timeline, done[i], why);
+          ok = FilmPart(r, i == 0, i, plans, transitions, timeline, done[i], why);
         } catch (const PartShifted&) {
           fallback = true;
           stops.StopFrom(0);
