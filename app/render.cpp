@@ -1,5 +1,6 @@
 #include "app/render.h"
 
+#include <unistd.h>
 #include <QBuffer>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -524,9 +525,12 @@ int Jobs(const RenderOptions& o) {
 int JobsInMemory(const RenderOptions& o, int jobs, media::Container c) {
   const double frame = double(o.width) * double(o.height) * 4;
   // (Its threads' stacks count too, under a limit of the process's data.)
-  const double perPart = frame * (c == media::Container::Avi ? 8 : 40) + 96e6;
+  const double perPart = frame * (c == media::Container::Avi ? 8 : 64) + 96e6;
+  // Within what a limit of the process leaves, else a quarter of the machine's memory (at
+  // least 1.4 GB): the parts' count decides the speed only, never the bytes.
   const int64_t limit = picture::DecodeMemoryBudget();
-  const double budget = limit > 0 ? double(limit) : 1.4e9;
+  const double machine = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
+  const double budget = limit > 0 ? double(limit) : std::max(1.4e9, machine / 4);
   return std::clamp(int(budget / perPart), 1, jobs);
 }
 
