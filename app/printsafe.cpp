@@ -29,7 +29,8 @@ size_t Utf8Sequence(const std::string& s, size_t i, uint32_t* cpOut) {
   return n;
 }
 
-// Length of the printable UTF-8 sequence at s[i], 0 when there is none.
+}  // namespace
+
 size_t Utf8Length(const std::string& s, size_t i) {
   uint32_t cp = 0;
   const size_t n = Utf8Sequence(s, i, &cp);
@@ -37,8 +38,6 @@ size_t Utf8Length(const std::string& s, size_t i) {
   if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return 0;  // a control
   return n;
 }
-
-}  // namespace
 
 bool IsUtf8Text(const std::string& s) {
   for (size_t i = 0; i < s.size();) {

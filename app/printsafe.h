@@ -14,6 +14,9 @@ constexpr size_t kMaxLine = 1000;
 std::string Line(const std::string& s);
 inline std::string Name(const std::string& s) { return Line(s); }
 
+// Length of the printable UTF-8 sequence at s[i] (no control character), 0 when there is none.
+size_t Utf8Length(const std::string& s, size_t i);
+
 // Whether s is text a person wrote: valid UTF-8 without control characters but tab, line
 // feed, carriage return and form feed.
 bool IsUtf8Text(const std::string& s);

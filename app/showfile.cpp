@@ -141,33 +141,11 @@ void ReadTitle(const std::string& given, ShowEntry& e, const std::string& path, 
   if (e.title.empty()) Fail(path, line, "a title needs its text");
 }
 
-// Length of the UTF-8 sequence at s[i] that may be written as it is: valid, and no control
-// (C0, DEL, C1); 0 otherwise.
-size_t PlainLength(const std::string& s, size_t i) {
-  const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-  const unsigned char c = b(0);
-  const size_t n = c < 0x80             ? 1
-                   : (c & 0xE0) == 0xC0 ? 2
-                   : (c & 0xF0) == 0xE0 ? 3
-                   : (c & 0xF8) == 0xF0 ? 4
-                                        : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  uint32_t cp = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(k) & 0x3F);
-  }
-  static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  if (cp < 0x20 || cp == 0x7F || (cp >= 0x80 && cp < 0xA0)) return 0;
-  return n;
-}
-
 // s in double quotes, with every quote, backslash, control and stray byte escaped.
 std::string Quoted(const std::string& s) {
   std::string o = "\"";
   for (size_t i = 0; i < s.size();) {
-    if (const size_t n = PlainLength(s, i)) {
+    if (const size_t n = printsafe::Utf8Length(s, i)) {
       if (s[i] == '"' || s[i] == '\\') o += '\\';
       o.append(s, i, n);
       i += n;
@@ -191,7 +169,7 @@ std::string Quoted(const std::string& s) {
 bool Plain(const std::string& s) {
   if (s.empty()) return false;
   for (size_t i = 0; i < s.size();) {
-    const size_t n = PlainLength(s, i);
+    const size_t n = printsafe::Utf8Length(s, i);
     if (!n || s[i] == ' ' || s[i] == '"' || s[i] == '#' || s[i] == '\\') return false;
     i += n;
   }
