@@ -84,6 +84,24 @@ int VpxSpeed(const std::string& preset) {
   return 4;
 }
 
+// The frames' layout from the bitmap header of a sample; what is wrong with it, or "".
+std::string ReadFrameHeader(const uint8_t* sample, Container c, int& w, int& h, int& bits,
+                            bool& bottomUp, int64_t& stride) {
+  if (!sample) return "no frame to set the video up from";
+  vfw::BITMAPINFOHEADER b;
+  std::memcpy(&b, sample, sizeof b);
+  if ((b.BitCount != 32 && b.BitCount != 24) || b.Compression != vfw::BI_RGB || b.Width <= 0 ||
+      b.Height == 0)
+    return "frames of " + std::to_string(b.BitCount) + " bits cannot be written as " +
+           ContainerName(c);
+  w = b.Width;
+  h = b.Height < 0 ? -b.Height : b.Height;
+  bits = b.BitCount;
+  bottomUp = b.Height > 0;
+  stride = vfw::DibStride(w, bits);
+  return {};
+}
+
 struct FrameDeleter {
   void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
@@ -198,18 +216,10 @@ class LibavVideo : public VideoEncoder {
 
 bool LibavVideo::Open(const uint8_t* sample) {
   QuietLibav();
-  if (!sample) return Fail("no frame to set the video up from");
-  vfw::BITMAPINFOHEADER h;
-  std::memcpy(&h, sample, sizeof h);
-  if ((h.BitCount != 32 && h.BitCount != 24) || h.Compression != vfw::BI_RGB || h.Width <= 0 ||
-      h.Height == 0)
-    return Fail("frames of " + std::to_string(h.BitCount) + " bits cannot be written as " +
-                ContainerName(s_.container));
-  inW_ = h.Width;
-  inH_ = h.Height < 0 ? -h.Height : h.Height;
-  inBits_ = h.BitCount;
-  bottomUp_ = h.Height > 0;
-  inStride_ = vfw::DibStride(inW_, inBits_);
+  if (const std::string why =
+          ReadFrameHeader(sample, s_.container, inW_, inH_, inBits_, bottomUp_, inStride_);
+      !why.empty())
+    return Fail(why);
   width_ = inW_ + (inW_ & 1);
   height_ = inH_ + (inH_ & 1);
   std::string name = s_.encoder;
@@ -430,18 +440,10 @@ bool LibavSink::Open(const std::string& path, const uint8_t* sample) {
   failed_ = false;
   path_ = path;
   opened_ = true;
-  if (!sample) return Fail("no frame to set the video up from");
-  vfw::BITMAPINFOHEADER h;
-  std::memcpy(&h, sample, sizeof h);
-  if ((h.BitCount != 32 && h.BitCount != 24) || h.Compression != vfw::BI_RGB || h.Width <= 0 ||
-      h.Height == 0)
-    return Fail("frames of " + std::to_string(h.BitCount) + " bits cannot be written as " +
-                ContainerName(s_.container));
-  inW_ = h.Width;
-  inH_ = h.Height < 0 ? -h.Height : h.Height;
-  inBits_ = h.BitCount;
-  bottomUp_ = h.Height > 0;
-  inStride_ = vfw::DibStride(inW_, inBits_);
+  if (const std::string why =
+          ReadFrameHeader(sample, s_.container, inW_, inH_, inBits_, bottomUp_, inStride_);
+      !why.empty())
+    return Fail(why);
   if (s_.fps < 1 || s_.fps > 60) return Fail("the frame rate must be from 1 to 60 frames a second");
   const bool gif = s_.container == Container::Gif;
   if (gif && s_.audioChannels > 0) return Fail("a GIF file has no sound");
