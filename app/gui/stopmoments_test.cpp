@@ -124,7 +124,7 @@ void StopMomentsTest::stoppedAtRandomMoments() {
     cam = w->ScreenCam();
     QVERIFY(cam && cam->Running());
     QVERIFY2(QFileInfo(first).size() > 0, qPrintable(moment));
-    QTest::qWait(Between(0, 1500));
+    QTest::qWait(Between(300, 1500));  // past the second recording's first capture
     w->cxButton1Click();
     QVERIFY(QTest::qWaitFor([&] { return !cam->Running(); }, 5000));
   } else {
