@@ -1,5 +1,5 @@
 // MP4 (H.264), WebM (VP9) and GIF files through libavformat and libavcodec. Frames are turned
-// from BGR(X) into the encoder's format by libswscale (BT.709, limited range); a GIF's palette
+// from BGR(X) into the encoder's format by YuvConverter (BT.709, limited range); a GIF's palette
 // is made for the whole video by libavfilter's palettegen and applied by paletteuse.
 //
 // Determinism: libx264 and libvpx are run with a fixed number of threads (kCodecThreads, not
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/media/sinks.h"
+#include "platform/media/yuv.h"
 #include "platform/vfw/vfw.h"
 
 extern "C" {
@@ -31,7 +32,6 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 namespace media {
@@ -180,7 +180,6 @@ class LibavVideo : public VideoEncoder {
   ~LibavVideo() override {
     avcodec_free_context(&venc_);
     av_packet_free(&pkt_);
-    sws_freeContext(sws_);
   }
   bool Open(const uint8_t* sample) override;
   bool Encode(const void* pixels, int64_t position, std::vector<Packet>& out) override;
@@ -208,9 +207,8 @@ class LibavVideo : public VideoEncoder {
   int64_t inStride_ = 0;
   AVCodecContext* venc_ = nullptr;
   AVPacket* pkt_ = nullptr;
-  SwsContext* sws_ = nullptr;
+  YuvConverter yuv_;
   FramePtr frame_;  // the last frame converted (repeated through skipped positions)
-  std::vector<uint8_t> padded_;  // BGRX rows of the padded size, when the size is odd
   int64_t last_ = -1;  // the last position written
 };
 
@@ -272,45 +270,17 @@ bool LibavVideo::Open(const uint8_t* sample) {
   frame_->color_range = AVCOL_RANGE_MPEG;
   frame_->sample_aspect_ratio = AVRational{1, 1};
   if (av_frame_get_buffer(frame_.get(), 0) < 0) return Fail("out of memory");
-  const AVPixelFormat src =
-      width_ != inW_ || height_ != inH_ || inBits_ == 32 ? AV_PIX_FMT_BGR0 : AV_PIX_FMT_BGR24;
-  sws_ = sws_getContext(width_, height_, src, width_, height_, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
-                        nullptr, nullptr, nullptr);
-  if (!sws_) return Fail("cannot convert the frames' colours");
-  // RGB in full range to BT.709 YUV in limited range.
-  sws_setColorspaceDetails(sws_, sws_getCoefficients(SWS_CS_ITU709), 1,
-                           sws_getCoefficients(SWS_CS_ITU709), 0, 0, 1 << 16, 1 << 16);
-  if (width_ != inW_ || height_ != inH_) {
-    padded_.resize(size_t(width_) * size_t(height_) * 4);
-    uint32_t* p = reinterpret_cast<uint32_t*>(padded_.data());
-    std::fill(p, p + size_t(width_) * size_t(height_), s_.padColor & 0xFFFFFFu);
-  }
   return true;
 }
 
 bool LibavVideo::Convert(const uint8_t* pixels) {
   if (av_frame_make_writable(frame_.get()) < 0) return Fail("out of memory");
-  const uint8_t* src = pixels;
-  int64_t stride = inStride_;
-  bool up = bottomUp_;
-  if (!padded_.empty()) {
-    // The picture's rows into the top left of the padded frame; the pad column and row keep
-    // the player's colour.
-    for (int y = 0; y < inH_; ++y) {
-      const uint8_t* s = pixels + size_t(bottomUp_ ? inH_ - 1 - y : y) * size_t(inStride_);
-      uint8_t* d = padded_.data() + size_t(y) * size_t(width_) * 4;
-      if (inBits_ == 32) std::memcpy(d, s, size_t(inW_) * 4);
-      else
-        for (int x = 0; x < inW_; ++x)
-          d[4 * x] = s[3 * x], d[4 * x + 1] = s[3 * x + 1], d[4 * x + 2] = s[3 * x + 2];
-    }
-    src = padded_.data();
-    stride = int64_t(width_) * 4;
-    up = false;
-  }
-  const uint8_t* planes[1] = {up ? src + size_t(height_ - 1) * size_t(stride) : src};
-  const int strides[1] = {int(up ? -stride : stride)};
-  sws_scale(sws_, planes, strides, 0, height_, frame_->data, frame_->linesize);
+  // The pad column and row (odd sizes) keep the player's colour.
+  const BgrImage in{bottomUp_ ? pixels + (inH_ - 1) * inStride_ : pixels,
+                    bottomUp_ ? -inStride_ : inStride_, inW_, inH_, inBits_ / 8};
+  yuv_.Convert(in, s_.padColor,
+               {frame_->data[0], frame_->data[1], frame_->data[2], frame_->linesize[0],
+                frame_->linesize[1], frame_->linesize[2]});
   return true;
 }
 
