@@ -85,6 +85,8 @@ class ShowRender {
   void SetUp();
   void LoadMusic();
   void LoadPictures();
+  // The timeline, from the show and the music alone (once; Plan does it when not done yet).
+  void PlanTime();
   void Plan();
   void Film(const RenderProgressFn& progress);
   void Summarize(RenderResult& res);
@@ -125,6 +127,7 @@ class ShowRender {
   ShowRig rig_;
   std::shared_ptr<media::MusicTrack> music_;
   ShowTimeline timeline_;
+  bool timed_ = false;
   size_t holdsGiven_ = 0;  // the holds the timer has taken from the timeline
   FrameFade fade_;
   std::optional<recorder::TScreenCam> cam_;
@@ -274,7 +277,9 @@ void ShowRender::LoadPictures() {
     throw RenderError(ErrorKind::Cancelled, "interrupted");
 }
 
-void ShowRender::Plan() {
+void ShowRender::PlanTime() {
+  if (timed_) return;
+  timed_ = true;
   SongTiming song;
   TimelineOptions t{o_.step, o_.delay, o_.interval, fps_, Fit::None, o_.beatsPerPicture};
   if (music_) {
@@ -302,6 +307,10 @@ void ShowRender::Plan() {
     music_->skip = int64_t(std::llround(timeline_.musicSkip * music_->Layout().rate));
     if (!timeline_.musicFades) music_->fade = 0;
   }
+}
+
+void ShowRender::Plan() {
+  PlanTime();
   // Fitted to the music, the timer takes its holds from the timeline; otherwise the show's own.
   if (timeline_.holdsFollowMusic)
     rig_.timer.NextInterval = [this] { return timeline_.HoldAt(holdsGiven_++); };
@@ -536,7 +545,7 @@ int JobsInMemory(const RenderOptions& o, int jobs, media::Container c) {
 
 // Qt makes an image plug-in the first time a picture of its format is read; two threads that
 // do so at once for one format make it twice, and the process's end frees it twice. So every
-// plug-in is made here, on one thread, before the parts decode side by side.
+// plug-in is made here, on one thread, before a render decodes pictures side by side.
 void LoadImagePlugins() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -747,23 +756,46 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
   try {
     planner.SetUp();
     planner.LoadMusic();
-    planner.LoadPictures();
-    planner.Plan();
+    planner.PlanTime();
   } catch (const RenderError& e) {
     planner.SummarizeEarly(res, e.Kind());
     res.kind = e.Kind();
     res.error = e.what();
     return res;
   }
+  // The first part's pictures: loaded while the other parts start (found wanting, the show
+  // stops with the error a render in one piece gives).
+  std::optional<RenderError> early;
+  auto loadFirst = [&] {
+    try {
+      planner.LoadPictures();
+      planner.Plan();
+      return true;
+    } catch (const RenderError& e) {
+      early = e;
+      return false;
+    }
+  };
+  auto earlyResult = [&] {
+    planner.SummarizeEarly(res, early->Kind());
+    res.kind = early->Kind();
+    res.error = early->what();
+    return res;
+  };
   const ShowTimeline& timeline = planner.Timeline();
   const media::SinkSettings settings = planner.SinkSettings();
   const int transitions = int(input.names.size());
   const std::vector<PartCut> cuts = PlanParts(
       timeline, transitions, settings.container == media::Container::Avi ? o.keyint : 1, kPartMs);
   const size_t n = cuts.size();
+  if (n == 1 && !loadFirst()) return earlyResult();
 
   const std::unique_ptr<media::VideoSink> file = OpenPartsFile(settings, o, res);
-  if (!file) return res;
+  if (!file) {
+    // What loading the pictures finds is told before what the file's opening did.
+    if (n > 1 && !loadFirst()) return earlyResult();
+    return res;
+  }
   std::deque<recorder::PartOutput> outs(n);
   const std::vector<PartSpec> plans = PartSpecs(cuts, outs, file.get(), timeline);
   stops.Resize(n);
@@ -785,7 +817,12 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
         ShowRender& r = i == 0 ? planner : own.emplace(o, input, &stops[i], &plans[i]);
         if (i == 0) planner.SetCancel(&stops[0]);
         try {
-          ok = FilmPart(r, i == 0, i, plans, transitions, timeline, done[i], why);
+          if (i == 0 && n > 1 && !loadFirst()) {
+            stops.StopFrom(1);
+            why = early->what();
+          } else {
+            ok = FilmPart(r, i == 0, i, plans, transitions, timeline, done[i], why);
+          }
         } catch (const PartShifted&) {
           fallback = true;
           stops.StopFrom(0);
@@ -796,7 +833,6 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
       outs[i].End(ok, why);
     }
   };
-  LoadImagePlugins();
   std::vector<std::thread> workers = StartWorkers(std::min<int>(jobs, int(n)), work);
 
   recorder::PartWriter writer(*file, planner.Music().get(), timeline.fps);
@@ -820,6 +856,7 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
   for (std::thread& t : workers) t.join();
   writing = n;
   const bool closed = file->Close();
+  if (early) return earlyResult();
   if (fallback) return res;
   report();
 
@@ -837,6 +874,7 @@ RenderResult RenderShow(const RenderOptions& o, const ShowInput& input,
   // path (the plain way, for comparing).
   const media::Container c =
       o.container ? *o.container : media::ContainerOf(o.output).value_or(media::Container::Avi);
+  LoadImagePlugins();
   if (c != media::Container::Gif && !ReferencePath(o)) {
     bool fallback = false;
     RenderResult res = RenderInParts(o, input, progress, cancel, fallback);

@@ -113,6 +113,9 @@ void TSlideShow::LoadNextPicture() {
       continue;
     }
     try {
+      // Nothing decoded ahead (the show's start): this picture and those after it are decoded
+      // side by side, this one waited for.
+      if (ahead_.empty() && PrefetchDepth > 1) StartPrefetch();
       Load(path);
     } catch (const picture::DecodeCancelled&) {
       return;  // the show is being stopped
