@@ -24,8 +24,12 @@ struct Frame {
 
 // Smooth gradients with a little grain, as a photo shrunk to the frame's size.
 Frame MakeFrame(int w, int h) {
-  Frame f{w, h, std::vector<uint32_t>(size_t(w) * size_t(h)), std::vector<uint8_t>(size_t(w) * h),
-          std::vector<uint8_t>(size_t(w / 2) * (h / 2)), std::vector<uint8_t>(size_t(w / 2) * (h / 2))};
+  Frame f{w,
+          h,
+          std::vector<uint32_t>(size_t(w) * size_t(h)),
+          std::vector<uint8_t>(size_t(w) * h),
+          std::vector<uint8_t>(size_t(w / 2) * (h / 2)),
+          std::vector<uint8_t>(size_t(w / 2) * (h / 2))};
   uint32_t s = 7;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -48,8 +52,8 @@ Frame& FrameOf(int w, int h) {
 void Ours(benchmark::State& st) {
   Frame& f = FrameOf(int(st.range(0)), int(st.range(1)));
   media::YuvConverter c;
-  const media::BgrImage in{reinterpret_cast<const uint8_t*>(f.bgrx.data()), ptrdiff_t(f.w) * 4,
-                           f.w, f.h, 4};
+  const media::BgrImage in{reinterpret_cast<const uint8_t*>(f.bgrx.data()), ptrdiff_t(f.w) * 4, f.w,
+                           f.h, 4};
   const media::Yuv420Image out{f.y.data(), f.u.data(), f.v.data(), f.w, f.w / 2, f.w / 2};
   for (auto _ : st) {
     c.Convert(in, 0, out);

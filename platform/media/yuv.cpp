@@ -28,7 +28,8 @@ QF_VECTOR_CLONES
 void LumaRow(const uint32_t* __restrict s, uint8_t* __restrict y, int n) {
   for (int i = 0; i < n; ++i) {
     const uint32_t p = s[i];
-    const int32_t b = int32_t(p & 0xFF), g = int32_t((p >> 8) & 0xFF), r = int32_t((p >> 16) & 0xFF);
+    const int32_t b = int32_t(p & 0xFF), g = int32_t((p >> 8) & 0xFF),
+                  r = int32_t((p >> 16) & 0xFF);
     y[i] = uint8_t((kYR * r + kYG * g + kYB * b + kYOffset) >> 16);
   }
 }
@@ -41,8 +42,8 @@ void ChromaRow(const uint32_t* __restrict a, const uint32_t* __restrict b, uint8
     const uint32_t p0 = a[2 * i], p1 = a[2 * i + 1], p2 = b[2 * i], p3 = b[2 * i + 1];
     // Red and blue summed side by side in 16-bit halves (4 x 255 fits).
     const uint32_t rb = (p0 & 0xFF00FF) + (p1 & 0xFF00FF) + (p2 & 0xFF00FF) + (p3 & 0xFF00FF);
-    const uint32_t g = ((p0 >> 8) & 0xFF) + ((p1 >> 8) & 0xFF) + ((p2 >> 8) & 0xFF) +
-                       ((p3 >> 8) & 0xFF);
+    const uint32_t g =
+        ((p0 >> 8) & 0xFF) + ((p1 >> 8) & 0xFF) + ((p2 >> 8) & 0xFF) + ((p3 >> 8) & 0xFF);
     const int32_t sr = int32_t(rb >> 16), sg = int32_t(g), sb = int32_t(rb & 0xFFFF);
     u[i] = uint8_t((kUR * sr + kUG * sg + kUB * sb + kCOffset) >> 18);
     v[i] = uint8_t((kVR * sr + kVG * sg + kVB * sb + kCOffset) >> 18);

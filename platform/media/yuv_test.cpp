@@ -33,10 +33,10 @@ TEST(Yuv, ColoursHaveTheirBt709Values) {
     uint32_t rgb;
     media::Yuv want;
   } table[] = {
-      {0x000000, {16, 128, 128}},  {0xFFFFFF, {235, 128, 128}}, {0x808080, {126, 128, 128}},
-      {0xFF0000, {63, 102, 240}},  {0x00FF00, {173, 42, 26}},   {0x0000FF, {32, 240, 118}},
-      {0xFFFF00, {219, 16, 138}},  {0x00FFFF, {188, 154, 16}},  {0xFF00FF, {78, 214, 230}},
-      {0x102030, {42, 137, 120}},  {0xC08040, {134, 93, 159}},
+      {0x000000, {16, 128, 128}}, {0xFFFFFF, {235, 128, 128}}, {0x808080, {126, 128, 128}},
+      {0xFF0000, {63, 102, 240}}, {0x00FF00, {173, 42, 26}},   {0x0000FF, {32, 240, 118}},
+      {0xFFFF00, {219, 16, 138}}, {0x00FFFF, {188, 154, 16}},  {0xFF00FF, {78, 214, 230}},
+      {0x102030, {42, 137, 120}}, {0xC08040, {134, 93, 159}},
   };
   for (const auto& c : table) {
     const media::Yuv got = media::ToYuv(c.rgb);
@@ -133,7 +133,7 @@ TEST(Yuv, EveryLayoutGivesThePlanesOfThePaddedPicture) {
       int bpp, rowGap;
       bool bottomUp, oddAddress, junkX;
     } layouts[] = {
-        {"32 top-down", 4, 0, false, false, false}, {"32 bottom-up", 4, 0, true, false, false},
+        {"32 top-down", 4, 0, false, false, false},  {"32 bottom-up", 4, 0, true, false, false},
         {"32 wide rows", 4, 12, false, false, true}, {"32 odd address", 4, 0, true, true, false},
         {"24 bottom-up", 3, 0, true, false, false},  {"24 wide rows", 3, 5, false, true, false},
     };
@@ -170,7 +170,8 @@ TEST(Yuv, WithinOneOfLibswscaleOnAPhoto) {
       const int n = int(Noise(seed) >> 21);  // a little grain
       const int r = std::clamp(40 + x * 180 / w + n, 0, 255),
                 g = std::clamp(200 - y * 150 / h + n, 0, 255),
-                b = std::clamp(int(128 + 100 * std::sin(x / 23.0) * std::cos(y / 17.0)) + n, 0, 255);
+                b = std::clamp(int(128 + 100 * std::sin(x / 23.0) * std::cos(y / 17.0)) + n, 0,
+                               255);
       px[size_t(y * w + x)] = uint32_t(r << 16 | g << 8 | b);
     }
   Planes ours(w, h, 0), theirs(w, h, 0);
