@@ -366,6 +366,9 @@ class LibavSink : public VideoSink {
   // Top-down BGRA rows with full alpha, of the input size (the GIF's frames).
   void ToBgra(const uint8_t* pixels, uint8_t* out) const;
   bool GifFinish();
+  // A BGRA frame of the input size, its rows packed, from the sink's pool: its memory serves
+  // again once libavfilter lets go of it. None when out of memory.
+  FramePtr BgraFrame(int64_t pts);
   void Release();
 
   SinkSettings s_;
@@ -392,6 +395,7 @@ class LibavSink : public VideoSink {
   // Sound.
   AVAudioFifo* fifo_ = nullptr;
   FramePtr aframe_;
+  std::vector<float> audioBuf_;  // one frame's interleaved samples
   int64_t audioPts_ = 0;
 
   // GIF: the palette's statistics during the writes, then the frames again from the spool.
@@ -401,6 +405,7 @@ class LibavSink : public VideoSink {
   Spool spool_;
   std::vector<off_t> spoolAt_;  // per position, where its frame lies in the spool
   std::vector<uint8_t> bgra_, prevBgra_;
+  AVBufferPool* bgraPool_ = nullptr;
 };
 
 bool LibavSink::Open(const std::string& path, const uint8_t* sample) {
@@ -618,15 +623,11 @@ bool LibavSink::WriteFrame(const void* pixels, int64_t position) {
       at = spool_.End();
       if (!spool_.Write(bgra_.data(), bgra_.size()))
         return Fail("cannot write " + path_ + ": " + std::strerror(errno), errno);
-      FramePtr f(av_frame_alloc());
+      FramePtr f = BgraFrame(position);
       if (!f) return Fail("out of memory");
-      f->format = AV_PIX_FMT_BGRA;
-      f->width = inW_;
-      f->height = inH_;
-      f->pts = position;
-      if (av_frame_get_buffer(f.get(), 0) < 0) return Fail("out of memory");
-      av_image_copy_plane(f->data[0], f->linesize[0], bgra_.data(), inW_ * 4, inW_ * 4, inH_);
-      if (av_buffersrc_add_frame(palIn_, f.get()) < 0) return Fail("cannot make the GIF's palette");
+      std::memcpy(f->data[0], bgra_.data(), bgra_.size());
+      if (av_buffersrc_add_frame_flags(palIn_, f.get(), AV_BUFFERSRC_FLAG_PUSH) < 0)
+        return Fail("cannot make the GIF's palette");
       prevBgra_.swap(bgra_);
       bgra_.resize(prevBgra_.size());
     }
@@ -655,21 +656,26 @@ bool LibavSink::EncodeAudioFrames(bool last) {
   const int ch = s_.audioChannels;
   while (av_audio_fifo_size(fifo_) >= size || (last && av_audio_fifo_size(fifo_) > 0)) {
     const int n = std::min(size, av_audio_fifo_size(fifo_));
-    std::vector<float> buf(size_t(size) * size_t(ch),
-                           0.0f);  // a short last frame is padded with silence
+    std::vector<float>& buf = audioBuf_;
+    buf.assign(size_t(size) * size_t(ch), 0.0f);  // a short last frame is padded with silence
     void* data[1] = {buf.data()};
     av_audio_fifo_read(fifo_, data, n);
     const bool small = aenc_->codec->capabilities &
                        (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
     const int samples = n < size && small ? n : size;
+    // The frame's buffer serves again once the encoder has let go of it.
     AVFrame* f = aframe_.get();
-    av_frame_unref(f);
-    f->format = aenc_->sample_fmt;
-    f->nb_samples = samples;
-    f->sample_rate = aenc_->sample_rate;
-    if (av_channel_layout_copy(&f->ch_layout, &aenc_->ch_layout) < 0 ||
-        av_frame_get_buffer(f, 0) < 0)
-      return Fail("out of memory");
+    if (f->buf[0] && f->nb_samples == samples) {
+      if (av_frame_make_writable(f) < 0) return Fail("out of memory");
+    } else {
+      av_frame_unref(f);
+      f->format = aenc_->sample_fmt;
+      f->nb_samples = samples;
+      f->sample_rate = aenc_->sample_rate;
+      if (av_channel_layout_copy(&f->ch_layout, &aenc_->ch_layout) < 0 ||
+          av_frame_get_buffer(f, 0) < 0)
+        return Fail("out of memory");
+    }
     if (aenc_->sample_fmt == AV_SAMPLE_FMT_FLTP) {
       for (int c = 0; c < ch; ++c) {
         float* d = reinterpret_cast<float*>(f->data[c]);
@@ -689,6 +695,19 @@ bool LibavSink::EncodeAudioFrames(bool last) {
     if (!Encode(aenc_, ast_, f)) return false;
   }
   return true;
+}
+
+FramePtr LibavSink::BgraFrame(int64_t pts) {
+  if (!bgraPool_) bgraPool_ = av_buffer_pool_init(bgra_.size(), nullptr);
+  FramePtr f(av_frame_alloc());
+  if (!bgraPool_ || !f || !(f->buf[0] = av_buffer_pool_get(bgraPool_))) return nullptr;
+  f->data[0] = f->buf[0]->data;
+  f->linesize[0] = inW_ * 4;
+  f->format = AV_PIX_FMT_BGRA;
+  f->width = inW_;
+  f->height = inH_;
+  f->pts = pts;
+  return f;
 }
 
 bool LibavSink::GifFinish() {
@@ -738,16 +757,10 @@ bool LibavSink::GifFinish() {
     }
   };
   for (size_t p = 0; p < spoolAt_.size(); ++p) {
-    FramePtr f(av_frame_alloc());
+    FramePtr f = BgraFrame(int64_t(p));
     if (!f) return Fail("out of memory");
-    f->format = AV_PIX_FMT_BGRA;
-    f->width = inW_;
-    f->height = inH_;
-    f->pts = int64_t(p);
-    if (av_frame_get_buffer(f.get(), 0) < 0) return Fail("out of memory");
-    if (!spool_.Read(bgra_.data(), bgra_.size(), spoolAt_[p]))
+    if (!spool_.Read(f->data[0], bgra_.size(), spoolAt_[p]))
       return Fail("cannot read back the GIF's frames");
-    av_image_copy_plane(f->data[0], f->linesize[0], bgra_.data(), inW_ * 4, inW_ * 4, inH_);
     if (av_buffersrc_add_frame(in, f.get()) < 0) return Fail("cannot apply the GIF's palette");
     if (!drain()) return false;
   }
@@ -793,6 +806,7 @@ void LibavSink::Release() {
   if (fifo_) av_audio_fifo_free(fifo_);
   fifo_ = nullptr;
   avfilter_graph_free(&palGraph_);
+  av_buffer_pool_uninit(&bgraPool_);  // its buffers still held go when let go of
   aframe_.reset();
   vst_ = ast_ = nullptr;
 }
