@@ -17,8 +17,9 @@ constexpr int32_t kYOffset = (16 << 16) + (1 << 15);
 constexpr int32_t kCOffset = (128 << 18) + (1 << 17);
 
 // The loops below are written for the compiler's vectorizer: 32-bit lanes, no branches.
-// Their integer results do not depend on how many lanes it chose.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// Their integer results do not depend on how many lanes it chose. (A thread sanitizer's
+// process is not yet set up when the clones' resolver runs at load, so it gets one version.)
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define QF_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define QF_VECTOR_CLONES
