@@ -427,6 +427,8 @@ void ShowRender::Film(const RenderProgressFn& progress) {
     const int64_t in = timeline_.endMs - int64_t(rig_.clock.Now());
     stopTimer = rig_.clock.SetGuiTimer(uint32_t(std::max<int64_t>(in, 1)), [&] {
       cam.Stop();
+      // No transition starts that the video will not show (the summary counts them).
+      rig_.timer.SetEnabled(false);
       rig_.clock.KillGuiTimer(stopTimer);
     });
   }

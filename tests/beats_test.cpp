@@ -91,27 +91,31 @@ TEST(Beats, TransitionsStartOnTheClicks) {
 }
 
 // Pictures beyond the song's beats are left out: the last one stays to the end of the sound,
-// the video ends with it, and the summary counts the pictures the video shows.
+// the video ends with it, and the summary counts the pictures the video shows (at 10 frames a
+// second too, where the next transition was due on the frame after the last).
 TEST(Beats, MoreBeatsPerPictureThanTheSongHolds) {
   testsupport::TempDir dir;
   WritePictures(dir.File("pics"), 6);
   const std::vector<double> clicks = ClickTrack(dir.File("clicks.wav"));
-  const std::string out = dir.File("b.mp4");
-  testsupport::Proc p =
-      testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
-                       "' --size 160x120 --style Fade --fit beats --beats-per-picture 12 "
-                       "--audio '" +
-                       dir.File("clicks.wav") + "'");
-  ASSERT_EQ(p.code, 0) << p.err;
-  const size_t at = p.err.find(" of 6 pictures placed on the beat (the music ends first)");
-  ASSERT_NE(at, std::string::npos) << p.err;
-  const int placed = p.err[at - 1] - '0';
-  EXPECT_NE(p.err.find(": " + std::to_string(placed) + " pictures,"), std::string::npos) << p.err;
-  const auto frames = testsupport::FfmpegFrames(out, 160, 120, nullptr);
-  EXPECT_EQ(TransitionStarts(frames).size(), size_t(placed));
-  // The last click rings for about 60 ms; the video starts a frame before the first.
-  const double end = clicks.back() + 0.06 - (clicks[0] - 1.0 / 30);
-  EXPECT_NEAR(double(frames.size()) / 30, end, 0.1);
+  for (const auto& [name, fps] : {std::pair{"b.mp4", 30}, std::pair{"b.avi", 10}}) {
+    SCOPED_TRACE(name);
+    const std::string out = dir.File(name);
+    testsupport::Proc p =
+        testsupport::Run(kBin + " render '" + dir.File("pics") + "' -o '" + out +
+                         "' --size 160x120 --style Fade --fit beats --beats-per-picture 12 "
+                         "--audio '" +
+                         dir.File("clicks.wav") + "'");
+    ASSERT_EQ(p.code, 0) << p.err;
+    const size_t at = p.err.find(" of 6 pictures placed on the beat (the music ends first)");
+    ASSERT_NE(at, std::string::npos) << p.err;
+    const int placed = p.err[at - 1] - '0';
+    EXPECT_NE(p.err.find(": " + std::to_string(placed) + " pictures,"), std::string::npos) << p.err;
+    const auto frames = testsupport::FfmpegFrames(out, 160, 120, nullptr);
+    EXPECT_EQ(TransitionStarts(frames).size(), size_t(placed));
+    // The last click rings for about 60 ms; the video starts a frame before the first.
+    const double end = clicks.back() + 0.06 - (clicks[0] - 1.0 / fps);
+    EXPECT_NEAR(double(frames.size()) / fps, end, 1.5 / fps);
+  }
 }
 
 // White noise and a held tone have no beat: a warning, and the show fitted to their length.
