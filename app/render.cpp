@@ -45,6 +45,10 @@ class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
     (void)path;
     warnings.push_back(error);
   }
+  // A render loses no picture without a word.
+  void PictureGone(const std::string& path, const std::string& error) override {
+    PictureSkipped(path, error);
+  }
   void PictureNote(const std::string&, const std::string& note) override { notes.push_back(note); }
   void Message(const std::string& text, const std::string&, recorder::MsgIcon) override {
     // One line: the recorder's second line (the file and the reason) joined to its first.

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 
@@ -105,11 +106,14 @@ void TSlideShow::LoadNextPicture() {
     const std::string& name = FFileList[size_t(FFileIndex)];
     const std::string path = name.empty() ? name : EntryPath(FPictureFolder, name);
     struct stat st;
-    if (!name.empty() && (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+    const bool gone =
+        !name.empty() && stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    if (gone || (!name.empty() && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))) {
       ++FFileIndex;
-      // One swapped for a pipe or a device is said; one that is gone is not.
-      if (stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-        host_.PictureSkipped(path, NotAFile(path.substr(path.rfind('/') + 1), st.st_mode));
+      // One swapped for a pipe or a device is said; one that is gone is the host's to say.
+      const std::string file = path.substr(path.rfind('/') + 1);
+      if (gone) host_.PictureGone(path, file + ": it was removed after the pictures were listed");
+      else if (!S_ISDIR(st.st_mode)) host_.PictureSkipped(path, NotAFile(file, st.st_mode));
       continue;
     }
     try {

@@ -49,6 +49,9 @@ class TSlideShowHost {
   virtual void EndOfShow() = 0;
   // A picture that could not be decoded was skipped; the show goes on with the next.
   virtual void PictureSkipped(const std::string& /*path*/, const std::string& /*error*/) {}
+  // An entry's file was gone by its turn (the window passes over it without a word); error
+  // says so with the file's name.
+  virtual void PictureGone(const std::string& /*path*/, const std::string& /*error*/) {}
   // A picture is shown with a note from its decoder (an SVG's external reference left out),
   // in the show's order.
   virtual void PictureNote(const std::string& /*path*/, const std::string& /*note*/) {}

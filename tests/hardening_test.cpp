@@ -396,6 +396,48 @@ TEST(BrokenPictures, PipesAndDevicesNamedAsPicturesAreSaid) {
   EXPECT_EQ(p.err, "qifeng render: b.jpg: it is a pipe (FIFO), not a picture file\n");
 }
 
+// A picture removed after the listing: the window's show passes over it without a word (the
+// picture before is shown again), a render says so and --strict stops, in parts or not.
+TEST(BrokenPictures, APictureRemovedAfterTheListingIsSaidByTheRender) {
+  testsupport::TempDir dir;
+  const std::string folder = dir.File("pics");
+  fs::create_directory(folder);
+  for (const char* n : {"a.png", "b.png", "c.png", "d.png"})
+    ASSERT_TRUE(fixtures::Quadrants(40, 30).save(QString::fromStdString(folder + "/" + n)));
+
+  RecordingHost host;
+  ShowRig rig(80, 60, 1000, host);
+  rig.show.LoadFolder(folder);
+  const ShowInput input = ResolveShow(folder);
+  fs::remove(folder + "/c.png");
+  rig.show.UpdateTimer();
+  rig.clock.RunUntil([&] { return host.ends > 0; }, 20000);
+  EXPECT_TRUE(host.errors.empty()) << host.errors[0];
+  EXPECT_EQ(host.ends, 1);
+
+  const std::string gone = "c.png: it was removed after the pictures were listed";
+  for (const bool strict : {false, true})
+    for (const int jobs : {1, 3}) {
+      SCOPED_TRACE(std::string(strict ? "strict, " : "") + std::to_string(jobs) + " jobs");
+      RenderOptions o;
+      o.folder = folder;
+      o.output = dir.File("show.avi");
+      o.width = 80;
+      o.height = 60;
+      o.strict = strict;
+      o.jobs = jobs;
+      const RenderResult res = RenderShow(o, input);
+      if (strict) {
+        EXPECT_EQ(res.kind, ErrorKind::PicturesUnreadable);
+        EXPECT_EQ(res.error, gone);
+      } else {
+        EXPECT_TRUE(res.ok()) << res.error;
+        EXPECT_EQ(res.warnings, std::vector<std::string>{gone});
+        EXPECT_EQ(res.pictures, 3);
+      }
+    }
+}
+
 // A full disk under every command that writes files: the failure is reported and nothing
 // half written stays. Small outputs matter most: their bytes sit in a buffer until the end.
 TEST(DiskFull, CommandsReportItAndLeaveNoPartialFile) {
