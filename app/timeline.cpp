@@ -93,9 +93,11 @@ void FitToLength(ShowTimeline& t, size_t n, const SongTiming& song) {
   const std::optional<std::vector<uint32_t>> holds =
       HoldsToLength(n, t.transitionMs, song.seconds * 1000.0);
   if (!holds) {
-    t.error = "the music (" + std::to_string(int(song.seconds)) + " s) is too short for the " +
-              std::to_string(n) + " transitions (" +
-              std::to_string(int(double(n) * t.transitionMs / 1000)) + " s)";
+    char buf[128];
+    std::snprintf(buf, sizeof buf,
+                  "the music (%.1f s) is too short for the %zu transitions (%.1f s)", song.seconds,
+                  n, double(n) * t.transitionMs / 1000);
+    t.error = buf;
     return;
   }
   t.holds = *holds;

@@ -105,7 +105,9 @@ TEST(Timeline, FittedToTheSongEveryHoldIsAlikeAndTheShowEndsWithIt) {
   TimelineOptions o;
   o.fit = Fit::Audio;
   const ShowTimeline tooShort = PlanTimeline(Plain(10), o, {6.0, {}, false, 0});
-  EXPECT_EQ(tooShort.error, "the music (6 s) is too short for the 10 transitions (6 s)");
+  EXPECT_EQ(tooShort.error, "the music (6.0 s) is too short for the 10 transitions (6.0 s)");
+  EXPECT_EQ(PlanTimeline(Plain(4), o, {0.3, {}, false, 0}).error,
+            "the music (0.3 s) is too short for the 4 transitions (2.4 s)");
   EXPECT_FALSE(HoldsToLength(4, 600, 2400 + 3.5));
   EXPECT_TRUE(HoldsToLength(4, 600, 2400 + 4.0));
 }
