@@ -110,6 +110,17 @@ class Analyzer {
       double sum = 0;
       for (int i = 0; i <= step_; ++i) sum += m[i];
       level_ += sum;
+      // The rise of energy in the kick's and the bass's bands, for choosing the beat's phase.
+      const double bands[] = {30, 150, 500};
+      for (int b = 0; b < 2; ++b) {
+        const int lo = std::max(1, int(bands[b] * 2 * step_ / rate_));
+        const int hi = std::min(step_ + 1, int(bands[b + 1] * 2 * step_ / rate_));
+        double e = 0;
+        for (int i = lo; i < hi; ++i) e += m[i] * m[i];
+        const double le = std::log(1e-9 + e);
+        low_[b].push_back(float(std::max(0.0, le - lowPrev_[b])));
+        lowPrev_[b] = le;
+      }
     }
 
     std::copy(win_.begin() + step_, win_.end(), win_.begin());
@@ -166,6 +177,90 @@ class Analyzer {
     return std::max(0.0, Median(r));
   }
 
+  // The tracker's beat period at every frame, refined: the lag near four periods at which the
+  // onset strength (less its mean) best matches itself over 12 s around the frame, between
+  // lags by the parabola through the best one and its neighbours, over four.
+  std::vector<double> FinePeriods(const std::vector<double>& period) const {
+    const size_t n = onset_.size(), hop = 128, half = 512;
+    std::vector<double> fine = period;
+    std::vector<double> w;
+    for (size_t c = 0; c < n; c += hop) {
+      const double p = period[c];
+      const size_t a = c >= half ? c - half : 0, z = std::min(n, c + half);
+      const long lo = std::lround(4 * (p - 1)), hi = std::lround(4 * (p + 1));
+      if (p <= 1 || hi + 2 >= long(z - a)) continue;
+      w.assign(onset_.begin() + long(a), onset_.begin() + long(z));
+      const double mean = std::accumulate(w.begin(), w.end(), 0.0) / double(w.size());
+      for (double& v : w) v -= mean;
+      auto match = [&](long lag) {
+        double s = 0;
+        for (size_t i = 0; i + size_t(lag) < w.size(); ++i) s += w[i] * w[i + size_t(lag)];
+        return s / double(w.size() - size_t(lag));
+      };
+      long best = lo;
+      double top = match(lo);
+      for (long lag = lo + 1; lag <= hi; ++lag)
+        if (const double m = match(lag); m > top) top = m, best = lag;
+      double x = double(best);
+      const double l = match(best - 1), r = match(best + 1), den = l - 2 * top + r;
+      if (den < 0) x += std::clamp(0.5 * (l - r) / den, -0.5, 0.5);
+      if (std::abs(x / 4 - p) < 1)
+        std::fill(fine.begin() + long(c), fine.begin() + long(std::min(n, c + hop)), x / 4);
+    }
+    return fine;
+  }
+
+  // A grid at a steady tempo that has slid half a beat somewhere (onto the off-beats, where a
+  // riff's eighths sound as strongly as its beats) is put back on one phase throughout: the
+  // one on which the kick and the bass rise more. Steady: the beats' phases against the
+  // tempo that fits them best gather (up to half a beat) and nearly every interval is one
+  // beat long; a tempo that changes is left alone.
+  void OnePhase(std::vector<double>& frames) const {
+    if (frames.size() < 16) return;
+    std::vector<double> iv;
+    for (size_t k = 1; k < frames.size(); ++k) iv.push_back(frames[k] - frames[k - 1]);
+    const double med = Median(iv);
+    // The period at which twice the beats' phase (a beat and its off-beat alike) gathers most.
+    double gather = 0, period = med, psi = 0;
+    for (int i = -150; i <= 150; ++i) {
+      const double p = med * (1 + 0.0002 * i);
+      double c = 0, s = 0;
+      for (double f : frames) c += std::cos(4 * M_PI * f / p), s += std::sin(4 * M_PI * f / p);
+      const double r = std::hypot(c, s) / double(frames.size());
+      if (r > gather) gather = r, period = p, psi = std::atan2(s, c);
+    }
+    const auto beatLong = std::count_if(iv.begin(), iv.end(),
+                                        [&](double x) { return std::abs(x / period - 1) < 0.1; });
+    if (gather < kGather || double(beatLong) < 0.85 * double(iv.size())) return;
+    double mean[2] = {};
+    for (int b = 0; b < 2; ++b)
+      mean[b] =
+          std::accumulate(low_[b].begin(), low_[b].end(), 0.0) / double(low_[b].size()) + 1e-12;
+    auto rise = [&](double f) {
+      const long k = std::lround(f);
+      double m = 0;
+      for (long i = std::max(0L, k - 1); i <= k + 1 && i < long(low_[0].size()); ++i)
+        m = std::max(m, low_[0][size_t(i)] / mean[0] + low_[1][size_t(i)] / mean[1]);
+      return m;
+    };
+    // Each beat on one phase or the other; the kick's and bass's rises on each phase.
+    std::vector<int> side(frames.size());
+    double on[2] = {};
+    for (size_t k = 0; k < frames.size(); ++k) {
+      side[k] = std::cos(2 * M_PI * frames[k] / period - psi / 2) >= 0 ? 0 : 1;
+      on[side[k]] += rise(frames[k]);
+      on[1 - side[k]] += rise(frames[k] + period / 2);
+    }
+    const int keep = on[0] >= on[1] ? 0 : 1;
+    std::vector<double> out;
+    for (size_t k = 0; k < frames.size(); ++k)
+      out.push_back(frames[k] + (side[k] == keep ? 0 : period / 2));
+    std::sort(out.begin(), out.end());
+    frames.clear();
+    for (double f : out)
+      if (frames.empty() || f - frames.back() > period / 2) frames.push_back(f);
+  }
+
   void Track(Beats& out) {
     if (onset_.size() < 3 || first_ < 0) return;
     // The first two frames compare against the silence before the song.
@@ -173,13 +268,29 @@ class Analyzer {
     std::vector<double> period(onset_.size(), 0.0), tempi, frames;
     TempoTrackV2 tracker{float(rate_), size_t(step_)};
     tracker.calculateBeatPeriod(onset_, period, tempi, 120.0, false);
-    tracker.calculateBeats(onset_, period, frames, 0.9, 4.0);
+    // The tracker's periods are whole frames (150 bpm, 34.45 frames, is taken as 34), which
+    // spreads the beats about their onsets: the grid is laid on an onset strength of kFiner
+    // times the rate instead, with the periods refined to that precision.
+    const std::vector<double> fine = FinePeriods(period);
+    auto grid = [&](double alpha, double tightness) {
+      const size_t n = onset_.size() * kFiner;
+      std::vector<double> df(n), p(n), f;
+      for (size_t i = 0; i < n; ++i) {
+        const size_t k = i / kFiner;
+        const double x = double(i % kFiner) / kFiner;
+        df[i] = onset_[k] * (1 - x) + onset_[std::min(k + 1, onset_.size() - 1)] * x;
+        p[i] = std::round(fine[k] * kFiner);
+      }
+      tracker.calculateBeats(df, p, f, alpha, tightness);
+      for (double& x : f) x /= kFiner;
+      return f;
+    };
+    frames = grid(0.9, 4.0);
     // The grid is held to the tempo path tightly; where the path follows a change of tempo
     // late, a looser grid follows the onsets through it. The looser one is taken when its
     // beats sit on clearly stronger onsets.
     {
-      std::vector<double> loose;
-      tracker.calculateBeats(onset_, period, loose, 0.7, 2.0);
+      std::vector<double> loose = grid(0.7, 2.0);
       auto strength = [&](const std::vector<double>& f) {
         double s = 0;
         for (double x : f) s += Salience(x);
@@ -188,6 +299,7 @@ class Analyzer {
       const double a = strength(frames), b = strength(loose);
       if (b > kLooser * a) frames.swap(loose);
     }
+    OnePhase(frames);
     // The beats in the sound only.
     const double from = out.soundStart * rate_ / step_ - 2, to = out.soundEnd * rate_ / step_ + 1;
     std::erase_if(frames, [&](double f) { return f < from || f > to; });
@@ -281,6 +393,11 @@ class Analyzer {
   static constexpr double kContrast = 0.2;
   static constexpr double kLatency = -0.007;
   static constexpr double kBefore = 0.06, kAfter = 0.015;
+  // How much finer than a frame the grid is laid; how closely the beats' phases must gather
+  // (0-1) for the tempo to count as steady (clicks 0.99, charted songs 0.72-0.99, a change of
+  // tempo 0.55-0.59).
+  static constexpr size_t kFiner = 2;
+  static constexpr double kGather = 0.65;
 
  private:
   int rate_, ch_, step_, block_;
@@ -288,6 +405,8 @@ class Analyzer {
   int fill_ = 0;
   std::unique_ptr<DetectionFunction> df_;
   std::vector<double> onset_;
+  std::vector<float> low_[2];  // energy rises at 30-150 and 150-500 Hz, one a frame
+  double lowPrev_[2] = {};
   double level_ = 0;  // the spectrum's magnitude, summed over every frame
   std::vector<double> fine_;  // energy rises, every quarter step
   double fineE_ = 0, finePrev_ = std::log(1e-10);

@@ -1,8 +1,8 @@
 // The beats of a song: an onset strength every 11.6 ms (libqm-dsp's complex spectral
 // difference), a beat grid laid over the whole of it by libqm-dsp's tempo tracker (a tempo path
 // through the song by dynamic programming, then the beats that best fit both the onsets and the
-// tempo), the tempo's octave resolved toward 70-160 bpm, and each beat placed on the onset it
-// stands for.
+// tempo), held to one phase where the tempo is steady, the tempo's octave resolved toward
+// 70-160 bpm, and each beat placed on the onset it stands for.
 #pragma once
 #include <atomic>
 #include <vector>
