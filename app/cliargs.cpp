@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -52,6 +53,32 @@ int64_t ParseInt(const std::string& v, const std::string& opt, int64_t lo, int64
     throw UsageError(opt + " takes a number from " + std::to_string(lo) + " to " +
                      std::to_string(hi) + ", not '" + v + "'");
   return n;
+}
+
+int64_t ParseBytes(const std::string& v, const std::string& opt) {
+  size_t i = 0;
+  double n = 0, scale = 1;
+  bool digits = false, point = false;
+  for (; i < v.size() && ((v[i] >= '0' && v[i] <= '9') || (v[i] == '.' && !point)); ++i) {
+    if (v[i] == '.') {
+      point = true;
+      continue;
+    }
+    digits = true;
+    if (point) scale /= 10;
+    n = n * 10 + (v[i] - '0');
+    if (n > 1e18) break;
+  }
+  double unit = 0;
+  if (i < v.size()) {
+    const char c = char(std::toupper(static_cast<unsigned char>(v[i++])));
+    unit = c == 'K' ? 0x1p10 : c == 'M' ? 0x1p20 : c == 'G' ? 0x1p30 : c == 'T' ? 0x1p40 : 0;
+    if (i < v.size() && (v[i] == 'B' || v[i] == 'b')) ++i;
+  }
+  const double bytes = n * scale * unit;
+  if (!digits || unit == 0 || i != v.size() || bytes < 0x1p26 || bytes > 0x1p50)
+    throw UsageError(opt + " takes a size such as 2G or 800M (at least 64M), not '" + v + "'");
+  return int64_t(bytes);
 }
 
 uint32_t ParseColor(const std::string& v, const std::string& opt) {

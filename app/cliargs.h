@@ -21,6 +21,10 @@ struct HelpRequested {};
 int64_t ParseInt(const std::string& v, const std::string& opt, int64_t lo, int64_t hi);
 // RRGGBB or #RRGGBB (six hexadecimal digits), as 0x00RRGGBB.
 uint32_t ParseColor(const std::string& v, const std::string& opt = "--color");
+// An amount of memory: a whole or decimal number and K, M, G or T (binary: 2G is 2 x 2^30
+// bytes; any letter case, an optional B after it), from 64M to 1024T. "OPT takes a size such
+// as 2G or 800M (at least 64M), not 'v'" otherwise.
+int64_t ParseBytes(const std::string& v, const std::string& opt);
 // WxH (or WXH), each from 1 to 16383.
 void ParseSize(const std::string& v, int32_t& w, int32_t& h, const std::string& opt = "--size");
 // An effect: its number (0 to 172) or its name as `qifeng effects` prints it, in any letter

@@ -31,6 +31,17 @@ TEST(CliArgs, StyleListsAndSignedNumbers) {
   EXPECT_THROW(cli::ParseInt("-7", "--n", 0, 10), UsageError);
   EXPECT_THROW(cli::ParseInt("--7", "--db", -60, 0), UsageError);
   EXPECT_THROW(cli::ParseInt("-", "--db", -60, 0), UsageError);
+
+  const struct {
+    const char* v;
+    int64_t bytes;
+  } sizes[] = {{"2G", int64_t(2) << 30},   {"800M", int64_t(800) << 20},
+               {"1.5g", int64_t(3) << 29}, {"65536K", int64_t(64) << 20},
+               {"2GB", int64_t(2) << 30},  {"1T", int64_t(1) << 40}};
+  for (const auto& c : sizes) EXPECT_EQ(cli::ParseBytes(c.v, "--max-memory"), c.bytes) << c.v;
+  for (const char* bad :
+       {"", "2", "G", "2X", "2 G", "-2G", "63M", "2GG", "1.2.3G", "2GiB", "99999T"})
+    EXPECT_THROW(cli::ParseBytes(bad, "--max-memory"), UsageError) << bad;
 }
 
 TEST(CliArgs, HelpListsOptionsUnderTheHeadingsThatHaveThem) {

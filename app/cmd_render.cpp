@@ -168,6 +168,10 @@ const cli::Option<R> kRenderOptions[] = {
      "parts of the show rendered side by side, 1 to 256 (default: the processor's cores); the "
      "file is the same",
      [](R& r, V v, V n) { r.o.jobs = int(cli::ParseInt(v, n, 1, 256)); }},
+    {"--max-memory", "SIZE",
+     "the memory the parts side by side may take, such as 2G or 800M (default: half of what "
+     "the machine has available); fewer parts run in less, the file is the same",
+     [](R& r, V v, V n) { r.o.maxMemory = cli::ParseBytes(v, n); }},
     {"-q, --quiet", nullptr, "no progress line and no summary", [](R& r, V, V) { r.quiet = true; }},
     cli::Heading<R>("Output formats, frame rate and codecs"),
     {"--fps", "1..60", "frames a second, 1 to 60 (default 10 for AVI and GIF, 30 for the others)",

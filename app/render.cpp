@@ -1,5 +1,6 @@
 #include "app/render.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <QBuffer>
 #include <QGuiApplication>
@@ -78,6 +79,7 @@ struct PartSpec {
   recorder::PartOutput* out = nullptr;
   const media::VideoSink* file = nullptr;  // whose encoders code the part
   const ShowTimeline* timeline = nullptr;  // planned once for all parts (none: this one plans)
+  bool lean = false;  // with the least memory it can: one picture decoded ahead, encoded in line
 };
 
 // One render: the show set up on a headless rig, its time planned, then filmed.
@@ -107,8 +109,15 @@ class ShowRender {
   std::shared_ptr<media::MusicTrack> Music() const { return music_; }
   // The transitions this render started (a part's priming one not counted) and the entry of
   // the latest.
-  int Started() const { return rig_.show.Shown() - (part_ && part_->transition > 0); }
-  int ShowingIndex() const { return rig_.show.ShowingIndex(); }
+  int Started() const { return rig_->show.Shown() - (part_ && part_->transition > 0); }
+  int ShowingIndex() const { return rig_->show.ShowingIndex(); }
+  // Filmed and summarized: the player, its pictures and the recorder freed (the timeline and
+  // the music stay).
+  void Release() {
+    host.cam = nullptr;
+    cam_.reset();
+    rig_.reset();
+  }
 
   RenderHost host;
 
@@ -128,7 +137,7 @@ class ShowRender {
   const int frameWidth_;
   const media::Container container_;
   const int fps_;
-  ShowRig rig_;
+  std::unique_ptr<ShowRig> rig_;  // none once released
   std::shared_ptr<media::MusicTrack> music_;
   ShowTimeline timeline_;
   bool timed_ = false;
@@ -161,11 +170,11 @@ ShowRender::ShowRender(const RenderOptions& o, const ShowInput& input,
       container_(o.container ? *o.container
                              : media::ContainerOf(o.output).value_or(media::Container::Avi)),
       fps_(o.fps > 0 ? o.fps : media::DefaultFps(container_)),
-      rig_(o.width, o.height, o.interval, host),
+      rig_(std::make_unique<ShowRig>(o.width, o.height, o.interval, host)),
       fade_(o.fadeInMs, o.fadeOutMs, fps_) {}
 
 void ShowRender::SetUp() {
-  player::TCustomSlidePlayer& p = rig_.player;
+  player::TCustomSlidePlayer& p = rig_->player;
   p.SetStep(uint16_t(o_.step));
   p.SetDelay(uint16_t(o_.delay));
   p.SetExactTiming(o_.exactTiming);
@@ -179,13 +188,13 @@ void ShowRender::SetUp() {
   // Only the recorder looks at the surface: frames are painted when it captures.
   p.SetDeferredPaint(true);
   p.SetBuildOnDemand(!reference_);
-  if (o_.motion != compose::Motion::None) rig_.EnableMotion();
-  rig_.OnTransitionStarted = [this] { OnTransitionStarted(); };
+  if (o_.motion != compose::Motion::None) rig_->EnableMotion();
+  rig_->OnTransitionStarted = [this] { OnTransitionStarted(); };
   SetUpShow();
 }
 
 void ShowRender::SetUpShow() {
-  TSlideShow& show = rig_.show;
+  TSlideShow& show = rig_->show;
   show.Proportional = o_.proportional;
   if (whole_) {
     ShowLook look;
@@ -216,7 +225,8 @@ void ShowRender::SetUpShow() {
   // Decoding is the longest stage on large photos: a few at once keep the player fed.
   // In parts, the parts side by side decode on every core.
   if (!reference_)
-    show.PrefetchDepth = part_ ? 2 : std::clamp(int(std::thread::hardware_concurrency()) - 1, 2, 6);
+    show.PrefetchDepth = part_ ? (part_->lean ? 1 : 2)
+                               : std::clamp(int(std::thread::hardware_concurrency()) - 1, 2, 6);
   if (part_) show.EntryLimit = part_->entryLimit;
   // Under a memory limit the pictures decoded ahead hold at most a quarter of what decodes
   // may use, and there is a thread decoding ahead for every 128 MB of it.
@@ -268,15 +278,15 @@ void ShowRender::LoadPictures() {
   const int k = part_ ? part_->transition : 0;
   if (k > 0) {
     // The part's show starts with the picture before its first transition, as it came.
-    rig_.clock.Advance(uint32_t(part_->timeline->StartMs(size_t(k - 1))));
-    rig_.show.SetFileIndex(k - 1);
-    rig_.show.LoadShow(input_);
-    if (rig_.show.FileIndex() != k) throw PartShifted();
+    rig_->clock.Advance(uint32_t(part_->timeline->StartMs(size_t(k - 1))));
+    rig_->show.SetFileIndex(k - 1);
+    rig_->show.LoadShow(input_);
+    if (rig_->show.FileIndex() != k) throw PartShifted();
     if (Cancelled()) throw RenderError(ErrorKind::Cancelled, "interrupted");
     return;
   }
-  rig_.show.SetFileIndex(0);
-  rig_.show.LoadShow(input_);
+  rig_->show.SetFileIndex(0);
+  rig_->show.LoadShow(input_);
   if (Cancelled())  // while the first picture was decoded
     throw RenderError(ErrorKind::Cancelled, "interrupted");
 }
@@ -317,7 +327,7 @@ void ShowRender::Plan() {
   PlanTime();
   // Fitted to the music, the timer takes its holds from the timeline; otherwise the show's own.
   if (timeline_.holdsFollowMusic)
-    rig_.timer.NextInterval = [this] { return timeline_.HoldAt(holdsGiven_++); };
+    rig_->timer.NextInterval = [this] { return timeline_.HoldAt(holdsGiven_++); };
   // The video ends on the beat: the fade to black with it.
   if (timeline_.endMs >= 0) fade_.SetEnd(uint32_t(timeline_.endMs + 1));
 
@@ -330,36 +340,36 @@ void ShowRender::Plan() {
                                                  (passed.empty() ? "" : "; " + passed));
   }
   if (FailedPicture()) throw RenderError(ErrorKind::PicturesUnreadable, host.warnings.front());
-  if (!rig_.show.HasPending())
+  if (!rig_->show.HasPending())
     throw RenderError(ErrorKind::PicturesUnreadable,
                       input_.given + ": none of the pictures could be read");
 }
 
 void ShowRender::OnTransitionStarted() {
   // The hold after this transition, however it was decided.
-  const ShowEntry* e = rig_.show.Entry(rig_.show.ShowingIndex());
+  const ShowEntry* e = rig_->show.Entry(rig_->show.ShowingIndex());
   const uint32_t hold = timeline_.holdsFollowMusic ? timeline_.HoldAt(holdsGiven_)
                         : e && e->holdMs           ? *e->holdMs
                                                    : o_.interval;
   // The picture moves until the next transition takes over.
-  if (TShowMotion* m = rig_.Motion()) m->SetSpan(timeline_.transitionMs + hold);
+  if (TShowMotion* m = rig_->Motion()) m->SetSpan(timeline_.transitionMs + hold);
   // The fade to black ends with the show: the last picture's transition and hold. (A part
   // leaves the entries after its own out: the show's last is the list's.)
   const bool last =
-      part_ ? rig_.show.ShowingIndex() + 1 >= int(input_.names.size()) : !rig_.show.HasPending();
+      part_ ? rig_->show.ShowingIndex() + 1 >= int(input_.names.size()) : !rig_->show.HasPending();
   if (!last || timeline_.endMs >= 0) return;
-  fade_.SetEnd(rig_.clock.Now() + timeline_.transitionMs + hold);
+  fade_.SetEnd(rig_->clock.Now() + timeline_.transitionMs + hold);
 }
 
 void ShowRender::Prime(int k) {
   // Transition k - 1 as it ends: its picture whole on the player, its hold counted from here.
-  TSlideShow& show = rig_.show;
-  player::TCustomSlidePlayer& p = rig_.player;
+  TSlideShow& show = rig_->show;
+  player::TCustomSlidePlayer& p = rig_->player;
   holdsGiven_ = size_t(k - 1);
   show.SkipTransitions(k);
   p.SetManual(true);
   p.Execute();  // at the transition's start: the picture's motion starts with it
-  rig_.clock.Advance(timeline_.transitionMs);
+  rig_->clock.Advance(timeline_.transitionMs);
   p.SetProgress(100);
   p.Stop();  // the show's timer runs the hold from here
   p.SetManual(false);
@@ -380,7 +390,7 @@ media::SinkSettings ShowRender::SinkSettings() const {
 }
 
 void ShowRender::SetUpRecorder() {
-  recorder::TScreenCam& cam = cam_.emplace(rig_.window, rig_.clock, host);
+  recorder::TScreenCam& cam = cam_.emplace(rig_->window, rig_->clock, host);
   cam.Settings.FQuality = o_.quality;
   cam.Settings.FKeyFrameEvery = o_.keyint;
   cam.Settings.FRecordCursor = false;
@@ -398,6 +408,7 @@ void ShowRender::SetUpRecorder() {
     cam.Settings.Origin = 0;
     cam.Settings.FirstPosition = part_->first;
     cam.Settings.EndPosition = part_->end;
+    if (part_->lean) cam.Settings.WriteBehind = false;  // no frames queued for the encoder
     const PartSpec* part = part_;
     cam.Settings.SinkFactory = [part](const media::SinkSettings&) {
       return std::make_unique<recorder::PartSink>(part->file->NewEncoder(),
@@ -406,7 +417,7 @@ void ShowRender::SetUpRecorder() {
   }
   if (fade_.Active())
     cam.OnCaptured = [this](uint32_t* px, int32_t w, int32_t h) {
-      fade_.Apply(px, size_t(w) * size_t(h), rig_.clock.Now());
+      fade_.Apply(px, size_t(w) * size_t(h), rig_->clock.Now());
     };
   host.cam = &cam;
 }
@@ -415,37 +426,37 @@ void ShowRender::Film(const RenderProgressFn& progress) {
   // The first tick at once, then the recorder, so the video starts with the first frame of
   // the first transition. A part starts at the end of the transition before its first.
   const int k = part_ ? part_->transition : 0;
-  if (part_) rig_.show.EntryLimit = part_->entryLimit;
+  if (part_) rig_->show.EntryLimit = part_->entryLimit;
   if (k > 0) Prime(k);
-  else rig_.show.Tick();
-  rig_.window.PaintPending();
+  else rig_->show.Tick();
+  rig_->window.PaintPending();
   SetUpRecorder();
   recorder::TScreenCam& cam = *cam_;
-  fade_.SetStart(k > 0 ? 0 : rig_.clock.Now());
-  filmStart_ = k > 0 ? 0 : rig_.clock.Elapsed();
-  cam.Start({0, 0, o_.width, o_.height}, o_.output, rig_.window);
+  fade_.SetStart(k > 0 ? 0 : rig_->clock.Now());
+  filmStart_ = k > 0 ? 0 : rig_->clock.Elapsed();
+  cam.Start({0, 0, o_.width, o_.height}, o_.output, rig_->window);
   qclock::TimerId stopTimer = 0;
   if (timeline_.endMs >= 0) {
     // The video ends on the beat, whether or not pictures are left.
     host.stopAt = true;
-    const int64_t in = timeline_.endMs - int64_t(rig_.clock.Now());
-    stopTimer = rig_.clock.SetGuiTimer(uint32_t(std::max<int64_t>(in, 1)), [&] {
+    const int64_t in = timeline_.endMs - int64_t(rig_->clock.Now());
+    stopTimer = rig_->clock.SetGuiTimer(uint32_t(std::max<int64_t>(in, 1)), [&] {
       cam.Stop();
       // No transition starts that the video will not show (the summary counts them).
-      rig_.timer.SetEnabled(false);
-      rig_.clock.KillGuiTimer(stopTimer);
+      rig_->timer.SetEnabled(false);
+      rig_->clock.KillGuiTimer(stopTimer);
     });
   }
-  if (rig_.show.Ended()) cam.Stop();
-  const int total = int(rig_.show.FileList().size());
+  if (rig_->show.Ended()) cam.Stop();
+  const int total = int(rig_->show.FileList().size());
   const uint64_t expected = uint64_t(std::max<int64_t>(timeline_.EndMs(), 0));
   int polls = 0;
   auto report = [&] {
     if (progress)
-      progress({rig_.show.Shown(), total, rig_.clock.Elapsed() - filmStart_, expected,
+      progress({rig_->show.Shown(), total, rig_->clock.Elapsed() - filmStart_, expected,
                 cam.FramesWritten()});
   };
-  rig_.clock.RunUntil(
+  rig_->clock.RunUntil(
       [&] {
         if (++polls % 64 == 0) report();
         if (FailedPicture()) cam.Stop();
@@ -455,7 +466,7 @@ void ShowRender::Film(const RenderProgressFn& progress) {
   const bool cancelled = Cancelled();
   cam.StopAndWait();
   host.cam = nullptr;
-  rig_.player.Stop();
+  rig_->player.Stop();
   report();
   if (cancelled) throw RenderError(ErrorKind::Cancelled, "interrupted");
 }
@@ -473,7 +484,7 @@ void ShowRender::Summarize(RenderResult& res) {
       res.notes.push_back("the caption of " + EntryPath(input_.folder, input_.names[size_t(i)]) +
                           " is too long for two lines; it is cut short with \"…\"");
   }
-  const TSlideShow& show = rig_.show;
+  const TSlideShow& show = rig_->show;
   // Title cards are never skipped and come in the list's order: those up to the latest shown.
   if (input_.show)
     for (int i = 0; i <= show.ShowingIndex() && size_t(i) < input_.show->entries.size(); ++i)
@@ -481,7 +492,7 @@ void ShowRender::Summarize(RenderResult& res) {
   res.pictures = show.Shown() - res.titles;
   if (!cam_) return;
   res.frames = cam_->FramesWritten();
-  res.videoMs = rig_.clock.Elapsed() - filmStart_;
+  res.videoMs = rig_->clock.Elapsed() - filmStart_;
   const media::CodedSize coded = media::CodedSizeOf(container_, o_.width, o_.height);
   res.width = coded.width;
   res.height = coded.height;
@@ -534,19 +545,46 @@ int Jobs(const RenderOptions& o) {
   return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-// The parts side by side that fit in memory: each holds the player's bitmaps, the frames on
-// their way and its encoder's (libx264 keeps some 50 frames of its own). Only the speed
-// depends on it, never the file.
-int JobsInMemory(const RenderOptions& o, int jobs, media::Container c) {
+// What the machine has available for a new process (the kernel's estimate), or its free
+// memory; 0 when unknown.
+int64_t AvailableMemory() {
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) break;
+    std::fclose(f);
+    if (kb >= 0) return int64_t(kb) * 1024;
+  }
+  const long pages = sysconf(_SC_AVPHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+  return pages > 0 && size > 0 ? int64_t(pages) * size : 0;
+}
+
+// How many parts run side by side, and how lean each is.
+struct PartsMemory {
+  int jobs = 1;
+  bool lean = false;  // even one part does not fit the budget as it is
+};
+
+// The parts side by side that fit in the budget: --max-memory, else half of what the machine
+// has available (at least 1 GB), never more than a limit of the process leaves. Each part
+// holds its player's bitmaps, the pictures decoded ahead, the frames on their way and its
+// encoder's (libx264 at 4 threads and this look-ahead keeps some 60 frames of its own); the
+// estimate, about 72 frames a part for MP4 and WebM and 10 for AVI, is what was measured at
+// 1920x1080 and 3840x2160 or a little more. Only the speed depends on it, never the file.
+PartsMemory PlanMemory(const RenderOptions& o, int jobs, media::Container c) {
   const double frame = double(o.width) * double(o.height) * 4;
-  // (Its threads' stacks count too, under a limit of the process's data.)
-  const double perPart = frame * (c == media::Container::Avi ? 8 : 64) + 96e6;
-  // Within what a limit of the process leaves, else a quarter of the machine's memory (at
-  // least 1.4 GB): the parts' count decides the speed only, never the bytes.
+  // The process, and the first part's show (kept to the end).
+  const double base = 200e6 + 4 * frame;
+  const double part = frame * (c == media::Container::Avi ? 10 : 72) + 64e6;
   const int64_t limit = picture::DecodeMemoryBudget();
-  const double machine = double(sysconf(_SC_PHYS_PAGES)) * double(sysconf(_SC_PAGESIZE));
-  const double budget = limit > 0 ? double(limit) : std::max(1.4e9, machine / 4);
-  return std::clamp(int(budget / perPart), 1, jobs);
+  double budget = o.maxMemory > 0 ? double(o.maxMemory)
+                                  : std::max(double(AvailableMemory()) / 2, double(1 << 30));
+  if (limit > 0) budget = std::min(budget, double(limit));
+  PartsMemory m;
+  m.jobs = std::clamp(int((budget - base) / part), 1, jobs);
+  m.lean = base + part > budget;
+  return m;
 }
 
 // Qt makes an image plug-in the first time a picture of its format is read; two threads that
@@ -621,7 +659,7 @@ struct PartDone {
 // The parts laid out: where each starts and ends on the timeline, and where it writes.
 std::vector<PartSpec> PartSpecs(const std::vector<PartCut>& cuts,
                                 std::deque<recorder::PartOutput>& outs, media::VideoSink* file,
-                                const ShowTimeline& timeline) {
+                                const ShowTimeline& timeline, bool lean) {
   const size_t n = cuts.size();
   std::vector<PartSpec> plans(n);
   for (size_t i = 0; i < n; ++i) {
@@ -633,6 +671,7 @@ std::vector<PartSpec> PartSpecs(const std::vector<PartCut>& cuts,
     p.out = &outs[i];
     p.file = file;
     p.timeline = &timeline;
+    p.lean = lean;
   }
   return plans;
 }
@@ -757,7 +796,19 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
   fallback = false;
   PartStops stops(cancel);
 
+  const media::Container container =
+      o.container ? *o.container : media::ContainerOf(o.output).value_or(media::Container::Avi);
+  const PartsMemory memory = PlanMemory(o, Jobs(o), container);
   PartSpec first;
+  first.lean = memory.lean;
+  // Lean, the encoder's memory is not rounded up to huge pages (libx264 asks for them).
+  struct SmallPages {
+    const bool set;
+    explicit SmallPages(bool lean) : set(lean && prctl(PR_SET_THP_DISABLE, 1, 0, 0, 0) == 0) {}
+    ~SmallPages() {
+      if (set) prctl(PR_SET_THP_DISABLE, 0, 0, 0, 0);
+    }
+  } smallPages(memory.lean);
   ShowRender planner(o, input, &stops.plan, &first);
   try {
     planner.SetUp();
@@ -796,21 +847,23 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
   const size_t n = cuts.size();
   if (n == 1 && !loadFirst()) return earlyResult();
 
-  const std::unique_ptr<media::VideoSink> file = OpenPartsFile(settings, o, res);
+  media::SinkSettings fileSettings = settings;
+  fileSettings.leanMemory = memory.lean;
+  const std::unique_ptr<media::VideoSink> file = OpenPartsFile(fileSettings, o, res);
   if (!file) {
     // What loading the pictures finds is told before what the file's opening did.
     if (n > 1 && !loadFirst()) return earlyResult();
     return res;
   }
   std::deque<recorder::PartOutput> outs(n);
-  const std::vector<PartSpec> plans = PartSpecs(cuts, outs, file.get(), timeline);
+  const std::vector<PartSpec> plans = PartSpecs(cuts, outs, file.get(), timeline, memory.lean);
   stops.Resize(n);
   first = plans[0];
   first.timeline = nullptr;
 
   std::vector<PartDone> done(n);
   std::atomic<size_t> next{0}, writing{0};
-  const int jobs = JobsInMemory(o, Jobs(o), settings.container);
+  const int jobs = memory.jobs;
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1)) < n;) {
       // No further ahead of the writer than the workers keep busy, so memory stays flat.
@@ -835,6 +888,7 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
           why = "the show moved";
         }
         if (done[i].error) stops.StopFrom(i + 1);
+        if (i == 0) planner.Release();  // its memory to the parts after it
       }
       outs[i].End(ok, why);
     }

@@ -56,6 +56,10 @@ struct RenderOptions {
   // Parts of the show rendered side by side; 0: as many as the machine has cores. Only the
   // speed depends on it: the file is the same.
   int jobs = 0;
+  // The memory the parts side by side may take, in bytes; 0: half of what the machine has
+  // available as the render starts. A limit of the process caps it too. Speed only, never
+  // the file.
+  int64_t maxMemory = 0;
 
   // Music.
   std::vector<std::string> audio;  // songs, one after another, under the show

@@ -208,15 +208,20 @@ TEST(Render, AnyNumberOfJobsGivesTheSameBytes) {
     SCOPED_TRACE(ext);
     const bool sound = std::string(ext) != "gif";
     std::string first;
-    for (int jobs : {1, 3, 8}) {
-      const std::string out = dir.File("j" + std::to_string(jobs) + "." + ext);
-      const Proc p = Sh(kBin + show + (sound ? song : "") + " -o '" + out + "' --jobs " +
-                        std::to_string(jobs));
+    // (A budget below what one part needs: one part at a time, each with the least memory.)
+    const struct {
+      const char* name;
+      const char* option;
+    } runs[] = {
+        {"j1", "--jobs 1"}, {"j3", "--jobs 3"}, {"j8", "--jobs 8"}, {"m", "--max-memory 64M"}};
+    for (const auto& run : runs) {
+      const std::string out = dir.File(std::string(run.name) + "." + ext);
+      const Proc p = Sh(kBin + show + (sound ? song : "") + " -o '" + out + "' " + run.option);
       ASSERT_EQ(p.code, 0) << p.err;
       const std::string bytes = Slurp(out);
       ASSERT_FALSE(bytes.empty());
       if (first.empty()) first = bytes;
-      EXPECT_TRUE(bytes == first) << "--jobs " << jobs;
+      EXPECT_TRUE(bytes == first) << run.option;
     }
     std::string warnings;
     EXPECT_GT(

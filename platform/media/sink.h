@@ -69,6 +69,9 @@ struct SinkSettings {
   std::string preset = "medium";  // libx264's names; VP9 takes the nearest speed
   uint32_t padColor = 0;  // 0x00RRGGBB, fills the column or row added to odd sizes
   std::string encoder;  // libavcodec's video encoder; empty: the format's own
+  // H.264: the encoder's look-ahead on the thread that hands it frames, with no frames
+  // buffered for a thread of its own: less memory, the same bytes.
+  bool leanMemory = false;
 
   // The video comes only as packets of encoders of its own (WritePacket): the sink keeps no
   // encoder once the file's header is written.
