@@ -345,6 +345,9 @@ void TExportDialog::Finished(const RenderResult& r) {
     text += tr("\n跳过了 %1 张无法读取的图片：").arg(r.warnings.size());
     for (size_t i = 0; i < r.warnings.size() && i < 3; ++i) text += "\n" + Q(r.warnings[i]);
   }
+  // What the video could not show as asked (a caption cut short, a very short hold), as the
+  // command line says it.
+  for (size_t i = 0; i < r.notes.size() && i < 3; ++i) text += "\n" + Q(r.notes[i]);
   lblStatus->setText(text);
 }
 

@@ -1012,7 +1012,9 @@ void MainWindowTest::exportPlaysAShowFile() {
   WritePictures(dir.path(), 2);
   QFile f(dir.filePath("show.txt"));
   QVERIFY(f.open(QIODevice::WriteOnly));
-  f.write("title 我们的假期 | 1s\np000.png hold=500ms\np001.png\n");
+  // A caption too long for two lines is cut short, and the dialog says so as the render does.
+  f.write("title 我们的假期 | 1s\np000.png hold=500ms\np001.png caption=\"" +
+          QByteArray("一张很长的照片说明文字").repeated(20) + "\"\n");
   f.close();
   Fixture fx;
   TF_QUINTARO& w = *fx.w;
@@ -1027,6 +1029,9 @@ void MainWindowTest::exportPlaysAShowFile() {
   QCOMPARE(d->Result()->titles, 1);
   QCOMPARE(d->Result()->pictures, 2);
   QVERIFY(QFileInfo(dir.filePath("show.avi")).size() > 0);
+  QVERIFY2(d->lblStatus->text().contains("\nthe caption of " + dir.filePath("p001.png") +
+                                         " is too long for two lines; it is cut short with \"…\""),
+           qPrintable(d->lblStatus->text()));
 }
 
 void MainWindowTest::exportComposesAsThePreview() {
