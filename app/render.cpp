@@ -65,6 +65,14 @@ class RenderHost : public TSlideShowHost, public recorder::TRecorderUi {
   std::string recorderError;
 };
 
+// The first 24 bytes of UTF-8 text, whole characters, then "…" when there is more.
+std::string TextStart(const std::string& text) {
+  if (text.size() <= 24) return text;
+  size_t n = 24;
+  while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80) --n;
+  return text.substr(0, n) + "…";
+}
+
 // A part found the show other than planned (a picture that could not be read).
 struct PartShifted {};
 
@@ -480,9 +488,15 @@ void ShowRender::Summarize(RenderResult& res) {
   if (!timeline_.holdWarning.empty()) res.notes.insert(res.notes.begin(), timeline_.holdWarning);
   {
     std::lock_guard lk(cuts_->m);
-    for (int i : cuts_->entries)
-      res.notes.push_back("the caption of " + EntryPath(input_.folder, input_.names[size_t(i)]) +
-                          " is too long for two lines; it is cut short with \"…\"");
+    for (int i : cuts_->entries) {
+      const std::string& name = input_.names[size_t(i)];
+      if (name.empty() && input_.show)  // a title card, named by its first words
+        res.notes.push_back("the title \"" + TextStart(input_.show->entries[size_t(i)].title) +
+                            "\" is too long for its card; it is cut short with \"…\"");
+      else
+        res.notes.push_back("the caption of " + EntryPath(input_.folder, name) +
+                            " is too long for two lines; it is cut short with \"…\"");
+    }
   }
   const TSlideShow& show = rig_->show;
   // Title cards are never skipped and come in the list's order: those up to the latest shown.

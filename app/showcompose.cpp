@@ -15,7 +15,12 @@ PrepareFn ComposeFor(const ShowComposition& show, int index, const std::string& 
   ShowComposition c = show;
   c.options.caption = caption;
   return [c, index, title](GraphicPtr g) -> GraphicPtr {
-    if (!g) return compose::TitleCard(title, c.options, c.width, c.height);
+    if (!g) {
+      bool cut = false;
+      GraphicPtr card = compose::TitleCard(title, c.options, c.width, c.height, &cut);
+      if (cut && c.captionCut) c.captionCut(index);
+      return card;
+    }
     const double margin = c.motion == compose::Motion::None ? 1.0 : 1.0 + c.amount;
     auto scene = std::make_shared<const compose::Scene>(*g, c.options, c.width, c.height, margin);
     if (scene->CaptionCut() && c.captionCut) c.captionCut(index);

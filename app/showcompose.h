@@ -22,7 +22,7 @@ struct ShowComposition {
   uint32_t seed = 1;
   uint32_t durationMs = 1000;  // a picture's time on screen (MotionDuration)
   // Called with the entry's index, on the thread that composes it, when its caption was too
-  // long for two lines and was cut.
+  // long for two lines (or a title card's text for the card) and was cut.
   std::function<void(int index)> captionCut;
 };
 

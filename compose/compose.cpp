@@ -120,13 +120,15 @@ void Scene::Render(gdi::Bitmap& out, double x, double y, double w, double h) con
 }
 
 std::shared_ptr<const TGraphic> TitleCard(const std::string& text, const Options& o, int32_t W,
-                                          int32_t H) {
+                                          int32_t H, bool* cut) {
   W = std::max(W, 1);
   H = std::max(H, 1);
   gdi::Bitmap card(W, H);
   if (o.background == Background::Texture) Tile(card, MakeBackgroundTile());
   else card.Fill(o.color);
-  Blend(card, TitleOverlay(text, W, H));
+  const Overlay title = TitleOverlay(text, W, H);
+  if (cut) *cut = title.cut;
+  Blend(card, title);
   return std::make_shared<TBitmapGraphic>(std::move(card), false);
 }
 

@@ -55,9 +55,9 @@ class Scene {
 };
 
 // A title card of w x h: the text, large and centred, on the background (a blur background,
-// having no picture, is the colour).
+// having no picture, is the colour); cut, when given, says whether the text was cut short.
 std::shared_ptr<const TGraphic> TitleCard(const std::string& text, const Options& o, int32_t w,
-                                          int32_t h);
+                                          int32_t h, bool* cut = nullptr);
 
 // The frame of a picture on w x h, as a graphic for the player.
 std::shared_ptr<const TGraphic> ComposeGraphic(const TGraphic& picture, const Options& o, int32_t w,

@@ -143,13 +143,47 @@ Overlay CaptionOverlay(const std::string& text, int32_t w, int32_t h) {
 
 Overlay TitleOverlay(const std::string& text, int32_t w, int32_t h) {
   int px = std::max(14, int(h / 10));
-  QString t = QString::fromStdString(text);
+  const int smallest = std::max(14, int(h / 20));
+  const QString t = QString::fromStdString(text);
   QFont font = TextFont(px);
-  // Smaller until it fits the width.
-  while (px > 8 && QFontMetricsF(font).horizontalAdvance(t) > w * 0.9)
-    font = TextFont(px = px * 9 / 10);
+  const double width = w * 0.9;
+  // Smaller until it fits the width, down to half the size; then on as many lines as the card
+  // holds, broken where the script allows, the last cut with an ellipsis when they are too few.
+  while (px > smallest && QFontMetricsF(font).horizontalAdvance(t) > width)
+    font = TextFont(px = std::max(smallest, px * 9 / 10));
   const QFontMetricsF fm(font);
-  return Render({{t, h / 2.0 + (fm.ascent() - fm.descent()) / 2}}, font, 0, 0, w, h, w / 2.0);
+  QStringList texts;
+  bool cut = false;
+  if (fm.horizontalAdvance(t) <= width) {
+    texts << t;
+  } else {
+    const int most = std::max(1, int(h * 0.8 / fm.lineSpacing()));
+    QTextLayout layout(t, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      if (texts.size() + 1 == most) {
+        const QString rest = t.mid(line.textStart()).trimmed();
+        texts << fm.elidedText(rest, Qt::ElideRight, width);
+        cut = texts.back() != rest;
+        break;
+      }
+      texts << t.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+  }
+  const double top = h / 2.0 - texts.size() * fm.lineSpacing() / 2 + fm.leading() / 2;
+  std::vector<Line> lines;
+  for (int i = 0; i < texts.size(); ++i)
+    lines.push_back({texts[i], top + fm.ascent() + i * fm.lineSpacing()});
+  // One line keeps the place it always had, centred on the card's middle.
+  if (texts.size() == 1) lines[0].baseline = h / 2.0 + (fm.ascent() - fm.descent()) / 2;
+  Overlay o = Render(lines, font, 0, 0, w, h, w / 2.0);
+  o.cut = cut;
+  return o;
 }
 
 void Blend(gdi::Bitmap& dst, const Overlay& o) {

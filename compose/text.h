@@ -20,7 +20,9 @@ struct Overlay {
 // shadow; on two lines when one is too short (broken between words, or between characters
 // where the script has no spaces), the second cut with an ellipsis when that is too short.
 Overlay CaptionOverlay(const std::string& text, int32_t w, int32_t h);
-// A title's text, large and centred, for a title card of w x h.
+// A title's text, large and centred, for a title card of w x h: smaller when it is too wide,
+// down to half the size, then on more lines, the last cut with an ellipsis when the card holds
+// too few.
 Overlay TitleOverlay(const std::string& text, int32_t w, int32_t h);
 // Lays the overlay over dst.
 void Blend(gdi::Bitmap& dst, const Overlay& o);

@@ -117,3 +117,36 @@ TEST_F(Text, ATitleIsCentred) {
   EXPECT_NEAR(double(sx) / n, 160, 12);
   EXPECT_NEAR(double(sy) / n, 90, 12);
 }
+
+// A title too wide for the card even at half its size goes onto more lines, and one too long
+// for the lines the card holds ends in an ellipsis (and says so); none reaches the card's
+// edges.
+TEST_F(Text, ALongTitleTakesMoreLinesThenEndsInAnEllipsisInsideTheCard) {
+  std::string words, more;
+  for (int i = 0; i < 60; ++i) (i < 15 ? words : more) += "Holiday" + std::to_string(i) + " ";
+  const struct {
+    std::string text;
+    int lines;  // 0: more than one
+    bool cut;
+  } cases[] = {
+      {"我们的假期 2026", 1, false},
+      {words, 0, false},
+      {words + more, 0, true},
+      {std::string(600, 'W'), 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const compose::Overlay o = compose::TitleOverlay(c.text, 320, 180);
+    ASSERT_FALSE(o.Empty());
+    const int lines = TextLines(o);
+    if (c.lines) EXPECT_EQ(lines, c.lines);
+    else EXPECT_GT(lines, 1);
+    EXPECT_EQ(o.cut, c.cut);
+    for (int32_t y = 0; y < o.px.Height(); ++y)
+      for (const int32_t x : {0, o.px.Width() - 1})
+        ASSERT_LE(o.px.Pixel(x, y) & 0xFF, 100u) << "text at the edge, row " << y;
+  }
+  bool cut = false;
+  compose::TitleCard(words + more, compose::Options(), 320, 180, &cut);
+  EXPECT_TRUE(cut);
+}
