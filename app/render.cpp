@@ -1,5 +1,6 @@
 #include "app/render.h"
 
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <QBuffer>
@@ -584,13 +585,13 @@ struct PartsMemory {
 // has available (at least 1 GB), never more than a limit of the process leaves. Each part
 // holds its player's bitmaps, the pictures decoded ahead, the frames on their way and its
 // encoder's (libx264 at 4 threads and this look-ahead keeps some 60 frames of its own); the
-// estimate, about 72 frames a part for MP4 and WebM and 10 for AVI, is what was measured at
-// 1920x1080 and 3840x2160 or a little more. Only the speed depends on it, never the file.
+// estimate, 80 frames a part for MP4 and WebM and 14 for AVI, is what was measured at
+// 3840x2160 (more than at 1920x1080). Only the speed depends on it, never the file.
 PartsMemory PlanMemory(const RenderOptions& o, int jobs, media::Container c) {
   const double frame = double(o.width) * double(o.height) * 4;
   // The process, and the first part's show (kept to the end).
   const double base = 200e6 + 4 * frame;
-  const double part = frame * (c == media::Container::Avi ? 10 : 72) + 64e6;
+  const double part = frame * (c == media::Container::Avi ? 14 : 80) + 64e6;
   const int64_t limit = picture::DecodeMemoryBudget();
   double budget = o.maxMemory > 0 ? double(o.maxMemory)
                                   : std::max(double(AvailableMemory()) / 2, double(1 << 30));
@@ -905,6 +906,9 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
         if (i == 0) planner.Release();  // its memory to the parts after it
       }
       outs[i].End(ok, why);
+      // What the part freed goes back to the system, not kept for the next part in heaps
+      // its threads may not take again.
+      malloc_trim(0);
     }
   };
   std::vector<std::thread> workers = StartWorkers(std::min<int>(jobs, int(n)), work);
