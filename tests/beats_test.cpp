@@ -119,41 +119,42 @@ TEST(Beats, MoreBeatsPerPictureThanTheSongHolds) {
   }
 }
 
-// A riff at a steady 150 bpm (34.45 onset frames a beat) whose off-beats sound louder than its
-// beats above the bass: a noise burst on every eighth, the off-beat's stronger, and the kick
-// on the beat only. The beats land on the kick all through, not on the off-beats.
+// A riff at a steady 150 bpm whose off-beats sound louder than its beats above the bass: a
+// noise burst on every eighth, the off-beat's stronger, and the kick on the beat only. The
+// beats land on the kick all through, not on the off-beats, at 44.1 and 48 kHz (frames of 11.6
+// and 10.7 ms; 34.45 and 37.5 frames a beat).
 TEST(Beats, SteadyRiffKeepsTheKicksPhase) {
-  constexpr int rate = 44100;
-  constexpr double beat = 0.4, first = 0.5;
-  std::vector<float> s(size_t(60 * rate), 0.0f);
-  uint32_t seed = 7;
-  auto add = [&](double at, double gain, bool kick) {
-    const size_t from = size_t(at * rate);
-    double ph = 0;
-    for (size_t i = 0; i < size_t(0.15 * rate) && from + i < s.size(); ++i) {
-      const double t = double(i) / rate;
-      seed = seed * 1664525u + 1013904223u;
-      const double noise = (double(seed >> 8) / double(1 << 24) * 2 - 1) * std::exp(-40 * t);
-      ph += 2 * M_PI * (50 + 120 * std::exp(-30 * t)) / rate;
-      s[from + i] += float(gain * noise + (kick ? 0.6 * std::sin(ph) * std::exp(-10 * t) : 0));
+  for (const int rate : {44100, 48000}) {
+    SCOPED_TRACE(std::to_string(rate) + " Hz");
+    const double beat = 0.4, first = 0.5;
+    std::vector<float> s(size_t(60 * rate), 0.0f);
+    uint32_t seed = 7;
+    auto add = [&](double at, double gain, bool kick) {
+      const size_t from = size_t(at * rate);
+      double ph = 0;
+      for (size_t i = 0; i < size_t(0.15 * rate) && from + i < s.size(); ++i) {
+        const double t = double(i) / rate;
+        seed = seed * 1664525u + 1013904223u;
+        const double noise = (double(seed >> 8) / double(1 << 24) * 2 - 1) * std::exp(-40 * t);
+        ph += 2 * M_PI * (50 + 120 * std::exp(-30 * t)) / rate;
+        s[from + i] += float(gain * noise + (kick ? 0.6 * std::sin(ph) * std::exp(-10 * t) : 0));
+      }
+    };
+    for (double t = first; t < 59; t += beat) {
+      add(t, 0.2, true);
+      add(t + beat / 2, 0.3, false);
     }
-  };
-  std::vector<double> beats;
-  for (double t = first; t < 59; t += beat) {
-    beats.push_back(t);
-    add(t, 0.2, true);
-    add(t + beat / 2, 0.3, false);
+    const media::Beats b = media::FindBeats(s.data(), int64_t(s.size()), rate, 1);
+    ASSERT_TRUE(b.steady);
+    EXPECT_NEAR(b.bpm, 150, 2);
+    ASSERT_GE(b.times.size(), 100u);
+    int on = 0;
+    for (double t : b.times) {
+      const double phase = std::fmod(t - first + beat, beat) / beat;
+      on += std::min(phase, 1 - phase) * beat <= 0.07;
+    }
+    EXPECT_GE(on * 10, int(b.times.size()) * 9) << on << " of " << b.times.size() << " on the kick";
   }
-  const media::Beats b = media::FindBeats(s.data(), int64_t(s.size()), rate, 1);
-  ASSERT_TRUE(b.steady);
-  EXPECT_NEAR(b.bpm, 150, 2);
-  ASSERT_GE(b.times.size(), 100u);
-  int on = 0;
-  for (double t : b.times) {
-    const double phase = std::fmod(t - first + beat, beat) / beat;
-    on += std::min(phase, 1 - phase) * beat <= 0.07;
-  }
-  EXPECT_GE(on * 10, int(b.times.size()) * 9) << on << " of " << b.times.size() << " on the kick";
 }
 
 // White noise and a held tone have no beat: a warning, and the show fitted to their length.

@@ -177,6 +177,18 @@ class Analyzer {
     return std::max(0.0, Median(r));
   }
 
+  // v at one frame every `ratio` of its own, by linear interpolation.
+  template <typename T>
+  static std::vector<T> Resampled(const std::vector<T>& v, double ratio) {
+    std::vector<T> r(v.empty() ? 0 : size_t(double(v.size() - 1) / ratio) + 1);
+    for (size_t j = 0; j < r.size(); ++j) {
+      const double x = double(j) * ratio;
+      const size_t k = std::min(size_t(x), v.size() - 1), k1 = std::min(k + 1, v.size() - 1);
+      r[j] = T(double(v[k]) * (1 - (x - double(k))) + double(v[k1]) * (x - double(k)));
+    }
+    return r;
+  }
+
   // The tracker's beat period at every frame, refined: the lag near four periods at which the
   // onset strength (less its mean) best matches itself over 12 s around the frame, between
   // lags by the parabola through the best one and its neighbours, over four.
@@ -265,8 +277,22 @@ class Analyzer {
     if (onset_.size() < 3 || first_ < 0) return;
     // The first two frames compare against the silence before the song.
     onset_[0] = onset_[1] = 0;
+    // The tracker's constants hold for frames of 512 samples at 44.1 kHz (at 48 kHz, frames of
+    // 10.7 ms, it strays on fast songs): at any other frame rate the grid is laid on the onset
+    // strength resampled to that one, and mapped back.
+    const double ratio = (double(rate_) / step_) / (44100.0 / 512);
+    std::vector<double> native;
+    std::vector<float> nativeLow[2];
+    if (ratio != 1) {
+      native.swap(onset_);
+      onset_ = Resampled(native, ratio);
+      for (int b = 0; b < 2; ++b) {
+        nativeLow[b].swap(low_[b]);
+        low_[b] = Resampled(nativeLow[b], ratio);
+      }
+    }
     std::vector<double> period(onset_.size(), 0.0), tempi, frames;
-    TempoTrackV2 tracker{float(rate_), size_t(step_)};
+    TempoTrackV2 tracker{44100.0f, 512};  // the frames of the onset strength now
     tracker.calculateBeatPeriod(onset_, period, tempi, 120.0, false);
     // The tracker's periods are whole frames (150 bpm, 34.45 frames, is taken as 34), which
     // spreads the beats about their onsets: the grid is laid on an onset strength of kFiner
@@ -300,6 +326,11 @@ class Analyzer {
       if (b > kLooser * a) frames.swap(loose);
     }
     OnePhase(frames);
+    if (ratio != 1) {
+      for (double& f : frames) f *= ratio;
+      onset_.swap(native);
+      for (int b = 0; b < 2; ++b) low_[b].swap(nativeLow[b]);
+    }
     // The beats in the sound only.
     const double from = out.soundStart * rate_ / step_ - 2, to = out.soundEnd * rate_ / step_ + 1;
     std::erase_if(frames, [&](double f) { return f < from || f > to; });
