@@ -48,7 +48,14 @@ struct Walker {
       const std::string name = e->d_name;
       if (name.empty() || name[0] == '.') continue;  // hidden, and . and ..
       struct stat st;
-      if (stat(EntryPath(dir, name).c_str(), &st) != 0) continue;
+      if (stat(EntryPath(dir, name).c_str(), &st) != 0) {
+        // A link to nothing under a picture's name is said, as a pipe is.
+        if (lstat(EntryPath(dir, name).c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+            picture::HasPictureExtension(name))
+          out.notFiles.emplace_back(prefix + name,
+                                    prefix + name + ": it is a broken link, not a picture file");
+        continue;
+      }
       if (S_ISDIR(st.st_mode)) {
         if (options.recursive) subdirs.push_back(name);
         continue;

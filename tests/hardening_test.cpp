@@ -353,9 +353,9 @@ TEST(BrokenPictures, WindowShowReportsEachAndGoesOn) {
   }
 }
 
-// A pipe or a device under a picture's name, found in the listing or swapped in after it, is
-// named as a picture that cannot be read (never opened in a way that waits), in the window's
-// show and in a render; the show goes on with the others.
+// A pipe, a device or a broken link under a picture's name, found in the listing or swapped in
+// after it, is named as a picture that cannot be read (never opened in a way that waits), in the
+// window's show and in a render; the show goes on with the others.
 TEST(BrokenPictures, PipesAndDevicesNamedAsPicturesAreSaid) {
   testsupport::TempDir dir;
   const std::string folder = dir.File("pics");
@@ -364,6 +364,7 @@ TEST(BrokenPictures, PipesAndDevicesNamedAsPicturesAreSaid) {
     ASSERT_TRUE(fixtures::Quadrants(40, 30).save(QString::fromStdString(folder + "/" + n)));
   ASSERT_EQ(mkfifo((folder + "/b.jpg").c_str(), 0600), 0);
   fs::create_symlink("/dev/null", folder + "/bb.png");
+  fs::create_symlink(folder + "/nowhere.png", folder + "/ba.png");
 
   RecordingHost host;
   ShowRig rig(80, 60, 1000, host);
@@ -376,10 +377,11 @@ TEST(BrokenPictures, PipesAndDevicesNamedAsPicturesAreSaid) {
   rig.clock.RunUntil([&] { return host.ends > 0; }, 20000);
   EXPECT_EQ(host.errors,
             (std::vector<std::string>{"b.jpg: it is a pipe (FIFO), not a picture file",
+                                      "ba.png: it is a broken link, not a picture file",
                                       "bb.png: it is a character device, not a picture file",
                                       "d.png: it is a pipe (FIFO), not a picture file"}));
-  EXPECT_EQ(host.skipped,
-            (std::vector<std::string>{folder + "/b.jpg", folder + "/bb.png", folder + "/d.png"}));
+  EXPECT_EQ(host.skipped, (std::vector<std::string>{folder + "/b.jpg", folder + "/ba.png",
+                                                    folder + "/bb.png", folder + "/d.png"}));
   EXPECT_EQ(show.Shown(), 3);  // a, c and e
   EXPECT_EQ(host.ends, 1);
 
@@ -388,6 +390,7 @@ TEST(BrokenPictures, PipesAndDevicesNamedAsPicturesAreSaid) {
   EXPECT_EQ(p.code, 0) << p.err;
   EXPECT_EQ(p.err,
             "qifeng render: warning: skipped b.jpg: it is a pipe (FIFO), not a picture file\n"
+            "qifeng render: warning: skipped ba.png: it is a broken link, not a picture file\n"
             "qifeng render: warning: skipped bb.png: it is a character device, not a picture file\n"
             "qifeng render: warning: skipped d.png: it is a pipe (FIFO), not a picture file\n");
   p = testsupport::Run(kBin + " render '" + folder + "' -o '" + dir.File("strict.avi") +
