@@ -863,7 +863,9 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
   if (n == 1 && !loadFirst()) return earlyResult();
 
   media::SinkSettings fileSettings = settings;
-  fileSettings.leanMemory = memory.lean;
+  // Parts side by side keep the cores busy: a look-ahead thread of each encoder's own would
+  // only hold more frames.
+  fileSettings.lookaheadInLine = true;
   const std::unique_ptr<media::VideoSink> file = OpenPartsFile(fileSettings, o, res);
   if (!file) {
     // What loading the pictures finds is told before what the file's opening did.

@@ -247,8 +247,8 @@ bool LibavVideo::Open(const uint8_t* sample) {
   if (s_.container == Container::Mp4) {
     av_opt_set(venc_->priv_data, "preset", s_.preset.c_str(), 0);
     av_opt_set_double(venc_->priv_data, "crf", crf, 0);
-    // Lean: no frames buffered for a look-ahead thread of its own (the bytes are the same).
-    std::string params = s_.leanMemory ? "sync-lookahead=0" : "";
+    // No frames buffered for a look-ahead thread of its own (the bytes are the same).
+    std::string params = s_.lookaheadInLine ? "sync-lookahead=0" : "";
     // libx264's AVX-512 code reads memory it never wrote: the same frames gave different
     // bytes from run to run. Its other code gives the same bytes on every instruction set.
     if (__builtin_cpu_supports("avx512f"))

@@ -71,7 +71,7 @@ struct SinkSettings {
   std::string encoder;  // libavcodec's video encoder; empty: the format's own
   // H.264: the encoder's look-ahead on the thread that hands it frames, with no frames
   // buffered for a thread of its own: less memory, the same bytes.
-  bool leanMemory = false;
+  bool lookaheadInLine = false;
 
   // The video comes only as packets of encoders of its own (WritePacket): the sink keeps no
   // encoder once the file's header is written.
