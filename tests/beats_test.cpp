@@ -119,14 +119,14 @@ TEST(Beats, MoreBeatsPerPictureThanTheSongHolds) {
   }
 }
 
-// A riff at a steady 150 bpm whose off-beats sound louder than its beats above the bass: a
-// noise burst on every eighth, the off-beat's stronger, and the kick on the beat only. The
-// beats land on the kick all through, not on the off-beats, at 44.1 and 48 kHz (frames of 11.6
-// and 10.7 ms; 34.45 and 37.5 frames a beat).
+// A riff at a steady tempo whose off-beats sound louder than its beats above the bass: a noise
+// burst on every eighth, the off-beat's stronger, and the kick on the beat only. The beats land
+// on the kick all through, not on the off-beats: at 150 bpm at 44.1 and 48 kHz (frames of 11.6
+// and 10.7 ms; 34.45 and 37.5 frames a beat), and at 180 bpm, found at 90.
 TEST(Beats, SteadyRiffKeepsTheKicksPhase) {
-  for (const int rate : {44100, 48000}) {
-    SCOPED_TRACE(std::to_string(rate) + " Hz");
-    const double beat = 0.4, first = 0.5;
+  for (const auto& [rate, bpm] : {std::pair{44100, 150}, {48000, 150}, {44100, 180}}) {
+    SCOPED_TRACE(std::to_string(rate) + " Hz, " + std::to_string(bpm) + " bpm");
+    const double beat = 60.0 / bpm, first = 0.5;
     std::vector<float> s(size_t(60 * rate), 0.0f);
     uint32_t seed = 7;
     auto add = [&](double at, double gain, bool kick) {
@@ -146,8 +146,8 @@ TEST(Beats, SteadyRiffKeepsTheKicksPhase) {
     }
     const media::Beats b = media::FindBeats(s.data(), int64_t(s.size()), rate, 1);
     ASSERT_TRUE(b.steady);
-    EXPECT_NEAR(b.bpm, 150, 2);
-    ASSERT_GE(b.times.size(), 100u);
+    EXPECT_NEAR(b.bpm, bpm > 160 ? bpm / 2 : bpm, 2);
+    ASSERT_GE(b.times.size(), 80u);
     int on = 0;
     for (double t : b.times) {
       const double phase = std::fmod(t - first + beat, beat) / beat;

@@ -224,26 +224,40 @@ class Analyzer {
 
   // A grid at a steady tempo that has slid half a beat somewhere (onto the off-beats, where a
   // riff's eighths sound as strongly as its beats) is put back on one phase throughout: the
-  // one on which the kick and the bass rise more. Steady: the beats' phases against the
-  // tempo that fits them best gather (up to half a beat) and nearly every interval is one
-  // beat long; a tempo that changes is left alone.
+  // one on which the kick and the bass rise more. A slow grid (below 100 bpm: perhaps every
+  // other beat of a fast song) may sit on the song's off-beats throughout; it is moved by a
+  // quarter of its beat where the kick and bass rise half as much again there. Steady: the
+  // beats' phases against the tempo that fits them best gather (up to the part of a beat
+  // looked at) and nearly every interval is one beat long; a tempo that changes is left alone.
   void OnePhase(std::vector<double>& frames) const {
     if (frames.size() < 16) return;
     std::vector<double> iv;
     for (size_t k = 1; k < frames.size(); ++k) iv.push_back(frames[k] - frames[k - 1]);
     const double med = Median(iv);
-    // The period at which twice the beats' phase (a beat and its off-beat alike) gathers most.
-    double gather = 0, period = med, psi = 0;
-    for (int i = -150; i <= 150; ++i) {
-      const double p = med * (1 + 0.0002 * i);
-      double c = 0, s = 0;
-      for (double f : frames) c += std::cos(4 * M_PI * f / p), s += std::sin(4 * M_PI * f / p);
-      const double r = std::hypot(c, s) / double(frames.size());
-      if (r > gather) gather = r, period = p, psi = std::atan2(s, c);
-    }
+    // The period at which the beats' phase times `parts` gathers most, and how closely.
+    struct Lattice {
+      double gather = 0, period = 0, psi = 0;
+    };
+    auto lattice = [&](int parts) {
+      Lattice l{0, med, 0};
+      for (int i = -150; i <= 150; ++i) {
+        const double p = med * (1 + 0.0002 * i);
+        double c = 0, s = 0;
+        for (double f : frames)
+          c += std::cos(2 * M_PI * parts * f / p), s += std::sin(2 * M_PI * parts * f / p);
+        const double r = std::hypot(c, s) / double(frames.size());
+        if (r > l.gather) l = {r, p, std::atan2(s, c)};
+      }
+      return l;
+    };
+    int parts = 2;
+    Lattice l = lattice(2);
+    if (60.0 * 44100 / 512 / med < kSlowGrid)
+      if (const Lattice q = lattice(4); q.gather >= kGather) parts = 4, l = q;
+    const double period = l.period;
     const auto beatLong = std::count_if(iv.begin(), iv.end(),
                                         [&](double x) { return std::abs(x / period - 1) < 0.1; });
-    if (gather < kGather || double(beatLong) < 0.85 * double(iv.size())) return;
+    if (l.gather < kGather || double(beatLong) < 0.85 * double(iv.size())) return;
     double mean[2] = {};
     for (int b = 0; b < 2; ++b)
       mean[b] =
@@ -255,18 +269,29 @@ class Analyzer {
         m = std::max(m, low_[0][size_t(i)] / mean[0] + low_[1][size_t(i)] / mean[1]);
       return m;
     };
-    // Each beat on one phase or the other; the kick's and bass's rises on each phase.
+    // Each beat on one of the lattice's phases; the kick's and bass's rises with every beat
+    // moved onto each of them.
     std::vector<int> side(frames.size());
-    double on[2] = {};
+    double on[4] = {};
+    int count[4] = {};
     for (size_t k = 0; k < frames.size(); ++k) {
-      side[k] = std::cos(2 * M_PI * frames[k] / period - psi / 2) >= 0 ? 0 : 1;
-      on[side[k]] += rise(frames[k]);
-      on[1 - side[k]] += rise(frames[k] + period / 2);
+      const double u = frames[k] / period - l.psi / (2 * M_PI * parts);
+      side[k] = int((std::lround(u * parts) % parts + parts) % parts);
+      ++count[side[k]];
+      for (int q = 0; q < parts; ++q)
+        on[q] += rise(frames[k] + double((q - side[k] + parts) % parts) / parts * period);
     }
-    const int keep = on[0] >= on[1] ? 0 : 1;
+    // The better of the beat and its off-beat; a quarter away only by a clear lead.
+    const int own = parts == 4 && count[1] + count[3] > count[0] + count[2] ? 1 : 0;
+    const int half = parts / 2;
+    int keep = on[(own + half) % parts] > on[own] ? (own + half) % parts : own;
+    if (parts == 4) {
+      const int other = on[(own + 3) % 4] > on[(own + 1) % 4] ? (own + 3) % 4 : (own + 1) % 4;
+      if (on[other] >= kQuarterLead * on[keep]) keep = other;
+    }
     std::vector<double> out;
     for (size_t k = 0; k < frames.size(); ++k)
-      out.push_back(frames[k] + (side[k] == keep ? 0 : period / 2));
+      out.push_back(frames[k] + double((keep - side[k] + parts) % parts) / parts * period);
     std::sort(out.begin(), out.end());
     frames.clear();
     for (double f : out)
@@ -429,6 +454,9 @@ class Analyzer {
   // tempo 0.55-0.59).
   static constexpr size_t kFiner = 2;
   static constexpr double kGather = 0.65;
+  // Below this tempo (bpm) a grid may be moved by a quarter of its beat, when the kick and bass
+  // rise this much more there.
+  static constexpr double kSlowGrid = 100, kQuarterLead = 1.5;
 
  private:
   int rate_, ch_, step_, block_;
