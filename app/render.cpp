@@ -584,14 +584,15 @@ struct PartsMemory {
 // The parts side by side that fit in the budget: --max-memory, else half of what the machine
 // has available (at least 1 GB), never more than a limit of the process leaves. Each part
 // holds its player's bitmaps, the pictures decoded ahead, the frames on their way and its
-// encoder's (libx264 at 4 threads and this look-ahead keeps some 60 frames of its own); the
-// estimate, 80 frames a part for MP4 and WebM and 14 for AVI, is what was measured at
-// 3840x2160 (more than at 1920x1080). Only the speed depends on it, never the file.
+// encoder's (libx264 at 4 threads and this look-ahead keeps some 50 frames of its own); the
+// estimate, 60 frames a part for MP4 and WebM and 14 for AVI, is what was measured at
+// 3840x2160 or a little more (more than at 1920x1080). Only the speed depends on it, never
+// the file.
 PartsMemory PlanMemory(const RenderOptions& o, int jobs, media::Container c) {
   const double frame = double(o.width) * double(o.height) * 4;
   // The process, and the first part's show (kept to the end).
   const double base = 200e6 + 4 * frame;
-  const double part = frame * (c == media::Container::Avi ? 14 : 80) + 64e6;
+  const double part = frame * (c == media::Container::Avi ? 14 : 60) + 64e6;
   const int64_t limit = picture::DecodeMemoryBudget();
   double budget = o.maxMemory > 0 ? double(o.maxMemory)
                                   : std::max(double(AvailableMemory()) / 2, double(1 << 30));
