@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <map>
 
+#include "bench/ratio.h"
 #include "platform/picture/picture.h"
 
 namespace {
@@ -75,26 +76,15 @@ void Loader(benchmark::State& st) {
 }
 BENCHMARK(Loader)->Name("LoadGraphic (ours)")->Unit(benchmark::kMillisecond);
 
-class Ratios : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ms;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  Ratios rep;
+  qfbench::TimesReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
-  const double base = rep.ms["qt reader + conversion"];
+  const double base = rep.times["qt reader + conversion"];
   std::printf("\n4000 x 3000 JPEG, %lld bytes\n", (long long)Photo().size());
-  for (const auto& [name, t] : rep.ms)
+  for (const auto& [name, t] : rep.times)
     std::printf("%-28s %9.1f ms  %5.2f x (qt reader + conversion)\n", name.c_str(), t,
                 base > 0 ? t / base : 0.0);
   benchmark::Shutdown();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,18 @@ class RatioReporter : public benchmark::ConsoleReporter {
   };
   std::string baseline_;
   std::vector<Result> results_;
+};
+
+// Keeps each benchmark's time per iteration, in the unit it was registered with, by name.
+class TimesReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs)
+      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
+        times[r.benchmark_name()] = r.GetAdjustedRealTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
 };
 
 inline int RunWithRatios(int argc, char** argv, const char* baseline) {

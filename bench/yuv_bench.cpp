@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/ratio.h"
 #include "platform/media/yuv.h"
 
 extern "C" {
@@ -85,17 +86,6 @@ const struct Size {
   int w, h;
 } kSizes[] = {{"1080p", 1920, 1080}, {"4K", 3840, 2160}};
 
-class Ratios : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && !r.error_occurred)
-        ms[r.benchmark_name()] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> ms;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -108,13 +98,13 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
   }
   benchmark::Initialize(&argc, argv);
-  Ratios rep;
+  qfbench::TimesReporter rep;
   benchmark::RunSpecifiedBenchmarks(&rep);
   std::printf("\nBGRX to YUV 4:2:0, one thread\n");
   for (const Size& s : kSizes) {
     const std::string args = "/" + std::to_string(s.w) + "/" + std::to_string(s.h);
-    const double ours = rep.ms["ours/" + std::string(s.name) + args],
-                 sws = rep.ms["libswscale/" + std::string(s.name) + args];
+    const double ours = rep.times["ours/" + std::string(s.name) + args],
+                 sws = rep.times["libswscale/" + std::string(s.name) + args];
     if (ours > 0 && sws > 0)
       std::printf("%-6s ours %7.2f ms  libswscale %7.2f ms  %5.1f x faster\n", s.name, ours, sws,
                   sws / ours);
