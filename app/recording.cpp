@@ -10,8 +10,10 @@
 
 namespace app {
 
+// (Under a sanitizer its own allocator holds the memory; glibc's arenas were never set up, and
+// two threads trimming them first at once read an arena list not yet linked.)
 void ReturnFreedMemory() {
-#if defined(__GLIBC__)
+#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   malloc_trim(0);
 #endif
 }

@@ -1,6 +1,5 @@
 #include "app/render.h"
 
-#include <malloc.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <QBuffer>
@@ -20,6 +19,7 @@
 #include <thread>
 
 #include "app/framefade.h"
+#include "app/recording.h"
 #include "app/showcompose.h"
 #include "app/showparts.h"
 #include "app/showrig.h"
@@ -911,7 +911,7 @@ RenderResult RenderInParts(const RenderOptions& o, const ShowInput& input,
       outs[i].End(ok, why);
       // What the part freed goes back to the system, not kept for the next part in heaps
       // its threads may not take again.
-      malloc_trim(0);
+      ReturnFreedMemory();
     }
   };
   std::vector<std::thread> workers = StartWorkers(std::min<int>(jobs, int(n)), work);
